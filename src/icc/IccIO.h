@@ -66,6 +66,8 @@ class CIccFileIO : public CIccIO {
   bool Close();
   FILE* Handle() const { return m_f; }
 
+  using CIccIO::Read8;
+  using CIccIO::Write8;
   size_t Read8(void* buf, size_t n) override;
   size_t Write8(const void* buf, size_t n) override;
   uint64_t GetLength() const override;
@@ -83,6 +85,8 @@ class CIccMemIO : public CIccIO {
   bool Attach(const void* data, size_t length);            // for reading
   bool AttachForWriting(void* data, size_t capacity);      // for writing
 
+  using CIccIO::Read8;
+  using CIccIO::Write8;
   size_t Read8(void* buf, size_t n) override;
   // A write that does not fit within the capacity writes nothing, returns 0
   // and marks the stream as overflowed.
@@ -106,6 +110,8 @@ class CIccMemIO : public CIccIO {
 class CIccVectorIO : public CIccIO {
  public:
   explicit CIccVectorIO(std::vector<uint8_t>& out) : m_out(out) {}
+  using CIccIO::Read8;
+  using CIccIO::Write8;
   size_t Read8(void* buf, size_t n) override;
   size_t Write8(const void* buf, size_t n) override;
   uint64_t GetLength() const override { return m_out.size(); }

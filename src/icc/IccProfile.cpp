@@ -161,10 +161,8 @@ bool CIccProfile::Read(CIccIO* io) {
       return fail();
     }
     if (!tag->IsVerbatim()) {
-      // Keep what the tag holds: its declared bytes, and any the reader took
-      // beyond them, within the source.
+      // Keep what the directory says the tag holds, as far as the source has it.
       uint64_t end = at + e.size;
-      if (io->Tell() > end) end = io->Tell();
       if (end > length) end = length;
       std::vector<uint8_t> src(size_t(end - at));
       if (!io->Seek(int64_t(at), icSeekSet) || io->Read8(src.data(), src.size()) != src.size()) {

@@ -1,0 +1,199 @@
+// Profile lifetime through the exported interface: handles, opening,
+// bytes, saving and closing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "corpus.h"
+#include "profile_image.h"
+#include "tessokit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Lifetime : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TessoAllClose(), TessoErrorNone); }
+  void TearDown() override { TessoAllClose(); }
+
+  static int32_t Create() {
+    int32_t h = 0;
+    EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
+    return h;
+  }
+  static std::vector<uint8_t> ProfileBytes(int32_t h) {
+    std::vector<uint8_t> buf(1 << 20);
+    EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
+    uint32_t size = 0;
+    EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+    buf.resize(size);
+    return buf;
+  }
+};
+
+// A scratch folder, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/tessokit-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST_F(Lifetime, LibraryVersion) { EXPECT_EQ(TessoLibVersion(), 16973825u); }
+
+TEST_F(Lifetime, HandlesCountUpAndRestartAfterAllClose) {
+  EXPECT_EQ(Create(), 1);
+  EXPECT_EQ(Create(), 2);
+  EXPECT_EQ(TessoClose(1), TessoErrorNone);
+  EXPECT_EQ(Create(), 3);
+  for (int i = 0; i < 47; ++i) Create();
+  EXPECT_EQ(Create(), 51);
+  EXPECT_EQ(TessoAllClose(), TessoErrorNone);
+  EXPECT_EQ(Create(), 1);
+  EXPECT_EQ(TessoAllClose(), TessoErrorNone);
+  EXPECT_EQ(TessoAllClose(), TessoErrorNone);
+}
+
+TEST_F(Lifetime, CloseOfUnknownHandles) {
+  int32_t h = Create();
+  for (int32_t bad : {0, -1, 7, h + 1}) EXPECT_EQ(TessoClose(bad), TessoErrorNoProfile) << bad;
+  EXPECT_EQ(TessoClose(h), TessoErrorNone);
+  EXPECT_EQ(TessoClose(h), TessoErrorNoProfile);
+}
+
+TEST_F(Lifetime, NullArguments) {
+  EXPECT_EQ(TessoCreate(nullptr), TessoErrorFailed);
+  int32_t h = 0;
+  EXPECT_EQ(TessoOpen(nullptr, &h), TessoErrorFailed);
+  EXPECT_EQ(TessoOpen("/usr/share/color/icc/sRGB.icc", nullptr), TessoErrorFailed);
+  EXPECT_EQ(TessoCreateWithBytes(nullptr, 0, nullptr), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(99, nullptr), TessoErrorFailed);  // before the lookup
+  EXPECT_EQ(TessoGetSize(99, nullptr), TessoErrorFailed);
+  uint32_t size;
+  EXPECT_EQ(TessoGetSize(99, &size), TessoErrorNoProfile);
+  EXPECT_EQ(TessoGetBytes(99, nullptr, 0), TessoErrorNoProfile);  // the lookup comes first here
+  int32_t g = Create();
+  EXPECT_EQ(TessoGetBytes(g, nullptr, 0), TessoErrorFailed);
+  EXPECT_EQ(Create(), g + 1);  // no handle was used by the failures
+}
+
+TEST_F(Lifetime, FailedOpenUsesNoHandle) {
+  int32_t h = 0;
+  EXPECT_EQ(TessoOpen("/nonexistent/profile.icc", &h), TessoErrorFailed);
+  EXPECT_EQ(TessoOpen("/etc/hostname", &h), TessoErrorFailed);
+  EXPECT_EQ(Create(), 1);
+}
+
+TEST_F(Lifetime, CreateWithBadBytesStillIssuesAHandle) {
+  const uint8_t junk[200] = {1, 2, 3};
+  int32_t h = 0;
+  EXPECT_EQ(TessoCreateWithBytes(nullptr, 10, &h), TessoErrorFailed);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(TessoCreateWithBytes(junk, sizeof(junk), &h), TessoErrorFailed);
+  EXPECT_EQ(h, 2);
+  uint32_t size = 99;
+  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+  EXPECT_EQ(size, 0u);  // left empty
+  EXPECT_EQ(TessoClose(1), TessoErrorNone);
+  EXPECT_EQ(TessoClose(2), TessoErrorNone);
+  EXPECT_EQ(Create(), 3);
+}
+
+TEST_F(Lifetime, SizeAndBytes) {
+  int32_t h = Create();
+  uint32_t size = 1;
+  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+  EXPECT_EQ(size, 0u);
+  std::vector<uint8_t> first = ProfileBytes(h);
+  EXPECT_EQ(first.size(), 132u);
+  std::vector<uint8_t> exact(first.size());
+  EXPECT_EQ(TessoGetBytes(h, exact.data(), uint32_t(exact.size())), TessoErrorNone);
+  EXPECT_EQ(exact, first);
+  // One byte short: nothing is written, not even inside the buffer.
+  std::vector<uint8_t> shorter(first.size(), 0xEE);
+  EXPECT_EQ(TessoGetBytes(h, shorter.data(), uint32_t(first.size() - 1)), TessoErrorBufferSize);
+  for (uint8_t b : shorter) EXPECT_EQ(b, 0xEE);
+  EXPECT_EQ(TessoGetBytes(h, shorter.data(), 0), TessoErrorBufferSize);
+}
+
+TEST_F(Lifetime, OpenedProfileReportsItsDeclaredSize) {
+  std::vector<uint8_t> image = MakeProfileImage({});
+  image[2] = 0x12;  // a claim that differs from the real length
+  int32_t h = 0;
+  ASSERT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
+  uint32_t size = 0;
+  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+  EXPECT_EQ(size, 0x00120000u + image[3]);
+  EXPECT_EQ(ProfileBytes(h).size(), 132u);
+}
+
+TEST_F(Lifetime, SaveWritesTheSameBytesAndKeepsPermissions) {
+  TempDir dir;
+  const fs::path file = dir.path / "out.icc";
+  int32_t h = Create();
+  ASSERT_EQ(TessoSave(h, file.c_str()), TessoErrorNone);
+  EXPECT_EQ(ReadFileBytes(file), ProfileBytes(h));
+  EXPECT_EQ(TessoSave(h + 1, file.c_str()), TessoErrorNoProfile);
+
+  fs::permissions(file, fs::perms(0640));
+  ASSERT_EQ(TessoSave(h, file.c_str()), TessoErrorNone);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temporary left
+
+  int32_t again = 0;
+  ASSERT_EQ(TessoOpen(file.c_str(), &again), TessoErrorNone);
+  EXPECT_EQ(ProfileBytes(again), ProfileBytes(h));
+}
+
+TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
+  TempDir dir;
+  const fs::path file = dir.path / "keep.icc";
+  { std::ofstream(file) << "precious"; }
+  int32_t h = Create();
+  // A folder that cannot take the temporary file, and a path that is a folder.
+  fs::permissions(dir.path, fs::perms(0500));
+  const bool root = geteuid() == 0;  // root writes anyway
+  if (!root) EXPECT_EQ(TessoSave(h, file.c_str()), TessoErrorFailed);
+  fs::permissions(dir.path, fs::perms(0700));
+  EXPECT_EQ(TessoSave(h, dir.path.c_str()), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, (dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
+  if (!root) {
+    std::ifstream in(file);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "precious");
+  }
+  // A device is not a file to replace.
+  if (fs::exists("/dev/full")) EXPECT_EQ(TessoSave(h, "/dev/full"), TessoErrorFailed);
+}
+
+TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
+  TempDir dir;
+  const std::vector<std::string> files = CorpusFiles();
+  ASSERT_EQ(files.size(), kCorpusSize) << "the ICC profile packages are missing";
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    int32_t h = 0;
+    if (IsKnownMalformed(path)) {
+      EXPECT_EQ(TessoOpen(path.c_str(), &h), TessoErrorFailed);
+      continue;
+    }
+    ASSERT_EQ(TessoOpen(path.c_str(), &h), TessoErrorNone);
+    const fs::path out = dir.path / BaseName(path);
+    ASSERT_EQ(TessoSave(h, out.c_str()), TessoErrorNone);
+    int32_t again = 0;
+    ASSERT_EQ(TessoOpen(out.c_str(), &again), TessoErrorNone);
+    EXPECT_EQ(ProfileBytes(again), ReadFileBytes(out));
+    EXPECT_EQ(TessoClose(h), TessoErrorNone);
+    EXPECT_EQ(TessoClose(again), TessoErrorNone);
+  }
+}
