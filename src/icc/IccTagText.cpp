@@ -62,32 +62,34 @@ bool CIccTagTextDescription::Read(icUInt32Number size, CIccIO* io) {
   if (zero != std::string::npos) ascii.resize(zero);
   uint64_t at = 12 + uint64_t(asciiCount);
 
-  // Unicode part. Its fields are read when the tag holds them; the units
-  // themselves need only be in the source.
+  // Unicode part, then ScriptCode part. A field the tag does not wholly
+  // hold ends the tag there: it and every later field read as empty. The
+  // Unicode units and the 67 ScriptCode bytes need only be in the source
+  // (they may lie past the tag's recorded end); a source that ends inside
+  // the ScriptCode bytes must still hold the counted ones.
   icUInt32Number language = 0, unicodeCount = 0;
   std::vector<icUInt16Number> unicode;
-  if (LeftInTag(size, at) >= 4) {
+  icUInt16Number scriptCode = 0;
+  icUInt8Number scriptCount = 0;
+  icUInt8Number script[kScriptBytes] = {};
+  bool more = LeftInTag(size, at) >= 4;
+  if (more) {
     if (!io->Read32(language)) return false;
     at += 4;
+    more = LeftInTag(size, at) >= 4;
   }
-  if (LeftInTag(size, at) >= 4) {
+  if (more) {
     if (!io->Read32(unicodeCount)) return false;
     at += 4;
     if (!icSourceHolds(io, unicodeCount, 2)) return false;
     unicode.resize(unicodeCount);
     if (io->Read16(unicode.data(), unicode.size()) != unicode.size()) return false;
     at += 2 * uint64_t(unicodeCount);
+    more = LeftInTag(size, at) >= 3;
   }
-
-  // ScriptCode part: code and count when the tag holds them, then the fixed
-  // 67 bytes, of which a short source may hold only the counted ones.
-  icUInt16Number scriptCode = 0;
-  icUInt8Number scriptCount = 0;
-  icUInt8Number script[kScriptBytes] = {};
-  uint64_t left = LeftInTag(size, at);
-  if (left >= 3) {
+  if (more) {
     if (!io->Read16(scriptCode) || !io->Read8(scriptCount)) return false;
-    if (scriptCount > kScriptBytes || scriptCount > left - 3) return false;
+    if (scriptCount > kScriptBytes || scriptCount > LeftInTag(size, at + 3)) return false;
     size_t n = size_t(std::min<uint64_t>(kScriptBytes, io->Remaining()));
     if (n < scriptCount) return false;
     if (n && io->Read8(script, n) != n) return false;

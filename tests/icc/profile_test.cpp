@@ -11,6 +11,8 @@
 #include "bytes.h"
 #include "profile_image.h"
 
+#include <lcms2.h>
+
 namespace {
 
 std::vector<uint8_t> WriteAll(CIccProfile& p) {
@@ -268,4 +270,38 @@ TEST(IccProfile, RefusesHostileImages) {
   }
   CIccProfile p;
   EXPECT_TRUE(ReadAll(p, good));
+}
+
+TEST(IccProfile, LittleCmsReadsWrittenXYZAndFixedArrays) {
+  CIccProfile p;
+  p.InitHeader();
+  p.m_Header.version = 0x04200000;
+  p.m_Header.deviceClass = icSig("mntr");
+  p.m_Header.colorSpace = icSig("RGB ");
+  p.m_Header.pcs = icSig("XYZ ");
+  auto* white = new CIccTagXYZ;
+  white->Set(0, {icDtoF(0.9642f), icDtoF(1.0f), icDtoF(0.8249f)});
+  auto* red = new CIccTagXYZ;
+  red->Set(0, {icDtoF(0.4361f), icDtoF(0.2225f), icDtoF(0.0139f)});
+  const float m[9] = {1.0479f, 0.0229f, -0.0502f, 0.0296f, 0.9904f, -0.0171f, -0.0092f, 0.0151f, 0.7519f};
+  auto* chad = new CIccTagFixedNum(9);
+  for (int i = 0; i < 9; ++i) chad->Set(size_t(i), icDtoF(m[i]));
+  p.AttachTag(icSig("wtpt"), white);
+  p.AttachTag(icSig("rXYZ"), red);
+  p.AttachTag(icSig("chad"), chad);
+  std::vector<uint8_t> out = WriteAll(p);
+
+  cmsHPROFILE lcms = cmsOpenProfileFromMem(out.data(), cmsUInt32Number(out.size()));
+  ASSERT_NE(lcms, nullptr);
+  auto* w = static_cast<cmsCIEXYZ*>(cmsReadTag(lcms, cmsSigMediaWhitePointTag));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->X, double(icFtoD(icDtoF(0.9642f))));
+  EXPECT_EQ(w->Z, double(icFtoD(icDtoF(0.8249f))));
+  auto* r = static_cast<cmsCIEXYZ*>(cmsReadTag(lcms, cmsSigRedColorantTag));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Y, double(icFtoD(icDtoF(0.2225f))));
+  auto* c = static_cast<cmsFloat64Number*>(cmsReadTag(lcms, cmsSigChromaticAdaptationTag));
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(c[i], double(icFtoD(icDtoF(m[i])))) << i;
+  cmsCloseProfile(lcms);
 }

@@ -1,0 +1,147 @@
+#include "IccTagCurve.h"
+
+#include <algorithm>
+#include <new>
+
+#include "IccUtil.h"
+
+// ---- 'curv' ----
+
+bool CIccTagCurve::Read(icUInt32Number size, CIccIO* io) {
+  icTagTypeSignature type;
+  icUInt32Number n;
+  if (size < 12 || !ReadTypeAndReserved(io, type) || !io->Read32(n)) return false;
+  // The entries are checked against the source (not the tag's size, which
+  // ICC readers have never enforced here), before anything is allocated.
+  if (!icSourceHolds(io, n, 2)) return false;
+  try {
+    std::vector<icUInt16Number> raw(n);
+    if (io->Read16(raw.data(), raw.size()) != raw.size()) return false;
+    std::vector<icFloatNumber> vals(n);
+    for (size_t i = 0; i < raw.size(); ++i) vals[i] = icU16toF(raw[i]);
+    m_vals.swap(vals);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CIccTagCurve::Write(CIccIO* io) const {
+  const icUInt32Number n = GetSize();
+  if (!WriteTypeAndReserved(io) || !io->Write32(n)) return false;
+  icUInt16Number chunk[512];
+  size_t done = 0;
+  while (done < m_vals.size()) {
+    size_t k = std::min(m_vals.size() - done, sizeof(chunk) / sizeof(chunk[0]));
+    for (size_t i = 0; i < k; ++i) chunk[i] = icFtoU16(m_vals[done + i]);
+    if (io->Write16(chunk, k) != k) return false;
+    done += k;
+  }
+  // An odd count pads the tag to a multiple of 4, inside its recorded size.
+  return n % 2 == 0 || io->Write16(icUInt16Number(0));
+}
+
+bool CIccTagCurve::SetSize(icUInt32Number n, icCurveFill fill) {
+  Modified();
+  try {
+    if (fill == icCurveFillIdentity) {
+      std::vector<icFloatNumber> vals(n);
+      if (n == 1) {
+        vals[0] = icFloatNumber(256.0 / 65535.0);
+      } else {
+        for (icUInt32Number i = 0; i < n; ++i) vals[i] = icFloatNumber(i) / icFloatNumber(n - 1);
+      }
+      m_vals.swap(vals);
+    } else {
+      m_vals.resize(n, 0.0f);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CIccTagCurve::SetValue(icUInt32Number i, icFloatNumber v) {
+  Modified();
+  if (i >= m_vals.size()) return false;
+  m_vals[i] = v;
+  return true;
+}
+
+bool CIccTagCurve::SetValues(const icFloatNumber* values, icUInt32Number n) {
+  Modified();
+  if (n > 0 && !values) return false;
+  try {
+    std::vector<icFloatNumber> vals(values, values + n);
+    m_vals.swap(vals);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+icFloatNumber* CIccTagCurve::EditValues() {
+  Modified();
+  return m_vals.empty() ? nullptr : m_vals.data();
+}
+
+// ---- 'para' ----
+
+icUInt32Number CIccTagParametricCurve::ParamCountOf(icUInt16Number functionType) {
+  static const icUInt32Number kCounts[] = {1, 3, 4, 5, 7};
+  return functionType < 5 ? kCounts[functionType] : 0;
+}
+
+bool CIccTagParametricCurve::Read(icUInt32Number size, CIccIO* io) {
+  icTagTypeSignature type;
+  icUInt16Number functionType, reserved2;
+  if (size < 12 || !ReadTypeAndReserved(io, type) || !io->Read16(functionType) ||
+      !io->Read16(reserved2))
+    return false;
+  uint64_t k;
+  if (functionType < 5) {
+    k = ParamCountOf(functionType);
+    if (12 + 4 * k > size) return false;  // bytes after the k parameters are ignored
+  } else {
+    // A type this reader does not know keeps every word of the tag.
+    k = (uint64_t(size) - 12) / 4;
+  }
+  if (!icSourceHolds(io, k, 4)) return false;
+  try {
+    std::vector<icUInt32Number> raw(static_cast<size_t>(k));
+    if (io->Read32(raw.data(), raw.size()) != raw.size()) return false;
+    m_params.assign(raw.begin(), raw.end());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_type = functionType;
+  m_reserved2 = reserved2;
+  return true;
+}
+
+bool CIccTagParametricCurve::Write(CIccIO* io) const {
+  if (!WriteTypeAndReserved(io) || !io->Write16(m_type) || !io->Write16(m_reserved2))
+    return false;
+  for (icS15Fixed16Number p : m_params)
+    if (!io->Write32(icUInt32Number(p))) return false;
+  return true;
+}
+
+void CIccTagParametricCurve::SetFunctionType(icUInt16Number functionType) {
+  Modified();
+  m_type = functionType;
+  m_params.assign(ParamCountOf(functionType), 0);
+}
+
+bool CIccTagParametricCurve::SetParam(icUInt32Number i, icS15Fixed16Number raw) {
+  Modified();
+  if (i >= m_params.size()) return false;
+  m_params[i] = raw;
+  return true;
+}
+
+void CIccTagParametricCurve::SetParams(const icS15Fixed16Number* raw) {
+  Modified();
+  if (!raw) return;
+  std::copy(raw, raw + m_params.size(), m_params.begin());
+}
