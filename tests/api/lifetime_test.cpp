@@ -1,9 +1,11 @@
 // Profile lifetime through the exported interface: handles, opening,
 // bytes, saving and closing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -127,7 +129,7 @@ TEST_F(Lifetime, SizeAndBytes) {
 
 TEST_F(Lifetime, OpenedProfileReportsItsDeclaredSize) {
   std::vector<uint8_t> image = MakeProfileImage({});
-  image[2] = 0x12;  // a claim that differs from the real length
+  image[1] = 0x12;  // a claim that differs from the real length
   int32_t h = 0;
   ASSERT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
   uint32_t size = 0;
@@ -159,21 +161,27 @@ TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
   const fs::path file = dir.path / "keep.icc";
   { std::ofstream(file) << "precious"; }
   int32_t h = Create();
-  // A folder that cannot take the temporary file, and a path that is a folder.
-  fs::permissions(dir.path, fs::perms(0500));
-  const bool root = geteuid() == 0;  // root writes anyway
-  if (!root) EXPECT_EQ(TessoSave(h, file.c_str()), TessoErrorFailed);
-  fs::permissions(dir.path, fs::perms(0700));
+  // The write itself fails part-way: files may not grow past 64 bytes.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const TessoError result = TessoSave(h, file.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, TessoErrorFailed);
+  // Paths that are not a file to replace.
   EXPECT_EQ(TessoSave(h, dir.path.c_str()), TessoErrorFailed);
   EXPECT_EQ(TessoSave(h, (dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
-  if (!root) {
-    std::ifstream in(file);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "precious");
-  }
-  // A device is not a file to replace.
-  if (fs::exists("/dev/full")) EXPECT_EQ(TessoSave(h, "/dev/full"), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, "/dev/null"), TessoErrorFailed);
+
+  std::ifstream in(file);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "precious");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
