@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "corpus.h"
+#include "hostile.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -203,5 +204,17 @@ TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
     EXPECT_EQ(ProfileBytes(again), ReadFileBytes(out));
     EXPECT_EQ(TessoClose(h), TessoErrorNone);
     EXPECT_EQ(TessoClose(again), TessoErrorNone);
+  }
+}
+
+TEST_F(Lifetime, HostileBytesFailCleanlyAndTheHandleCloses) {
+  for (const HostileImage& c : HostileImages()) {
+    int32_t h = 0;
+    EXPECT_EQ(TessoCreateWithBytes(c.bytes.data(), uint32_t(c.bytes.size()), &h), TessoErrorFailed) << c.why;
+    EXPECT_GT(h, 0) << c.why;
+    uint32_t size = 1;
+    EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone) << c.why;
+    EXPECT_EQ(size, 0u) << c.why;
+    EXPECT_EQ(TessoClose(h), TessoErrorNone) << c.why;
   }
 }

@@ -9,6 +9,7 @@
 #include "IccTagBasic.h"
 #include "IccUtil.h"
 #include "bytes.h"
+#include "hostile.h"
 #include "profile_image.h"
 
 #include <lcms2.h>
@@ -228,39 +229,7 @@ TEST(IccProfile, AFailedWriteChangesNothingAndPassesNoByte) {
 // Byte images no reader may accept; each must fail without reading outside
 // the data or allocating from its counts.
 TEST(IccProfile, RefusesHostileImages) {
-  const std::vector<uint8_t> good = MakeProfileImage({{"wtpt", XYZTag(0.1, 0.2, 0.3)}});
-  const uint32_t tagAt = At32(good, 136);
-  auto with = [&](size_t at, uint32_t v) { Bytes b; b.raw(good).put32(at, v); return b.vec(); };
-  struct Case { const char* why; std::vector<uint8_t> bytes; };
-  const Case cases[] = {
-      {"empty", {}},
-      {"short header", Slice(good, 0, 100)},
-      {"header without count", Slice(good, 0, 128)},
-      {"bad magic", with(36, icSig("ascp"))},
-      {"huge tag count", with(128, 0xFFFFFFFF)},
-      {"directory cut short", with(128, 3)},
-      {"offset past the end", with(136, 0x10000)},
-      {"offset below 128", with(136, 64)},
-      {"size 0", with(140, 0)},
-      {"offset + size wraps", with(140, uint32_t(0 - tagAt + 16))},
-      {"size beyond the data", with(140, 0x7FFFFFF0)},
-      {"type cut short", Slice(with(136, uint32_t(good.size() - 2)), 0, good.size())},
-      {"XYZ under 20 bytes", with(140, 19)},
-      {"unknown type beyond the data", Bytes().raw(with(140, 4000)).put32(tagAt, icSig("abcd")).vec()},
-      {"text of 7 bytes", MakeProfileImage({{"cprt", Bytes().sig("text").u8(0).u8(0).u8(0)}})},
-      {"curve of 4 billion entries",
-       MakeProfileImage({{"rTRC", Bytes().sig("curv").u32(0).u32(0xFFFFFFFF).zeros(180)}})},
-      {"mluc with a huge record count",
-       MakeProfileImage({{"desc", Bytes().sig("mluc").u32(0).u32(0xFFFFFFFF).u32(12).zeros(24)}})},
-      {"lut16 CLUT of 255 points in 15 dimensions",
-       MakeProfileImage({{"A2B0", Bytes().sig("mft2").u32(0).u8(15).u8(3).u8(255).u8(0).zeros(36).u16(2).u16(2).zeros(200)}})},
-      {"lutAtoB CLUT of 255 points in 15 dimensions",
-       MakeProfileImage({{"A2B0", Bytes().sig("mAB ").u32(0).u8(15).u8(3).u16(0).u32(0).u32(0).u32(0).u32(32).u32(0)
-                                      .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255)
-                                      .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(0)
-                                      .u8(2).zeros(3).zeros(64)}})},
-  };
-  for (const Case& c : cases) {
+  for (const HostileImage& c : HostileImages()) {
     CIccProfile p;
     p.InitHeader();
     p.AttachTag(icSig("keep"), new CIccTagXYZ);
@@ -268,8 +237,6 @@ TEST(IccProfile, RefusesHostileImages) {
     EXPECT_TRUE(p.TagEntries().empty()) << c.why;
     EXPECT_EQ(p.m_Header.magic, 0u) << c.why;
   }
-  CIccProfile p;
-  EXPECT_TRUE(ReadAll(p, good));
 }
 
 TEST(IccProfile, LittleCmsReadsWrittenXYZAndFixedArrays) {
