@@ -265,6 +265,184 @@ TESSO_API TessoError TessoSummaryGetDscmByIndex(const TessoSummary* summary, uin
                                                 uint16_t* language, uint16_t* country, char* buffer,
                                                 uint32_t* bufferSize);
 
+/* ---- Text tags ----
+ * The profile description ('desc'), the copyright ('cprt') and the
+ * localised descriptions ('dscm'). Texts are NUL-terminated byte strings,
+ * owned by the caller.
+ * V2: 'desc' as textDescriptionType (only its single-byte part is read or
+ * written) and 'cprt' as textType; the bytes pass through unchanged.
+ * V4 and DSCM: multiLocalizedUnicodeType records, each a language and a
+ * country code ("en" is 0x656E, "US" 0x5553; only the low 16 bits of an int
+ * code count) and a UTF-16 text. Texts cross as UTF-8: on writing, an
+ * ill-formed sequence becomes U+FFFD; on reading, an unpaired surrogate
+ * becomes U+FFFD and the text ends at its first zero unit.
+ * The readers take no buffer size: the caller's buffer must hold the text
+ * and its NUL. A setter replaces the whole tag, which moves to the end of
+ * the tag table; a tag of another type under the signature is replaced by
+ * one of the setter's form (its texts are lost). */
+
+/* text: non-null out. TessoErrorTagType when the tag has another form. */
+TESSO_API TessoError TessoV2GetDESCtag(int32_t profile, char* text);
+/* text: non-null. */
+TESSO_API TessoError TessoV2SetDESCtag(int32_t profile, const char* text);
+TESSO_API TessoError TessoV2GetCPRTtag(int32_t profile, char* text);
+TESSO_API TessoError TessoV2SetCPRTtag(int32_t profile, const char* text);
+
+/* The number of records. count: non-null out. TessoErrorNoTag when the tag
+ * is absent or not multiLocalizedUnicodeType (a V2 form counts as absent). */
+TESSO_API TessoError TessoV4GetNumDESCtag(int32_t profile, uint32_t* count);
+TESSO_API TessoError TessoV4GetNumCPRTtag(int32_t profile, uint32_t* count);
+TESSO_API TessoError TessoGetNumDSCMtag(int32_t profile, uint32_t* count);
+/* The record at index, in record order. language, country and text may each
+ * be null and are then skipped. An index not below the count gives
+ * TessoErrorNoTag. */
+TESSO_API TessoError TessoV4GetDESCtagByIndex(int32_t profile, uint32_t index, uint16_t* language,
+                                              uint16_t* country, char* text);
+TESSO_API TessoError TessoV4GetCPRTtagByIndex(int32_t profile, uint32_t index, uint16_t* language,
+                                              uint16_t* country, char* text);
+TESSO_API TessoError TessoGetDSCMtagByIndex(int32_t profile, uint32_t index, uint16_t* language,
+                                            uint16_t* country, char* text);
+/* The first record with exactly this language and country (no fallback);
+ * none gives TessoErrorNoTag. text: non-null out. */
+TESSO_API TessoError TessoV4GetDESCtagByLang(int32_t profile, int language, int country, char* text);
+TESSO_API TessoError TessoV4GetCPRTtagByLang(int32_t profile, int language, int country, char* text);
+/* Replaces the text of the record with this language and country, or
+ * appends a new record. text: non-null. */
+TESSO_API TessoError TessoV4SetDESCtag(int32_t profile, int language, int country, const char* text);
+TESSO_API TessoError TessoV4SetCPRTtag(int32_t profile, int language, int country, const char* text);
+TESSO_API TessoError TessoSetDSCMtag(int32_t profile, int language, int country, const char* text);
+/* Removes the first record with this language and country; no such record
+ * is not an error. The tag stays, also with no records left. */
+TESSO_API TessoError TessoV4DeleteDESCtag(int32_t profile, int language, int country);
+TESSO_API TessoError TessoV4DeleteCPRTtag(int32_t profile, int language, int country);
+
+/* ---- Video-card gamma table ----
+ * Replaces any 'vcgt' tag by a linear one (table form, three channels of
+ * 256 entries, 0, 257, ..., 65535). */
+TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile);
+
+/* ---- Bradford chromatic adaptation to D50 ----
+ * Stateless; no profile handle. */
+
+/* The 3x3 adaptation matrix (row-major, acting on column vectors) from the
+ * white (x, y, z), in any scale, to D50. matrix: non-null, nine doubles. */
+TESSO_API TessoError TessoGetChromaticAdaptationTransformsByBradford(double x, double y, double z,
+                                                                      double* matrix);
+/* Adapts a measured colour (x, y, z), less the measured black (xk, yk, zk),
+ * relative to the measured white (xw, yw, zw) whose luminance maps to 1.
+ * Each out may be null and is then skipped. Always TessoErrorNone. */
+TESSO_API TessoError TessoMeasuredXYZToAdaptedXYZByBradford(double x, double y, double z, double xk, double yk,
+                                                            double zk, double xw, double yw, double zw,
+                                                            double* outX, double* outY, double* outZ);
+
+/* ---- Tone reproduction curve tags ('rTRC', 'gTRC', 'bTRC') ----
+ * Ten functions per channel, alike but for the tag. A TRC tag is a 'curv'
+ * (0 entries: identity; 1 entry: a gamma, saved to the nearest 1/256, so
+ * 2.2 reads back as 563/256 after saving; 2 or more: outputs 0.0 ... 1.0 over
+ * evenly spaced inputs) or a 'para' (ICC function type 0 ... 4 with 1, 3, 4,
+ * 5 or 7 parameters g, a, b, c, d, e, f, each saved as an s15Fixed16Number).
+ * Call Info first for the type and the count, then size the caller's
+ * buffers by it. Readers of a 'curv' answer TessoErrorNoTag for a 'para'
+ * and the other way round. Setters replace the whole tag, which moves to the
+ * end of the tag table; a failing setter changes nothing. */
+
+/* tagType: non-null out. count: the entry count of a 'curv' (then
+ * required) or the parameter count of a 'para' (may be null). Another tag
+ * type gives TessoErrorFailed after tagType is written. */
+TESSO_API TessoError TessoGetRedTRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType);
+TESSO_API TessoError TessoGetGreenTRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType);
+TESSO_API TessoError TessoGetBlueTRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType);
+/* The gamma of a one-entry 'curv'; TessoErrorNoTag for any other tag.
+ * gamma: non-null out. */
+TESSO_API TessoError TessoGetRedTRCtagGamma(int32_t profile, double* gamma);
+TESSO_API TessoError TessoGetGreenTRCtagGamma(int32_t profile, double* gamma);
+TESSO_API TessoError TessoGetBlueTRCtagGamma(int32_t profile, double* gamma);
+/* Entry index of a 'curv' (the gamma for a one-entry curve); an index
+ * outside the entries gives TessoErrorNoTag. value: non-null out. */
+TESSO_API TessoError TessoGetRedTRCtagEntry(int32_t profile, int32_t index, double* value);
+TESSO_API TessoError TessoGetGreenTRCtagEntry(int32_t profile, int32_t index, double* value);
+TESSO_API TessoError TessoGetBlueTRCtagEntry(int32_t profile, int32_t index, double* value);
+/* All entries of a 'curv' (none for the identity). values: non-null,
+ * caller's array of count doubles. */
+TESSO_API TessoError TessoGetRedTRCtagEntries(int32_t profile, double* values);
+TESSO_API TessoError TessoGetGreenTRCtagEntries(int32_t profile, double* values);
+TESSO_API TessoError TessoGetBlueTRCtagEntries(int32_t profile, double* values);
+/* Parameter index of a 'para' and its function type; an index outside the
+ * parameters gives TessoErrorIndex. Either out may be null. */
+TESSO_API TessoError TessoGetRedTRCtagParam(int32_t profile, int32_t index, uint16_t* functionType,
+                                            double* value);
+TESSO_API TessoError TessoGetGreenTRCtagParam(int32_t profile, int32_t index, uint16_t* functionType,
+                                              double* value);
+TESSO_API TessoError TessoGetBlueTRCtagParam(int32_t profile, int32_t index, uint16_t* functionType,
+                                             double* value);
+/* The function type and all parameters of a 'para'. Either out may be null;
+ * params: caller's array of count doubles (at most 7 for the function types
+ * this library writes). */
+TESSO_API TessoError TessoGetRedTRCtagParams(int32_t profile, uint16_t* functionType, double* params);
+TESSO_API TessoError TessoGetGreenTRCtagParams(int32_t profile, uint16_t* functionType, double* params);
+TESSO_API TessoError TessoGetBlueTRCtagParams(int32_t profile, uint16_t* functionType, double* params);
+/* Replaces the tag by the identity 'curv'. */
+TESSO_API TessoError TessoSetRedTRCtagIdentity(int32_t profile);
+TESSO_API TessoError TessoSetGreenTRCtagIdentity(int32_t profile);
+TESSO_API TessoError TessoSetBlueTRCtagIdentity(int32_t profile);
+/* Replaces the tag by a one-entry 'curv'. The gamma must lie in
+ * 0 ... 255.99609375, what the file can hold (else TessoErrorBadValue). */
+TESSO_API TessoError TessoSetRedTRCtagGamma(int32_t profile, double gamma);
+TESSO_API TessoError TessoSetGreenTRCtagGamma(int32_t profile, double gamma);
+TESSO_API TessoError TessoSetBlueTRCtagGamma(int32_t profile, double gamma);
+/* Replaces the tag by a 'curv' of count entries: count 0 is the identity,
+ * count 1 the gamma values[0] (as the gamma setter), else every value must
+ * lie in 0.0 ... 1.0. A negative count or a value refused gives
+ * TessoErrorBadValue. values: caller's count doubles, read-only; not read
+ * (may be null) when count is 0. */
+TESSO_API TessoError TessoSetRedTRCtagEntries(int32_t profile, int32_t count, const double* values);
+TESSO_API TessoError TessoSetGreenTRCtagEntries(int32_t profile, int32_t count, const double* values);
+TESSO_API TessoError TessoSetBlueTRCtagEntries(int32_t profile, int32_t count, const double* values);
+/* Replaces the tag by a 'para' of functionType (0 ... 4, else
+ * TessoErrorBadValue) with its parameters from params (non-null, caller's,
+ * read-only), clamped to -32768 ... 32767 and rounded to the nearest
+ * s15Fixed16Number; a NaN gives TessoErrorBadValue. */
+TESSO_API TessoError TessoSetRedTRCtagParam(int32_t profile, uint16_t functionType, const double* params);
+TESSO_API TessoError TessoSetGreenTRCtagParam(int32_t profile, uint16_t functionType, const double* params);
+TESSO_API TessoError TessoSetBlueTRCtagParam(int32_t profile, uint16_t functionType, const double* params);
+
+/* ---- XYZ tags and the chromatic adaptation tag ----
+ * The colorants ('rXYZ', 'gXYZ', 'bXYZ'), the media white and black points
+ * ('wtpt', 'bkpt') and the luminance ('lumi', Y in cd/m2) as one XYZNumber
+ * each, and 'chad' as nine s15Fixed16 numbers. Stored numbers read back as
+ * single precision, widened: 0.9505 is stored as 62292 and reads
+ * 0.95050048828125. Values beyond -32768 ... 32767 are clamped when stored.
+ * A setter replaces the tag whatever its type and moves it to the end of
+ * the tag table; another signature sharing the old data keeps it. */
+
+/* The first XYZNumber of the tag; each out may be null and is then skipped.
+ * TessoErrorTagType when the tag is not of the XYZ type. */
+TESSO_API TessoError TessoGetRedXYZtag(int32_t profile, double* x, double* y, double* z);
+TESSO_API TessoError TessoGetGreenXYZtag(int32_t profile, double* x, double* y, double* z);
+TESSO_API TessoError TessoGetBlueXYZtag(int32_t profile, double* x, double* y, double* z);
+TESSO_API TessoError TessoGetWTPTtag(int32_t profile, double* x, double* y, double* z);
+TESSO_API TessoError TessoGetBKPTtag(int32_t profile, double* x, double* y, double* z);
+TESSO_API TessoError TessoGetLUMItag(int32_t profile, double* x, double* y, double* z);
+/* Writes a one-entry XYZ tag. Accepted: X -1 ... 2, Y 0 ... 1, Z -1 ... 2,
+ * bounds included (NaN is not); anything else gives TessoErrorBadValue,
+ * even before the handle is looked up, and the profile is left as it was. */
+TESSO_API TessoError TessoSetRedXYZtag(int32_t profile, double x, double y, double z);
+TESSO_API TessoError TessoSetGreenXYZtag(int32_t profile, double x, double y, double z);
+TESSO_API TessoError TessoSetBlueXYZtag(int32_t profile, double x, double y, double z);
+TESSO_API TessoError TessoSetWTPTtag(int32_t profile, double x, double y, double z);
+TESSO_API TessoError TessoSetBKPTtag(int32_t profile, double x, double y, double z);
+/* The luminance takes any value (NaN is stored as 0). */
+TESSO_API TessoError TessoSetLUMItag(int32_t profile, double x, double y, double z);
+/* 'wtpt' set to D50: 0.9642, 1.0, 0.8249 (stored 0xF6D6, 0x10000, 0xD32D). */
+TESSO_API TessoError TessoSetWTPTtagD50(int32_t profile);
+/* The 3x3 matrix row by row into matrix (non-null, nine doubles, the
+ * caller's). TessoErrorTagType when 'chad' is not an s15Fixed16 array; a
+ * tag of fewer than nine elements fills those it has and gives
+ * TessoErrorIndex. */
+TESSO_API TessoError TessoGetCHADtag(int32_t profile, double* matrix);
+/* Writes the nine values of matrix (non-null, row by row) unchecked. */
+TESSO_API TessoError TessoSetCHADtag(int32_t profile, const double* matrix);
+
 #ifdef __cplusplus
 }
 #endif
