@@ -1,0 +1,139 @@
+// Parsers of the summary's two text tag types, and the UTF-16 to UTF-8
+// conversion of record texts.
+#include "summary/text_tags.h"
+
+#include <utility>
+
+namespace tesso::summary {
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate);
+// returns its length. With out null it only measures.
+size_t PutUtf8(uint32_t cp, char* out) {
+  uint8_t b[4];
+  size_t n;
+  if (cp < 0x80) {
+    b[0] = uint8_t(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = uint8_t(0xC0 | cp >> 6);
+    b[1] = uint8_t(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = uint8_t(0xE0 | cp >> 12);
+    b[1] = uint8_t(0x80 | (cp >> 6 & 0x3F));
+    b[2] = uint8_t(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = uint8_t(0xF0 | cp >> 18);
+    b[1] = uint8_t(0x80 | (cp >> 12 & 0x3F));
+    b[2] = uint8_t(0x80 | (cp >> 6 & 0x3F));
+    b[3] = uint8_t(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  if (out)
+    for (size_t i = 0; i < n; ++i) out[i] = char(b[i]);
+  return n;
+}
+
+}  // namespace
+
+size_t Utf16BeToUtf8(ByteReader in, size_t units, char* out) {
+  size_t produced = 0;
+  for (size_t i = 0; i < units; ++i) {
+    uint16_t unit;
+    if (!in.U16(&unit) || unit == 0) break;
+    uint32_t cp = unit;
+    if (IsHighSurrogate(unit)) {
+      ByteReader ahead = in;
+      uint16_t low;
+      if (i + 1 < units && ahead.U16(&low) && IsLowSurrogate(low)) {
+        cp = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
+        in = ahead;
+        ++i;
+      } else {
+        cp = kReplacement;
+      }
+    } else if (IsLowSurrogate(unit)) {
+      cp = kReplacement;
+    }
+    produced += PutUtf8(cp, out ? out + produced : nullptr);
+  }
+  return produced;
+}
+
+const char* ParseTextDescription(const uint8_t* tag, size_t size, V2Description* out) {
+  if (size < kTagPreambleBytes) return kInvalidData;
+  ByteReader r(tag + kTagPreambleBytes, size - kTagPreambleBytes);
+  V2Description d;
+
+  uint32_t asciiCount;
+  const uint8_t* ascii;
+  if (!r.U32(&asciiCount) || !r.View(asciiCount, &ascii)) return kNotEnoughBytes;
+  d.ascii.assign(reinterpret_cast<const char*>(ascii), asciiCount);
+
+  uint32_t unicodeCount;
+  if (!r.U32(&d.unicodeLanguage) || !r.U32(&unicodeCount)) return kNotEnoughBytes;
+  if (unicodeCount != 0) {
+    // The units run to their terminating 0; the count bounds nothing else.
+    uint16_t unit;
+    do {
+      if (!r.U16(&unit)) return kNotEnoughBytes;
+      ++d.unicodeUnits;
+    } while (unit != 0);
+  }
+
+  const uint8_t* script;
+  if (!r.U16(&d.scriptCode) || !r.U8(&d.scriptCount) || !r.View(d.scriptCount, &script))
+    return kNotEnoughBytes;
+  *out = std::move(d);
+  return nullptr;
+}
+
+const char* ParseMultiLocalized(std::vector<uint8_t> tag, TextRecords* out) {
+  if (tag.size() < kTagPreambleBytes) return kInvalidData;
+  ByteReader r(tag.data() + kTagPreambleBytes, tag.size() - kTagPreambleBytes);
+
+  uint32_t count, recordSize;
+  if (!r.U32(&count) || !r.U32(&recordSize)) return kNotEnoughBytes;
+  if (recordSize != kLocalizedRecordBytes) return kInvalidRecord;
+  if (uint64_t(count) * kLocalizedRecordBytes > r.Remaining()) return kNotEnoughBytes;
+
+  std::vector<TextRecord> records;
+  records.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    TextRecord rec;
+    if (!r.U16(&rec.language) || !r.U16(&rec.country) || !r.U32(&rec.length) || !r.U32(&rec.offset))
+      return kNotEnoughBytes;
+    // A string outside the tag leaves the text empty; that is no failure.
+    if (uint64_t(rec.offset) + rec.length <= tag.size()) {
+      if (rec.length / 2 > kMaxRecordUnits) return kInvalidRecord;
+      rec.units = rec.length / 2;  // an odd last byte is no unit
+    }
+    records.push_back(rec);
+  }
+  out->tag_ = std::move(tag);
+  out->records_ = std::move(records);
+  return nullptr;
+}
+
+uint32_t TextRecords::TextLength(const TextRecord& record) const {
+  ByteReader in(tag_.data(), tag_.size());
+  if (!in.Seek(record.offset)) return 0;
+  // At most 3 bytes a unit, and units <= kMaxRecordUnits: fits 32 bits.
+  return uint32_t(Utf16BeToUtf8(in, record.units, nullptr));
+}
+
+void TextRecords::CopyText(const TextRecord& record, char* out) const {
+  ByteReader in(tag_.data(), tag_.size());
+  if (!in.Seek(record.offset)) return;
+  Utf16BeToUtf8(in, record.units, out);
+}
+
+}  // namespace tesso::summary
