@@ -1,0 +1,153 @@
+// XYZ-valued tags and the chromatic adaptation tag of an open profile.
+#include "tags/xyz.h"
+
+#include <memory>
+
+#include "IccProfile.h"
+#include "IccTagBasic.h"
+#include "IccUtil.h"
+#include "frame/registry.h"
+
+// The XYZ tags: (export name infix before "tag", tag signature).
+#define TESSO_XYZ_TAGS(X) \
+  X(RedXYZ, "rXYZ")       \
+  X(GreenXYZ, "gXYZ")     \
+  X(BlueXYZ, "bXYZ")      \
+  X(WTPT, "wtpt")         \
+  X(BKPT, "bkpt")         \
+  X(LUMI, "lumi")
+
+namespace tesso {
+
+namespace {
+
+constexpr icTagSignature kLumi = icSig("lumi");
+constexpr icTagSignature kChad = icSig("chad");
+constexpr size_t kChadElements = 9;
+
+// A stored s15Fixed16 value as the caller sees it: the number in single
+// precision over 65536, widened.
+double Decode(icS15Fixed16Number n) { return double(icFtoD(n)); }
+
+// A caller's double as s15Fixed16. Clamped in double precision first so the
+// narrowing to single precision never overflows; the result is the same as
+// narrowing first and clamping after.
+icS15Fixed16Number Encode(double v) {
+  if (v < -32768.0) v = -32768.0;
+  if (v > 32767.0) v = 32767.0;
+  return icDtoF(icFloatNumber(v));
+}
+
+bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+void Put(double* out, icS15Fixed16Number n) {
+  if (out) *out = Decode(n);
+}
+
+// The tag under sig as the class its type maps to, or null with the result
+// code in *error.
+template <typename Tag>
+const Tag* FindTyped(int32_t handle, icTagSignature sig, icTagTypeSignature type, TessoError* error) {
+  const CIccProfile* p = FindProfile(handle);
+  if (!p) {
+    *error = TessoErrorNoProfile;
+    return nullptr;
+  }
+  const CIccTag* tag = p->FindTag(sig);
+  if (!tag) {
+    *error = TessoErrorNoTag;
+    return nullptr;
+  }
+  const Tag* typed = tag->GetType() == type ? dynamic_cast<const Tag*>(tag) : nullptr;
+  if (!typed) *error = TessoErrorTagType;
+  return typed;
+}
+
+// Puts a new tag under sig in place of whatever was there; the new entry
+// goes to the end of the table. An object another signature shares stays
+// with that signature.
+TessoError Replace(CIccProfile& profile, icTagSignature sig, std::unique_ptr<CIccTag> tag) {
+  profile.DeleteTag(sig);
+  if (!profile.AttachTag(sig, tag.get())) return TessoErrorFailed;
+  tag.release();
+  return TessoErrorNone;
+}
+
+}  // namespace
+
+TessoError ReadXYZTag(int32_t handle, icTagSignature sig, double* x, double* y, double* z) {
+  TessoError error = TessoErrorNone;
+  const CIccTagXYZ* tag = FindTyped<CIccTagXYZ>(handle, sig, icSigXYZType, &error);
+  if (!tag) return error;
+  // Only a tag made in memory can be empty; it holds no value to read.
+  if (tag->GetSize() == 0) return TessoErrorTagType;
+  const icXYZNumber& v = (*tag)[0];
+  Put(x, v.X);
+  Put(y, v.Y);
+  Put(z, v.Z);
+  return TessoErrorNone;
+}
+
+TessoError WriteXYZTag(int32_t handle, icTagSignature sig, double x, double y, double z) {
+  if (sig != kLumi && !(InRange(x, -1.0, 2.0) && InRange(y, 0.0, 1.0) && InRange(z, -1.0, 2.0)))
+    return TessoErrorBadValue;
+  return Guard([&] {
+    CIccProfile* p = FindProfile(handle);
+    if (!p) return TessoErrorNoProfile;
+    auto tag = std::make_unique<CIccTagXYZ>(1);
+    tag->Set(0, icXYZNumber{Encode(x), Encode(y), Encode(z)});
+    return Replace(*p, sig, std::move(tag));
+  });
+}
+
+TessoError ReadFixedArrayTag(int32_t handle, icTagSignature sig, double* values, size_t count) {
+  if (!values) return TessoErrorFailed;
+  TessoError error = TessoErrorNone;
+  const CIccTagFixedNum* tag = FindTyped<CIccTagFixedNum>(handle, sig, icSigS15Fixed16ArrayType, &error);
+  if (!tag) return error;
+  for (size_t i = 0; i < count; ++i) {
+    if (i >= tag->GetSize()) return TessoErrorIndex;
+    values[i] = Decode((*tag)[i]);
+  }
+  return TessoErrorNone;
+}
+
+TessoError WriteFixedArrayTag(int32_t handle, icTagSignature sig, const double* values, size_t count) {
+  if (!values) return TessoErrorFailed;
+  return Guard([&] {
+    CIccProfile* p = FindProfile(handle);
+    if (!p) return TessoErrorNoProfile;
+    auto tag = std::make_unique<CIccTagFixedNum>(count);
+    for (size_t i = 0; i < count; ++i) tag->Set(i, Encode(values[i]));
+    return Replace(*p, sig, std::move(tag));
+  });
+}
+
+}  // namespace tesso
+
+extern "C" {
+
+#define TESSO_DEFINE_XYZ_ACCESSORS(name, sig)                                                      \
+  TESSO_API TessoError TessoGet##name##tag(int32_t profile, double* x, double* y, double* z) {     \
+    return tesso::ReadXYZTag(profile, icSig(sig), x, y, z);                                        \
+  }                                                                                                \
+  TESSO_API TessoError TessoSet##name##tag(int32_t profile, double x, double y, double z) {        \
+    return tesso::WriteXYZTag(profile, icSig(sig), x, y, z);                                       \
+  }
+TESSO_XYZ_TAGS(TESSO_DEFINE_XYZ_ACCESSORS)
+#undef TESSO_DEFINE_XYZ_ACCESSORS
+
+TESSO_API TessoError TessoSetWTPTtagD50(int32_t profile) {
+  const tesso::FloatXYZ& d50 = tesso::kD50;
+  return tesso::WriteXYZTag(profile, icSig("wtpt"), double(d50.X), double(d50.Y), double(d50.Z));
+}
+
+TESSO_API TessoError TessoGetCHADtag(int32_t profile, double* matrix) {
+  return tesso::ReadFixedArrayTag(profile, tesso::kChad, matrix, tesso::kChadElements);
+}
+
+TESSO_API TessoError TessoSetCHADtag(int32_t profile, const double* matrix) {
+  return tesso::WriteFixedArrayTag(profile, tesso::kChad, matrix, tesso::kChadElements);
+}
+
+}  // extern "C"
