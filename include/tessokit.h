@@ -443,6 +443,79 @@ TESSO_API TessoError TessoGetCHADtag(int32_t profile, double* matrix);
 /* Writes the nine values of matrix (non-null, row by row) unchecked. */
 TESSO_API TessoError TessoSetCHADtag(int32_t profile, const double* matrix);
 
+/* ---- Display measurement records ----
+ * Plain records, copied whole into and out of the display-profile builder
+ * (the TessoExt functions); they hold no pointers and own nothing. Reals are
+ * doubles, integers and enums signed 32-bit; the layout is part of the
+ * interface. Tristimulus values are CIE 1931 XYZ; curve inputs and outputs
+ * are normalised to 0.0 ... 1.0. */
+
+#if defined(__GNUC__)
+#define TESSO_ANONYMOUS __extension__ /* unnamed members: C11, a GNU extension in C99 and C++ */
+#else
+#define TESSO_ANONYMOUS
+#endif
+
+/* One colour. The library reads only X, Y, Z; it writes X, Y, Z, x, y. */
+typedef struct colour {
+  double reserved1[7];
+  double X, Y, Z;
+  double x, y; /* chromaticity, written by the library, never read */
+  double reserved2[6];
+} colour;
+
+/* The three forms of a tone reproduction curve. */
+typedef enum TessoExtTRCType {
+  TessoExtTRCGamma = 1,     /* output = input ^ gamma */
+  TessoExtTRCTable = 2,     /* table[i] is the output for input i / (entries - 1) */
+  TessoExtTRCParametric = 3 /* an ICC parametricCurveType function */
+} TessoExtTRCType;
+
+/* One channel's curve with a 256-entry table; one form at a time. */
+typedef struct TessoExtTRC {
+  int32_t type; /* a TessoExtTRCType */
+  TESSO_ANONYMOUS union {
+    double gamma;
+    double table[256];
+    TESSO_ANONYMOUS struct {
+      int32_t functionType; /* 0 ... 4 */
+      double params[7];     /* g, a, b, c, d, e, f; unused ones 0.0 */
+    };
+  };
+} TessoExtTRC;
+
+/* The same with a 1024-entry table. */
+typedef struct TessoExtTRC10bit {
+  int32_t type;
+  TESSO_ANONYMOUS union {
+    double gamma;
+    double table[1024];
+    TESSO_ANONYMOUS struct {
+      int32_t functionType;
+      double params[7];
+    };
+  };
+} TessoExtTRC10bit;
+
+/* Everything measured on a display. */
+typedef struct TessoExtDisplayData {
+  double whiteLuminance; /* cd/m^2; not above 0.0: none given */
+  colour white, black, red, green, blue;
+  TessoExtTRC redTRC, greenTRC, blueTRC;
+} TessoExtDisplayData;
+
+typedef struct TessoExtDisplayData10bit {
+  double whiteLuminance;
+  colour white, black, red, green, blue;
+  TessoExtTRC10bit redTRC, greenTRC, blueTRC;
+} TessoExtDisplayData10bit;
+
+/* Whether the measured black level is applied (any non-zero value is). */
+typedef enum TessoExtBlackLevelReflection {
+  TessoExtBlackLevelNotReflected = 0,
+  TessoExtBlackLevelReflected = 1
+} TessoExtBlackLevelReflection;
+
 #ifdef __cplusplus
 }
 #endif
