@@ -520,4 +520,11 @@ typedef enum TessoExtBlackLevelReflection {
 }
 #endif
 
+#ifdef __cplusplus
+/* ---- Display-profile builder: functions with C++ linkage ----
+ * These six are exported under their C++ (Itanium-mangled) names, as the
+ * hosts of this interface expect; they can only be called from C++. */
+#endif
+
+
 #endif /* TESSOKIT_H */

@@ -1,0 +1,246 @@
+// The text tag families: version 2 single-byte texts and version 4 (and
+// 'dscm') multi-localized texts, each family one table over one set of
+// operations that take the tag signature.
+#include "tags/text.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "IccProfile.h"
+#include "IccTagText.h"
+#include "frame/registry.h"
+#include "tags/utf.h"
+
+namespace tesso {
+
+namespace {
+
+// Puts a new tag object under sig in place of whatever the signature held,
+// at the end of the tag table. Every entry of the signature goes (a source
+// may list one twice), so the attach cannot meet an older entry.
+TessoError Replace(CIccProfile& profile, icTagSignature sig, std::unique_ptr<CIccTag> tag) {
+  while (profile.DeleteTag(sig)) {
+  }
+  if (!profile.AttachTag(sig, tag.get())) return TessoErrorFailed;
+  tag.release();  // the profile owns it now
+  return TessoErrorNone;
+}
+
+// The tag under sig as the class the factory makes for type, or null when
+// the tag is absent or of another type.
+template <typename Tag>
+const Tag* FindTyped(const CIccProfile& profile, icTagSignature sig, icTagTypeSignature type) {
+  const CIccTag* tag = profile.FindTag(sig);
+  if (!tag || tag->GetType() != type) return nullptr;
+  return dynamic_cast<const Tag*>(tag);
+}
+
+const CIccTagMultiLocalizedUnicode* FindLocalized(const CIccProfile& profile, icTagSignature sig) {
+  return FindTyped<CIccTagMultiLocalizedUnicode>(profile, sig, icSigMultiLocalizedUnicodeType);
+}
+
+// Only the low 16 bits of a language or country argument count.
+icUInt16Number Code(int value) { return icUInt16Number(unsigned(value) & 0xFFFF); }
+
+// A record's text as UTF-8 and its terminator, into the caller's buffer. The
+// text ends at its first zero unit, as a C string would.
+void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
+  const icUInt16Number* units = record.GetBuf();
+  size_t n = 0;
+  while (n < record.GetLength() && units[n] != 0) ++n;
+  const std::string text = Utf16ToUtf8(units, n);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+}
+
+// The single-byte text of a tag of the given version 2 form; null when the
+// tag is of another type.
+const char* V2TextOf(const CIccTag& tag, icTagTypeSignature type) {
+  if (tag.GetType() != type) return nullptr;
+  if (type == icSigTextDescriptionType) {
+    const auto* desc = dynamic_cast<const CIccTagTextDescription*>(&tag);
+    return desc ? desc->GetText() : nullptr;
+  }
+  const auto* plain = dynamic_cast<const CIccTagText*>(&tag);
+  return plain ? plain->GetText() : nullptr;
+}
+
+// A copy of the tag of type Tag under sig to edit, or a new, empty one when
+// the signature holds none of that type.
+template <typename Tag>
+std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig,
+                               icTagTypeSignature type) {
+  const Tag* old = FindTyped<Tag>(profile, sig, type);
+  return old ? std::make_unique<Tag>(*old) : std::make_unique<Tag>();
+}
+
+}  // namespace
+
+icTagTypeSignature V2TextType(icTagSignature sig) {
+  switch (sig) {
+    case icSig("desc"):  // profileDescriptionTag
+    case icSig("dmnd"):  // deviceMfgDescTag
+    case icSig("dmdd"):  // deviceModelDescTag
+    case icSig("vued"):  // viewingCondDescTag
+      return icSigTextDescriptionType;
+    default:
+      return icSigTextType;
+  }
+}
+
+TessoError GetV2Text(int32_t handle, icTagSignature sig, char* buffer) {
+  if (!buffer) return TessoErrorFailed;
+  const CIccProfile* profile = FindProfile(handle);
+  if (!profile) return TessoErrorNoProfile;
+  const CIccTag* tag = profile->FindTag(sig);
+  if (!tag) return TessoErrorNoTag;
+  const char* text = V2TextOf(*tag, V2TextType(sig));
+  if (!text) return TessoErrorTagType;
+  std::memcpy(buffer, text, std::strlen(text) + 1);
+  return TessoErrorNone;
+}
+
+TessoError SetV2Text(int32_t handle, icTagSignature sig, const char* text) {
+  if (!text) return TessoErrorFailed;
+  return Guard([&] {
+    CIccProfile* profile = FindProfile(handle);
+    if (!profile) return TessoErrorNoProfile;
+    const icTagTypeSignature type = V2TextType(sig);
+    if (type == icSigTextDescriptionType) {
+      auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig, type);
+      tag->SetText(text);  // the Unicode and ScriptCode parts stay
+      return Replace(*profile, sig, std::move(tag));
+    }
+    auto tag = CopyOrNew<CIccTagText>(*profile, sig, type);
+    tag->SetText(text);
+    return Replace(*profile, sig, std::move(tag));
+  });
+}
+
+TessoError GetLocalizedCount(int32_t handle, icTagSignature sig, uint32_t* count) {
+  if (!count) return TessoErrorFailed;
+  const CIccProfile* profile = FindProfile(handle);
+  if (!profile) return TessoErrorNoProfile;
+  const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
+  if (!tag) return TessoErrorNoTag;
+  *count = uint32_t(tag->GetCount());  // the reader's 32-bit count bounds it
+  return TessoErrorNone;
+}
+
+TessoError GetLocalizedByIndex(int32_t handle, icTagSignature sig, uint32_t index,
+                               uint16_t* language, uint16_t* country, char* buffer) {
+  return Guard([&] {
+    const CIccProfile* profile = FindProfile(handle);
+    if (!profile) return TessoErrorNoProfile;
+    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
+    if (!tag) return TessoErrorNoTag;
+    const CIccLocalizedUnicode* record = tag->GetRecord(index);
+    if (!record) return TessoErrorNoTag;
+    if (language) *language = record->m_nLanguageCode;
+    if (country) *country = record->m_nCountryCode;
+    if (buffer) CopyRecordText(*record, buffer);
+    return TessoErrorNone;
+  });
+}
+
+TessoError GetLocalizedByLanguage(int32_t handle, icTagSignature sig, int language, int country,
+                                  char* buffer) {
+  if (!buffer) return TessoErrorFailed;
+  return Guard([&] {
+    const CIccProfile* profile = FindProfile(handle);
+    if (!profile) return TessoErrorNoProfile;
+    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
+    if (!tag) return TessoErrorNoTag;
+    const CIccLocalizedUnicode* record = tag->Find(Code(language), Code(country));
+    if (!record) return TessoErrorNoTag;
+    CopyRecordText(*record, buffer);
+    return TessoErrorNone;
+  });
+}
+
+TessoError SetLocalized(int32_t handle, icTagSignature sig, int language, int country,
+                        const char* text) {
+  if (!text) return TessoErrorFailed;
+  return Guard([&] {
+    CIccProfile* profile = FindProfile(handle);
+    if (!profile) return TessoErrorNoProfile;
+    std::vector<uint16_t> units = Utf8ToUtf16(text);
+    units.push_back(0);  // the record's text is the units before it
+    auto tag =
+        CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);
+    tag->SetText(Code(language), Code(country), units.data());
+    return Replace(*profile, sig, std::move(tag));
+  });
+}
+
+TessoError DeleteLocalized(int32_t handle, icTagSignature sig, int language, int country) {
+  return Guard([&] {
+    CIccProfile* profile = FindProfile(handle);
+    if (!profile) return TessoErrorNoProfile;
+    const CIccTagMultiLocalizedUnicode* old = FindLocalized(*profile, sig);
+    if (!old) return TessoErrorNoTag;
+    if (!old->Find(Code(language), Code(country))) return TessoErrorNone;  // nothing to remove
+    auto tag = std::make_unique<CIccTagMultiLocalizedUnicode>(*old);
+    tag->Remove(Code(language), Code(country));
+    return Replace(*profile, sig, std::move(tag));
+  });
+}
+
+}  // namespace tesso
+
+// ---- Exports ----
+
+// The version 2 text tags: (export infix, tag signature).
+#define TESSO_V2_TEXT_TAGS(X) \
+  X(DESC, icSig("desc"))      \
+  X(CPRT, icSig("cprt"))
+
+// The multi-localized text tags: (prefix after "Tesso", export infix, tag
+// signature, BY_LANGUAGE). BY_LANGUAGE is TESSO_WITH for a tag that also
+// has the read by language and the delete, TESSO_WITHOUT for one that has
+// only count, read by index and write.
+#define TESSO_LOCALIZED_TEXT_TAGS(X)     \
+  X(V4, DESC, icSig("desc"), TESSO_WITH) \
+  X(V4, CPRT, icSig("cprt"), TESSO_WITH) \
+  X(, DSCM, icSig("dscm"), TESSO_WITHOUT)
+
+#define TESSO_WITH(...) __VA_ARGS__
+#define TESSO_WITHOUT(...)
+
+#define TESSO_V2_TEXT_EXPORTS(NAME, SIG)                                          \
+  TESSO_API TessoError TessoV2Get##NAME##tag(int32_t profile, char* text) {       \
+    return tesso::GetV2Text(profile, SIG, text);                                  \
+  }                                                                               \
+  TESSO_API TessoError TessoV2Set##NAME##tag(int32_t profile, const char* text) { \
+    return tesso::SetV2Text(profile, SIG, text);                                  \
+  }
+
+#define TESSO_LOCALIZED_TEXT_EXPORTS(PREFIX, NAME, SIG, BY_LANGUAGE)                             \
+  TESSO_API TessoError Tesso##PREFIX##GetNum##NAME##tag(int32_t profile, uint32_t* count) {      \
+    return tesso::GetLocalizedCount(profile, SIG, count);                                        \
+  }                                                                                              \
+  TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByIndex(                                     \
+      int32_t profile, uint32_t index, uint16_t* language, uint16_t* country, char* text) {      \
+    return tesso::GetLocalizedByIndex(profile, SIG, index, language, country, text);             \
+  }                                                                                              \
+  TESSO_API TessoError Tesso##PREFIX##Set##NAME##tag(int32_t profile, int language, int country, \
+                                                     const char* text) {                         \
+    return tesso::SetLocalized(profile, SIG, language, country, text);                           \
+  }                                                                                              \
+  BY_LANGUAGE(                                                                                   \
+      TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByLang(int32_t profile, int language,    \
+                                                               int country, char* text) {        \
+        return tesso::GetLocalizedByLanguage(profile, SIG, language, country, text);             \
+      } TESSO_API TessoError Tesso##PREFIX##Delete##NAME##tag(int32_t profile, int language,     \
+                                                              int country) {                     \
+        return tesso::DeleteLocalized(profile, SIG, language, country);                          \
+      })
+
+extern "C" {
+
+TESSO_V2_TEXT_TAGS(TESSO_V2_TEXT_EXPORTS)
+TESSO_LOCALIZED_TEXT_TAGS(TESSO_LOCALIZED_TEXT_EXPORTS)
+
+}  // extern "C"
