@@ -1,0 +1,80 @@
+// Complete placeholder display profiles of the library's maker, version 2
+// and version 4: the host overwrites the placeholder values with measured
+// ones and saves.
+#include <cstdio>
+
+#include "IccProfile.h"
+#include "IccUtil.h"
+#include "frame/registry.h"
+#include "tags/text.h"
+#include "tags/trc.h"
+#include "tags/xyz.h"
+#include "tessokit.h"
+
+namespace {
+
+constexpr uint16_t kEnglish = 0x656E, kUnitedStates = 0x5553;
+
+enum class Form { V2, V4 };
+
+// The steps of both constructors, in order. On the fresh profile none of
+// them can fail, so their results are not examined.
+TessoError CreateTaviProfile(int32_t* out, Form form) {
+  if (TessoCreate(out) != TessoErrorNone) return TessoErrorFailed;
+  const int32_t h = *out;
+  icHeader& header = tesso::FindProfile(h)->m_Header;
+
+  header.cmmId = icSig("MSFT");
+  TessoSetVersion(h, form == Form::V2 ? 2.2 : 4.2);
+  header.deviceClass = icSig("mntr");
+  header.colorSpace = icSig("RGB ");
+  header.pcs = icSig("XYZ ");
+  TessoSetCurrentDateTime(h);
+  header.platform = icSig("MSFT");
+  header.flags = 0;
+  header.manufacturer = icGetSigVal("Tavi");
+  header.model = 0;
+  header.attributes &= 0xFFFFFFFF00000000ull;
+  header.renderingIntent = 0;
+  header.creator = icGetSigVal("Tavi");
+
+  if (form == Form::V2)
+    tesso::SetV2Text(h, icSig("desc"), "V2 Tavi ICC Profile");
+  else
+    tesso::SetLocalized(h, icSig("desc"), kEnglish, kUnitedStates, "V4 Tavi ICC Profile");
+
+  tesso::WriteXYZTag(h, icSig("rXYZ"), 0.1, 0.1, 0.1);
+  tesso::WriteXYZTag(h, icSig("gXYZ"), 0.2, 0.2, 0.2);
+  tesso::WriteXYZTag(h, icSig("bXYZ"), 0.3, 0.3, 0.3);
+  for (icTagSignature trc : {icSig("rTRC"), icSig("gTRC"), icSig("bTRC")}) tesso::SetTRCtagGamma(h, trc, 2.2);
+  tesso::WriteXYZTag(h, icSig("wtpt"), 1.0, 1.0, 1.0);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  TessoSetCHADtag(h, identity);
+
+  char copyright[96];
+  std::snprintf(copyright, sizeof(copyright), "Copyright (C) %d-%d TAVI ULMEN CORPORATION, All rights reserved.",
+                2008, 2011);
+  if (form == Form::V2)
+    tesso::SetV2Text(h, icSig("cprt"), copyright);
+  else
+    tesso::SetLocalized(h, icSig("cprt"), kEnglish, kUnitedStates, copyright);
+
+  tesso::WriteXYZTag(h, icSig("lumi"), 0.0, 0.95, 0.0);
+  return TessoErrorNone;
+}
+
+}  // namespace
+
+extern "C" {
+
+TESSO_API TessoError TessoV2CreateTaviProfile(int32_t* profile) {
+  if (!profile) return TessoErrorFailed;
+  return tesso::Guard([&] { return CreateTaviProfile(profile, Form::V2); });
+}
+
+TESSO_API TessoError TessoV4CreateTaviProfile(int32_t* profile) {
+  if (!profile) return TessoErrorFailed;
+  return tesso::Guard([&] { return CreateTaviProfile(profile, Form::V4); });
+}
+
+}  // extern "C"
