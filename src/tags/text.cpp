@@ -12,22 +12,12 @@
 #include "IccProfile.h"
 #include "IccTagText.h"
 #include "frame/registry.h"
+#include "frame/tagtable.h"
 #include "tags/utf.h"
 
 namespace tesso {
 
 namespace {
-
-// Puts a new tag object under sig in place of whatever the signature held,
-// at the end of the tag table. Every entry of the signature goes (a source
-// may list one twice), so the attach cannot meet an older entry.
-TessoError Replace(CIccProfile& profile, icTagSignature sig, std::unique_ptr<CIccTag> tag) {
-  while (profile.DeleteTag(sig)) {
-  }
-  if (!profile.AttachTag(sig, tag.get())) return TessoErrorFailed;
-  tag.release();  // the profile owns it now
-  return TessoErrorNone;
-}
 
 // The tag under sig as the class the factory makes for type, or null when
 // the tag is absent or of another type.
@@ -111,11 +101,11 @@ TessoError SetV2Text(int32_t handle, icTagSignature sig, const char* text) {
     if (type == icSigTextDescriptionType) {
       auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig, type);
       tag->SetText(text);  // the Unicode and ScriptCode parts stay
-      return Replace(*profile, sig, std::move(tag));
+      return ReplaceTag(*profile, sig, std::move(tag));
     }
     auto tag = CopyOrNew<CIccTagText>(*profile, sig, type);
     tag->SetText(text);
-    return Replace(*profile, sig, std::move(tag));
+    return ReplaceTag(*profile, sig, std::move(tag));
   });
 }
 
@@ -171,7 +161,7 @@ TessoError SetLocalized(int32_t handle, icTagSignature sig, int language, int co
     auto tag =
         CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);
     tag->SetText(Code(language), Code(country), units.data());
-    return Replace(*profile, sig, std::move(tag));
+    return ReplaceTag(*profile, sig, std::move(tag));
   });
 }
 
@@ -184,7 +174,7 @@ TessoError DeleteLocalized(int32_t handle, icTagSignature sig, int language, int
     if (!old->Find(Code(language), Code(country))) return TessoErrorNone;  // nothing to remove
     auto tag = std::make_unique<CIccTagMultiLocalizedUnicode>(*old);
     tag->Remove(Code(language), Code(country));
-    return Replace(*profile, sig, std::move(tag));
+    return ReplaceTag(*profile, sig, std::move(tag));
   });
 }
 

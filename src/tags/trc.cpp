@@ -8,6 +8,7 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/registry.h"
+#include "frame/tagtable.h"
 
 namespace tesso {
 
@@ -119,15 +120,6 @@ TessoError FindCurv(int32_t handle, icTagSignature sig, const CIccTagCurve*& out
 
 TessoError FindPara(int32_t handle, icTagSignature sig, const CIccTagParametricCurve*& out) {
   return FindCurveTag(handle, sig, icSigParametricCurveType, out);
-}
-
-// Removes the tag under sig and attaches the new one in its place, at the
-// end of the tag table.
-TessoError ReplaceTag(CIccProfile& profile, icTagSignature sig, std::unique_ptr<CIccTag> tag) {
-  profile.DeleteTag(sig);
-  if (!profile.AttachTag(sig, tag.get())) return TessoErrorFailed;  // tag is destroyed
-  tag.release();  // the profile owns it now
-  return TessoErrorNone;
 }
 
 // Builds a curve (after the value checks) and replaces the tag with it.

@@ -7,6 +7,7 @@
 #include "IccTagBasic.h"
 #include "IccUtil.h"
 #include "frame/registry.h"
+#include "frame/tagtable.h"
 
 // The XYZ tags: (export name infix before "tag", tag signature).
 #define TESSO_XYZ_TAGS(X) \
@@ -63,16 +64,6 @@ const Tag* FindTyped(int32_t handle, icTagSignature sig, icTagTypeSignature type
   return typed;
 }
 
-// Puts a new tag under sig in place of whatever was there; the new entry
-// goes to the end of the table. An object another signature shares stays
-// with that signature.
-TessoError Replace(CIccProfile& profile, icTagSignature sig, std::unique_ptr<CIccTag> tag) {
-  profile.DeleteTag(sig);
-  if (!profile.AttachTag(sig, tag.get())) return TessoErrorFailed;
-  tag.release();
-  return TessoErrorNone;
-}
-
 }  // namespace
 
 TessoError ReadXYZTag(int32_t handle, icTagSignature sig, double* x, double* y, double* z) {
@@ -96,7 +87,7 @@ TessoError WriteXYZTag(int32_t handle, icTagSignature sig, double x, double y, d
     if (!p) return TessoErrorNoProfile;
     auto tag = std::make_unique<CIccTagXYZ>(1);
     tag->Set(0, icXYZNumber{Encode(x), Encode(y), Encode(z)});
-    return Replace(*p, sig, std::move(tag));
+    return ReplaceTag(*p, sig, std::move(tag));
   });
 }
 
@@ -119,7 +110,7 @@ TessoError WriteFixedArrayTag(int32_t handle, icTagSignature sig, const double* 
     if (!p) return TessoErrorNoProfile;
     auto tag = std::make_unique<CIccTagFixedNum>(count);
     for (size_t i = 0; i < count; ++i) tag->Set(i, Encode(values[i]));
-    return Replace(*p, sig, std::move(tag));
+    return ReplaceTag(*p, sig, std::move(tag));
   });
 }
 
