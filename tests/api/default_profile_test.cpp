@@ -7,28 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "tessokit.h"
 
 namespace {
 
-class DefaultProfile : public ::testing::Test {
- protected:
-  void SetUp() override { TessoAllClose(); }
-  void TearDown() override { TessoAllClose(); }
-};
+class DefaultProfile : public ApiTest {};
 
 constexpr uint32_t Sig(const char (&s)[5]) {
   return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
          uint32_t(uint8_t(s[3]));
-}
-
-std::vector<uint8_t> ProfileBytes(int32_t h) {
-  std::vector<uint8_t> buf(1 << 16);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  TessoGetSize(h, &size);
-  buf.resize(size);
-  return buf;
 }
 
 struct Layout {
@@ -138,7 +126,7 @@ TEST_F(DefaultProfile, Version2) {
   uint32_t count = 0;
   EXPECT_EQ(TessoV4GetNumDESCtag(h, &count), TessoErrorNoTag);
 
-  const std::vector<uint8_t> image = ProfileBytes(h);
+  const std::vector<uint8_t> image = WrittenBytes(h);
   EXPECT_EQ(image.size(), 648u);
   const uint32_t XYZ = Sig("XYZ "), curv = Sig("curv");
   ExpectLayout(h, {{"desc", Sig("desc"), 264, 110}, {"rXYZ", XYZ, 376, 20}, {"gXYZ", XYZ, 396, 20},
@@ -165,7 +153,7 @@ TEST_F(DefaultProfile, Version4) {
   EXPECT_STREQ(text, "V4 Tavi ICC Profile");
   EXPECT_EQ(TessoV2GetDESCtag(h, text), TessoErrorTagType);
 
-  const std::vector<uint8_t> image = ProfileBytes(h);
+  const std::vector<uint8_t> image = WrittenBytes(h);
   EXPECT_EQ(image.size(), 688u);
   uint8_t id[16];
   ASSERT_EQ(TessoGetProfileID(h, id), TessoErrorNone);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "api_support.h"
 #include "corpus.h"
 #include "hostile.h"
 #include "profile_image.h"
@@ -19,23 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Lifetime : public ::testing::Test {
+class Lifetime : public ApiTest {
  protected:
-  void SetUp() override { ASSERT_EQ(TessoAllClose(), TessoErrorNone); }
-  void TearDown() override { TessoAllClose(); }
-
   static int32_t Create() {
     int32_t h = 0;
     EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
     return h;
-  }
-  static std::vector<uint8_t> ProfileBytes(int32_t h) {
-    std::vector<uint8_t> buf(1 << 20);
-    EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-    buf.resize(size);
-    return buf;
   }
 };
 
@@ -116,7 +106,7 @@ TEST_F(Lifetime, SizeAndBytes) {
   uint32_t size = 1;
   EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
   EXPECT_EQ(size, 0u);
-  std::vector<uint8_t> first = ProfileBytes(h);
+  std::vector<uint8_t> first = WrittenBytes(h);
   EXPECT_EQ(first.size(), 132u);
   std::vector<uint8_t> exact(first.size());
   EXPECT_EQ(TessoGetBytes(h, exact.data(), uint32_t(exact.size())), TessoErrorNone);
@@ -136,7 +126,7 @@ TEST_F(Lifetime, OpenedProfileReportsItsDeclaredSize) {
   uint32_t size = 0;
   EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
   EXPECT_EQ(size, 0x00120000u + image[3]);
-  EXPECT_EQ(ProfileBytes(h).size(), 132u);
+  EXPECT_EQ(WrittenBytes(h).size(), 132u);
 }
 
 TEST_F(Lifetime, SaveWritesTheSameBytesAndKeepsPermissions) {
@@ -144,7 +134,7 @@ TEST_F(Lifetime, SaveWritesTheSameBytesAndKeepsPermissions) {
   const fs::path file = dir.path / "out.icc";
   int32_t h = Create();
   ASSERT_EQ(TessoSave(h, file.c_str()), TessoErrorNone);
-  EXPECT_EQ(ReadFileBytes(file), ProfileBytes(h));
+  EXPECT_EQ(ReadFileBytes(file), WrittenBytes(h));
   EXPECT_EQ(TessoSave(h + 1, file.c_str()), TessoErrorNoProfile);
 
   fs::permissions(file, fs::perms(0640));
@@ -154,7 +144,7 @@ TEST_F(Lifetime, SaveWritesTheSameBytesAndKeepsPermissions) {
 
   int32_t again = 0;
   ASSERT_EQ(TessoOpen(file.c_str(), &again), TessoErrorNone);
-  EXPECT_EQ(ProfileBytes(again), ProfileBytes(h));
+  EXPECT_EQ(WrittenBytes(again), WrittenBytes(h));
 }
 
 TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
@@ -201,7 +191,7 @@ TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
     ASSERT_EQ(TessoSave(h, out.c_str()), TessoErrorNone);
     int32_t again = 0;
     ASSERT_EQ(TessoOpen(out.c_str(), &again), TessoErrorNone);
-    EXPECT_EQ(ProfileBytes(again), ReadFileBytes(out));
+    EXPECT_EQ(WrittenBytes(again), ReadFileBytes(out));
     EXPECT_EQ(TessoClose(h), TessoErrorNone);
     EXPECT_EQ(TessoClose(again), TessoErrorNone);
   }

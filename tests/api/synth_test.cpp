@@ -5,38 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "corpus.h"
 #include "tessokit.h"
 
 namespace {
 
-class Synth : public ::testing::Test {
- protected:
-  void SetUp() override { TessoAllClose(); }
-  void TearDown() override { TessoAllClose(); }
-};
-
-std::vector<uint8_t> ProfileBytes(int32_t h) {
-  std::vector<uint8_t> buf(1 << 22);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  TessoGetSize(h, &size);
-  buf.resize(size);
-  return buf;
-}
-
-// The bytes of the first tag under sig, as the last write laid them out.
-std::vector<uint8_t> TagBytes(int32_t h, const std::vector<uint8_t>& image, uint32_t sig) {
-  uint32_t n = 0;
-  TessoGetNumTag(h, &n);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t s, offset, size;
-    TessoGetTagInfo(h, int32_t(i), &s, nullptr, &offset, &size);
-    if (s == sig) return std::vector<uint8_t>(image.begin() + offset, image.begin() + offset + size);
-  }
-  return {};
-}
+class Synth : public ApiTest {};
 
 constexpr uint32_t kVcgt = 0x76636774;
 
@@ -99,8 +75,8 @@ TEST_F(Synth, LinearVcgtBytes) {
   EXPECT_EQ(TessoGetTagTypeByTagSig(h, kVcgt, &type), TessoErrorNone);
   EXPECT_EQ(type, kVcgt);
 
-  const std::vector<uint8_t> image = ProfileBytes(h);
-  const std::vector<uint8_t> tag = TagBytes(h, image, kVcgt);
+  const std::vector<uint8_t> image = WrittenBytes(h);
+  const std::vector<uint8_t> tag = WrittenTag(h, kVcgt);
   Bytes expected;
   expected.sig("vcgt").u32(0).u32(0).u16(3).u16(256).u16(2);
   for (int c = 0; c < 3; ++c)
@@ -126,12 +102,15 @@ TEST_F(Synth, AnOpenedVcgtIsKeptUntilReplaced) {
   ASSERT_FALSE(src.empty()) << "colord-data is not installed";
   int32_t h = 0;
   ASSERT_EQ(TessoOpen(path.c_str(), &h), TessoErrorNone);
-  const std::vector<uint8_t> original = TagBytes(h, src, kVcgt);
+  uint32_t type = 0, offset = 0, size = 0;
+  for (int32_t i = 0; TessoGetTagInfo(h, i, &type, nullptr, &offset, &size) == TessoErrorNone; ++i)
+    if (type == kVcgt) break;
+  const std::vector<uint8_t> original(src.begin() + offset, src.begin() + offset + size);
   ASSERT_EQ(original.size(), 1554u);
-  EXPECT_EQ(TagBytes(h, ProfileBytes(h), kVcgt), original);
+  EXPECT_EQ(WrittenTag(h, kVcgt), original);
 
   ASSERT_EQ(TessoSetVCGTTagLiner(h), TessoErrorNone);
-  const std::vector<uint8_t> linear = TagBytes(h, ProfileBytes(h), kVcgt);
+  const std::vector<uint8_t> linear = WrittenTag(h, kVcgt);
   EXPECT_NE(linear, original);
   EXPECT_EQ(linear[19], 0);     // first entry 0
   EXPECT_EQ(linear[20], 0x01);  // then 257

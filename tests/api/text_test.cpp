@@ -3,6 +3,7 @@
 // multi-localized records of 'desc', 'cprt' and 'dscm', with their UTF-8 and
 // UTF-16 conversion; Little CMS reads what we write.
 #include <gtest/gtest.h>
+#include "api_support.h"
 #include <lcms2.h>
 #include <unistd.h>
 
@@ -121,20 +122,6 @@ class TextAccess : public ::testing::Test {
     int32_t h = 0;
     EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
     return h;
-  }
-  static int32_t Load(const std::vector<uint8_t>& image) {
-    int32_t h = 0;
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-    return h;
-  }
-  // The profile as written, cut to its size.
-  static std::vector<uint8_t> Saved(int32_t h) {
-    std::vector<uint8_t> out(1 << 16);
-    EXPECT_EQ(TessoGetBytes(h, out.data(), uint32_t(out.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-    out.resize(size);
-    return out;
   }
   // The tag table's signatures in order.
   static std::vector<uint32_t> Table(int32_t h) {
@@ -305,7 +292,7 @@ TEST_F(TextAccess, LocalizedDeleteRemovesOneRecordAndKeepsTheTag) {
     EXPECT_EQ(f.getByLang(h, kJa, kJP, buf), TessoErrorNoTag);
     EXPECT_EQ(f.remove(h, kJa, kJP), TessoErrorNone);
     // An empty tag is still a well-formed one for a peer.
-    const std::vector<uint8_t> saved = Saved(h);
+    const std::vector<uint8_t> saved = WrittenBytes(h);
     cmsHPROFILE lcms = cmsOpenProfileFromMem(saved.data(), cmsUInt32Number(saved.size()));
     ASSERT_NE(lcms, nullptr);
     const auto* mlu = static_cast<const cmsMLU*>(cmsReadTag(lcms, cmsTagSignature(Sig(f.sig))));
@@ -349,7 +336,7 @@ TEST_F(TextAccess, LocalizedReadersSeeOtherTypesAsAbsentAndTheWriterReplacesThem
   for (const LocalizedFamily& f : kLocalized) {
     SCOPED_TRACE(f.name);
     for (const auto& other : {Text("plain"), Desc("old", {})}) {
-      const int32_t h = Load(MakeProfileImage({{f.sig, other}, {"wtpt", Text("placeholder")}}));
+      const int32_t h = LoadImage(MakeProfileImage({{f.sig, other}, {"wtpt", Text("placeholder")}}));
       const uint32_t type = TypeOf(h, f.sig);
       uint32_t n = 0;
       char buf[8];
@@ -378,7 +365,7 @@ TEST_F(TextAccess, LocalizedWriteLeavesASharedTagToTheOtherSignature) {
       SharedImage({"desc", "dscm", "cprt"}, Mluc({{uint16_t(kEn), uint16_t(kUS), {'o', 'l', 'd'}}}));
   for (const LocalizedFamily& f : kLocalized) {
     SCOPED_TRACE(f.name);
-    const int32_t h = Load(image);
+    const int32_t h = LoadImage(image);
     ASSERT_EQ(f.set(h, kEn, kUS, "new"), TessoErrorNone);
     ASSERT_EQ(f.set(h, kJa, kJP, "added"), TessoErrorNone);
     for (const LocalizedFamily& g : kLocalized) {
@@ -387,12 +374,12 @@ TEST_F(TextAccess, LocalizedWriteLeavesASharedTagToTheOtherSignature) {
       EXPECT_EQ(ByIndex(g, h, 0), &g == &f ? "new" : "old");
     }
     if (f.remove) {
-      const int32_t k = Load(image);
+      const int32_t k = LoadImage(image);
       ASSERT_EQ(f.remove(k, kEn, kUS), TessoErrorNone);
       for (const LocalizedFamily& g : kLocalized) EXPECT_EQ(Count(g, k), &g == &f ? 0u : 1u) << g.name;
     }
     // Saved, the untouched signatures still share one block.
-    Saved(h);  // the write gives the entries their offsets
+    WrittenBytes(h);  // the write gives the entries their offsets
     uint32_t offsets[3];
     for (int i = 0; i < 3; ++i) offsets[i] = OffsetOf(h, kLocalized[i].sig);
     const int mine = int(&f - kLocalized);
@@ -430,7 +417,7 @@ TEST_F(TextAccess, LocalizedReadConvertsRecordsToUtf8) {
   const std::vector<uint8_t> tag = Mluc(records);
   for (const LocalizedFamily& f : kLocalized) {
     SCOPED_TRACE(f.name);
-    const int32_t h = Load(MakeProfileImage({{f.sig, tag}}));
+    const int32_t h = LoadImage(MakeProfileImage({{f.sig, tag}}));
     ASSERT_EQ(Count(f, h), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
       SCOPED_TRACE(cases[i].what);
@@ -445,7 +432,7 @@ TEST_F(TextAccess, LocalizedReadConvertsRecordsToUtf8) {
       }
     }
     // Reading changed nothing: the tag is saved as it came.
-    const std::vector<uint8_t> saved = Saved(h);
+    const std::vector<uint8_t> saved = WrittenBytes(h);
     const uint32_t at = OffsetOf(h, f.sig);
     EXPECT_EQ(std::vector<uint8_t>(saved.begin() + at, saved.begin() + at + tag.size()), tag);
   }
@@ -497,7 +484,7 @@ TEST_F(TextAccess, LocalizedWriteConvertsUtf8ToUtf16) {
     const int32_t h = New();
     for (size_t i = 0; i < std::size(cases); ++i)
       ASSERT_EQ(f.set(h, int(0x6100 + i), kUS, cases[i].utf8), TessoErrorNone) << cases[i].what;
-    const std::vector<uint8_t> saved = Saved(h);  // before the offset: it is the write's
+    const std::vector<uint8_t> saved = WrittenBytes(h);  // before the offset: it is the write's
     const std::vector<std::vector<uint16_t>> written = WrittenRecords(saved, OffsetOf(h, f.sig));
     ASSERT_EQ(written.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -538,7 +525,7 @@ TEST_F(TextAccess, V2ChecksPointerThenHandleThenTagThenType) {
     // An 'mluc', and the other family's form, under this family's signature.
     const bool isDesc = std::strcmp(f.type, "desc") == 0;
     for (const auto& wrong : {Mluc({{uint16_t(kEn), uint16_t(kUS), {'x'}}}), isDesc ? Text("text") : Desc("desc", {})}) {
-      const int32_t h = Load(MakeProfileImage({{f.sig, wrong}}));
+      const int32_t h = LoadImage(MakeProfileImage({{f.sig, wrong}}));
       const int32_t empty = New();
       char buf[16] = "kept";
       EXPECT_EQ(f.get(kUnknownHandle, nullptr), TessoErrorFailed);
@@ -584,10 +571,10 @@ TEST_F(TextAccess, V2WriteReplacesATagOfAnotherForm) {
 // Unicode and ScriptCode parts are written back as they were.
 TEST_F(TextAccess, V2WriteKeepsTheOtherPartsOfADescription) {
   const std::vector<uint8_t> old = Desc("old text", {'U', 'n', 'i', 0});
-  const int32_t h = Load(MakeProfileImage({{"desc", old}, {"cprt", Text("(c)")}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"desc", old}, {"cprt", Text("(c)")}}));
   ASSERT_EQ(TessoV2SetDESCtag(h, "a longer new text"), TessoErrorNone);
   EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig("cprt"), Sig("desc")}));
-  const std::vector<uint8_t> saved = Saved(h);
+  const std::vector<uint8_t> saved = WrittenBytes(h);
   const uint32_t at = OffsetOf(h, "desc");
   const std::string ascii = "a longer new text";
   const Bytes head = Bytes().sig("desc").u32(0).u32(uint32_t(ascii.size() + 1)).str(ascii).u8(0);
@@ -640,7 +627,7 @@ class TextAccessPeer : public TextAccess {
   }
   // The profile, saved, as Little CMS opens it.
   static cmsHPROFILE Peer(int32_t h) {
-    const std::vector<uint8_t> bytes = Saved(h);
+    const std::vector<uint8_t> bytes = WrittenBytes(h);
     return cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
   }
 };

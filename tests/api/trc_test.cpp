@@ -2,6 +2,7 @@
 // the tag bytes they write, profiles made elsewhere, and Little CMS reading
 // what we wrote.
 #include <gtest/gtest.h>
+#include "api_support.h"
 #include <lcms2.h>
 #include <unistd.h>
 
@@ -65,42 +66,12 @@ std::string SigText(uint32_t sig) {
   return TessoSigToStr(sig, buf);
 }
 
-// The profile as written (after a first write, the size is known).
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 16);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
-}
-
-// The written bytes of the tag under sig (its recorded size); empty when
-// the profile has none.
-std::vector<uint8_t> TagData(int32_t h, uint32_t sig) {
-  const std::vector<uint8_t> bytes = Written(h);
-  uint32_t n = 0;
-  EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t s = 0, offset = 0, size = 0;
-    EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &s, nullptr, &offset, &size), TessoErrorNone);
-    if (s == sig) return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
-  }
-  return {};
-}
-
 // The signature of the last entry of the tag table.
 uint32_t LastTag(int32_t h) {
   uint32_t n = 0, sig = 0;
   EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
   EXPECT_EQ(TessoGetTagInfo(h, int32_t(n) - 1, &sig, nullptr, nullptr, nullptr), TessoErrorNone);
   return sig;
-}
-
-int32_t Load(const std::vector<uint8_t>& image) {
-  int32_t h = 0;
-  EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-  return h;
 }
 
 // Stored 16-bit form of a table entry: the single-precision value, × 65535,
@@ -158,7 +129,7 @@ TEST_P(TrcTagChannel, GammaReadsBackAndIsSavedAsU8Fixed8) {
   EXPECT_EQ(entries[1], -7);
 
   // 2.2 × 256 = 563.2: the file holds 563, then two bytes of padding.
-  EXPECT_EQ(TagData(h_, c().sig), Bytes().sig("curv").u32(0).u32(1).u16(563).u16(0).vec());
+  EXPECT_EQ(WrittenTag(h_, c().sig), Bytes().sig("curv").u32(0).u32(1).u16(563).u16(0).vec());
 
   char path[] = "/tmp/tessokit-trc-XXXXXX";
   const int fd = mkstemp(path);
@@ -187,7 +158,7 @@ TEST_P(TrcTagChannel, IdentityHasNoEntries) {
   EXPECT_EQ(c().getEntry(h_, 0, &v), TessoErrorNoTag);
   EXPECT_EQ(c().getEntries(h_, &v), TessoErrorNone);
   EXPECT_EQ(v, -7);  // nothing written
-  EXPECT_EQ(TagData(h_, c().sig), Bytes().sig("curv").u32(0).u32(0).vec());
+  EXPECT_EQ(WrittenTag(h_, c().sig), Bytes().sig("curv").u32(0).u32(0).vec());
 }
 
 TEST_P(TrcTagChannel, SampledEntriesAreSinglePrecisionFractions) {
@@ -215,7 +186,7 @@ TEST_P(TrcTagChannel, SampledEntriesAreSinglePrecisionFractions) {
   tag.sig("curv").u32(0).u32(5);
   for (double x : values) tag.u16(U16Of(x));
   tag.u16(0);
-  EXPECT_EQ(TagData(h_, c().sig), tag.vec());
+  EXPECT_EQ(WrittenTag(h_, c().sig), tag.vec());
 }
 
 TEST_P(TrcTagChannel, EntriesSetterFormsAndRefusals) {
@@ -240,10 +211,10 @@ TEST_P(TrcTagChannel, EntriesSetterFormsAndRefusals) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(c().setGamma(h_, 2.2), TessoErrorNone);
-    const std::vector<uint8_t> before = Written(h_);
+    const std::vector<uint8_t> before = WrittenBytes(h_);
     ASSERT_EQ(c().setEntries(h_, k.count, k.values.empty() ? nullptr : k.values.data()), k.result);
     if (k.result != TessoErrorNone) {
-      EXPECT_EQ(Written(h_), before);  // the old tag stays, in its place
+      EXPECT_EQ(WrittenBytes(h_), before);  // the old tag stays, in its place
       continue;
     }
     uint32_t count = 99, type = 0;
@@ -275,9 +246,9 @@ TEST_P(TrcTagChannel, GammaSetterHoldsWhatTheFileCanHold) {
     ASSERT_EQ(c().setIdentity(h_), TessoErrorNone);
     ASSERT_EQ(c().setGamma(h_, k.gamma), k.result);
     if (k.result == TessoErrorNone) {
-      EXPECT_EQ(TagData(h_, c().sig), Bytes().sig("curv").u32(0).u32(1).u16(k.stored).u16(0).vec());
+      EXPECT_EQ(WrittenTag(h_, c().sig), Bytes().sig("curv").u32(0).u32(1).u16(k.stored).u16(0).vec());
     } else {
-      EXPECT_EQ(TagData(h_, c().sig), Bytes().sig("curv").u32(0).u32(0).vec());
+      EXPECT_EQ(WrittenTag(h_, c().sig), Bytes().sig("curv").u32(0).u32(0).vec());
     }
   }
 }
@@ -325,7 +296,7 @@ TEST_P(TrcTagChannel, ParametricTypesKeepTheirParameters) {
   Bytes tag;
   tag.sig("para").u32(0).u16(4).u16(0);
   for (double x : p) tag.s15(x);
-  EXPECT_EQ(TagData(h_, c().sig), tag.vec());
+  EXPECT_EQ(WrittenTag(h_, c().sig), tag.vec());
 
   // And the 'para' readers answer 3 for a 'curv'.
   ASSERT_EQ(c().setGamma(h_, 2.2), TessoErrorNone);
@@ -360,7 +331,7 @@ TEST_P(TrcTagChannel, ParametersRoundToTheNearestS15Fixed16) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(c().setParam(h_, 0, &k.x), TessoErrorNone);
-    EXPECT_EQ(TagData(h_, c().sig), Bytes().sig("para").u32(0).u16(0).u16(0).u32(uint32_t(k.raw)).vec());
+    EXPECT_EQ(WrittenTag(h_, c().sig), Bytes().sig("para").u32(0).u16(0).u16(0).u32(uint32_t(k.raw)).vec());
     double v = 0;
     ASSERT_EQ(c().getParam(h_, 0, nullptr, &v), TessoErrorNone);
     EXPECT_EQ(v, double(float(double(k.raw) / 65536.0)));
@@ -421,7 +392,7 @@ TEST_P(TrcTagChannel, ChecksInTheirOrder) {
 }
 
 TEST_P(TrcTagChannel, TagOfAnotherTypeIsReplacedButNotRead) {
-  const int32_t h = Load(ImageWith(Bytes().sig("XYZ ").u32(0).s15(0.5).s15(0.25).s15(0.125).vec()));
+  const int32_t h = LoadImage(ImageWith(Bytes().sig("XYZ ").u32(0).s15(0.5).s15(0.25).s15(0.125).vec()));
   uint32_t count = 7, type = 0;
   EXPECT_EQ(c().getInfo(h, &count, &type), TessoErrorFailed);
   EXPECT_EQ(type, kXYZ);  // written before the type is refused
@@ -444,7 +415,7 @@ TEST_P(TrcTagChannel, ReplacingMovesTheTagLastAndLeavesTheOthers) {
   const double table[3] = {0.0, 0.5, 1.0}, para[3] = {2.4, 0.9, 0.1};
   for (const TrcChannel& other : kChannels) ASSERT_EQ(other.setEntries(h_, 3, table), TessoErrorNone);
   std::vector<std::vector<uint8_t>> before;
-  for (const TrcChannel& other : kChannels) before.push_back(TagData(h_, other.sig));
+  for (const TrcChannel& other : kChannels) before.push_back(WrittenTag(h_, other.sig));
 
   using Set = std::function<TessoError()>;
   const Set setters[] = {
@@ -461,7 +432,7 @@ TEST_P(TrcTagChannel, ReplacingMovesTheTagLastAndLeavesTheOthers) {
     EXPECT_EQ(n, 3u);
     for (size_t i = 0; i < 3; ++i)
       if (kChannels[i].sig != c().sig) {
-        EXPECT_EQ(TagData(h_, kChannels[i].sig), before[i]) << kChannels[i].name;
+        EXPECT_EQ(WrittenTag(h_, kChannels[i].sig), before[i]) << kChannels[i].name;
       }
   }
 }
@@ -478,7 +449,7 @@ TEST_F(TrcTagTest, ReadsCurvesOfAnotherWriter) {
   const std::vector<int32_t> raw = {157286, 62119, 3417, 5072, 2651};
   std::vector<uint8_t> blue = ParaTag(3, raw);
   blue[5] = 0x42;
-  const int32_t h = Load(MakeProfileImage({{"rTRC", red}, {"gTRC", green}, {"bTRC", blue}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"rTRC", red}, {"gTRC", green}, {"bTRC", blue}}));
 
   uint32_t count = 0, type = 0;
   double v = 0;
@@ -505,9 +476,9 @@ TEST_F(TrcTagTest, ReadsCurvesOfAnotherWriter) {
   EXPECT_EQ(ft, 3);
   for (size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(params[i], double(float(raw[i] / 65536.0))) << i;
 
-  EXPECT_EQ(TagData(h, 0x72545243), red);
-  EXPECT_EQ(TagData(h, 0x67545243), green);
-  EXPECT_EQ(TagData(h, 0x62545243), blue);
+  EXPECT_EQ(WrittenTag(h, 0x72545243), red);
+  EXPECT_EQ(WrittenTag(h, 0x67545243), green);
+  EXPECT_EQ(WrittenTag(h, 0x62545243), blue);
 }
 
 // Two signatures sharing one curve: replacing one leaves the other's curve.
@@ -519,7 +490,7 @@ TEST_F(TrcTagTest, ReplacingOneOfTwoSharingTagsKeepsTheOther) {
   const std::vector<uint8_t>& b = image.vec();
   const uint32_t redOffset = uint32_t(b[red + 4]) << 24 | uint32_t(b[red + 5]) << 16 | uint32_t(b[red + 6]) << 8 | b[red + 7];
   image.put32(green + 4, redOffset);
-  const int32_t h = Load(image.vec());
+  const int32_t h = LoadImage(image.vec());
 
   ASSERT_EQ(TessoSetRedTRCtagGamma(h, 1.0), TessoErrorNone);
   double v = 0;
@@ -527,7 +498,7 @@ TEST_F(TrcTagTest, ReplacingOneOfTwoSharingTagsKeepsTheOther) {
   EXPECT_EQ(v, 461.0 / 256.0);
   ASSERT_EQ(TessoGetRedTRCtagGamma(h, &v), TessoErrorNone);
   EXPECT_EQ(v, 1.0);
-  EXPECT_EQ(TagData(h, 0x67545243), curve);
+  EXPECT_EQ(WrittenTag(h, 0x67545243), curve);
 }
 
 // Little CMS reads every kind of curve we write as the values we wrote.
@@ -590,7 +561,7 @@ TEST_F(TrcTagTest, LittleCmsReadsWhatWasWritten) {
       }
     };
 
-    const std::vector<uint8_t> bytes = Written(h);
+    const std::vector<uint8_t> bytes = WrittenBytes(h);
     cmsHPROFILE lcms = LcmsOpen(bytes);
     ASSERT_NE(lcms, nullptr);
     for (const TrcChannel& c : kChannels) {

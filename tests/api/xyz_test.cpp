@@ -2,6 +2,7 @@
 // exported interface: the s15Fixed16 encoding both ways, the range checks
 // and their order, tag replacement, and Little CMS reading what we wrote.
 #include <gtest/gtest.h>
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -74,36 +75,9 @@ class XyzTagTest : public ::testing::Test {
   void SetUp() override { TessoAllClose(); }
   void TearDown() override { TessoAllClose(); }
 
-  static int32_t Open(const std::vector<uint8_t>& image) {
-    int32_t h = 0;
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-    return h;
-  }
   // An empty display profile (so Little CMS takes it too).
-  static int32_t Fresh() { return Open(MakeProfileImage({})); }
+  static int32_t Fresh() { return LoadImage(MakeProfileImage({})); }
 
-  static std::vector<uint8_t> Written(int32_t h) {
-    std::vector<uint8_t> out(8192);
-    EXPECT_EQ(TessoGetBytes(h, out.data(), uint32_t(out.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-    out.resize(size);
-    return out;
-  }
-  // The bytes of the tag under sig in the profile as written now.
-  static std::vector<uint8_t> WrittenTag(int32_t h, const char* sig) {
-    const std::vector<uint8_t> file = Written(h);
-    uint32_t count = 0;
-    EXPECT_EQ(TessoGetNumTag(h, &count), TessoErrorNone);
-    for (int32_t i = 0; i < int32_t(count); ++i) {
-      uint32_t s = 0, offset = 0, size = 0;
-      EXPECT_EQ(TessoGetTagInfo(h, i, &s, nullptr, &offset, &size), TessoErrorNone);
-      if (s == Sig(sig) && uint64_t(offset) + size <= file.size())
-        return std::vector<uint8_t>(file.begin() + offset, file.begin() + offset + size);
-    }
-    ADD_FAILURE() << "no " << sig;
-    return {};
-  }
   static std::vector<uint32_t> TableOrder(int32_t h) {
     uint32_t count = 0;
     EXPECT_EQ(TessoGetNumTag(h, &count), TessoErrorNone);
@@ -149,7 +123,7 @@ TEST_F(XyzTagTest, EachTagRoundTripsUnderItsOwnSignature) {
     EXPECT_EQ(order[i], Sig(a.sig));
     EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
     ExpectTriple(Read(h, a), v.x, v.y, v.z, a.sig);
-    EXPECT_EQ(WrittenTag(h, a.sig), XyzTag(v.x, v.y, v.z)) << a.sig;
+    EXPECT_EQ(WrittenTag(h, Sig(a.sig)), XyzTag(v.x, v.y, v.z)) << a.sig;
   }
 }
 
@@ -184,12 +158,12 @@ TEST_F(XyzTagTest, ConvertsThroughTheFixedEncoding) {
     const int32_t h = Fresh();
     ASSERT_EQ(TessoSetLUMItag(h, c.in, c.in, c.in), TessoErrorNone) << c.in;
     ExpectTriple(Read(h, lumi), c.read, c.read, c.read, std::to_string(c.in));
-    EXPECT_EQ(WrittenTag(h, "lumi"), XyzTag(c.raw, c.raw, c.raw)) << c.in;
+    EXPECT_EQ(WrittenTag(h, Sig("lumi")), XyzTag(c.raw, c.raw, c.raw)) << c.in;
   }
   const int32_t h = Fresh();
   ASSERT_EQ(TessoSetWTPTtag(h, 0.9505, 1.0, 1.089), TessoErrorNone);
   ExpectTriple(Read(h, kXyzTags[3]), 0.95050048828125, 1.0, 1.0890045166015625, "wtpt");
-  EXPECT_EQ(WrittenTag(h, "wtpt"), XyzTag(62292u, 65536u, 71369u));
+  EXPECT_EQ(WrittenTag(h, Sig("wtpt")), XyzTag(62292u, 65536u, 71369u));
 }
 
 // Stored numbers beyond 24 bits lose their last bits: n goes to single
@@ -204,17 +178,17 @@ TEST_F(XyzTagTest, DecodesStoredNumbersInSinglePrecision) {
       {0xFFFFFFFF, Fixed(0xFFFFFFFF)}, {0x00FFFFFF, Fixed(0x00FFFFFF)},
   };
   for (const Case& c : cases) {
-    const int32_t h = Open(MakeProfileImage({{"bkpt", XyzTag(c.raw, c.raw, c.raw)}}));
+    const int32_t h = LoadImage(MakeProfileImage({{"bkpt", XyzTag(c.raw, c.raw, c.raw)}}));
     ExpectTriple(Read(h, kXyzTags[4]), c.read, c.read, c.read, std::to_string(c.raw));
   }
 }
 
 TEST_F(XyzTagTest, D50WhiteIsTheSingleConstant) {
-  const int32_t h = Open(MakeProfileImage({{"wtpt", CurveTag()}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurveTag()}}));
   ASSERT_EQ(kSetD50(h), TessoErrorNone);
   EXPECT_EQ(TypeOf(h, "wtpt"), Sig("XYZ "));
   ExpectTriple(Read(h, kXyzTags[3]), 0.964202880859375, 1.0, 0.8249053955078125, "wtpt");
-  EXPECT_EQ(WrittenTag(h, "wtpt"), XyzTag(0x0000F6D6u, 0x00010000u, 0x0000D32Du));
+  EXPECT_EQ(WrittenTag(h, Sig("wtpt")), XyzTag(0x0000F6D6u, 0x00010000u, 0x0000D32Du));
   EXPECT_EQ(kSetD50(kUnknownHandle), TessoErrorNoProfile);
 }
 
@@ -244,7 +218,7 @@ TEST_F(XyzTagTest, RangeCheckComesFirstExceptForLumi) {
       const std::string what = std::string(a.sig) + " " + std::to_string(c.v.x) + " " + std::to_string(c.v.y) +
                                " " + std::to_string(c.v.z);
       const bool accepted = c.accepted || !a.rangeChecked;
-      const int32_t h = Open(MakeProfileImage({{a.sig, XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
+      const int32_t h = LoadImage(MakeProfileImage({{a.sig, XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
       EXPECT_EQ(a.set(kUnknownHandle, c.v.x, c.v.y, c.v.z), accepted ? TessoErrorNoProfile : TessoErrorBadValue)
           << what;
       EXPECT_EQ(a.set(h, c.v.x, c.v.y, c.v.z), accepted ? TessoErrorNone : TessoErrorBadValue) << what;
@@ -261,8 +235,8 @@ TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
     const XyzAccessor& a = kXyzTags[i];
     Triple t{kUntouched, kUntouched, kUntouched};
     const int32_t empty = Fresh();
-    const int32_t wrong = Open(MakeProfileImage({{a.sig, wrongTypes[i % std::size(wrongTypes)]}}));
-    const int32_t right = Open(MakeProfileImage({{a.sig, XyzTag(0.25, 0.5, 0.75)}}));
+    const int32_t wrong = LoadImage(MakeProfileImage({{a.sig, wrongTypes[i % std::size(wrongTypes)]}}));
+    const int32_t right = LoadImage(MakeProfileImage({{a.sig, XyzTag(0.25, 0.5, 0.75)}}));
     EXPECT_EQ(a.get(kUnknownHandle, &t.x, &t.y, &t.z), TessoErrorNoProfile) << a.sig;
     EXPECT_EQ(a.get(kUnknownHandle, nullptr, nullptr, nullptr), TessoErrorNoProfile) << a.sig;
     EXPECT_EQ(a.get(empty, &t.x, &t.y, &t.z), TessoErrorNoTag) << a.sig;
@@ -284,12 +258,12 @@ TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
 TEST_F(XyzTagTest, SetterReplacesAnyTypeAtTheEndOfTheTable) {
   for (const XyzAccessor& a : kXyzTags) {
     for (const std::vector<uint8_t>& old : {XyzTag(0.25, 0.5, 0.75), CurveTag(), OpaqueTag("zzz1")}) {
-      const int32_t h = Open(MakeProfileImage({{a.sig, old}, {"targ", OpaqueTag("zzz2")}, {"Tavi", TextTag()}}));
+      const int32_t h = LoadImage(MakeProfileImage({{a.sig, old}, {"targ", OpaqueTag("zzz2")}, {"Tavi", TextTag()}}));
       ASSERT_EQ(a.set(h, 0.125, 0.375, 0.625), TessoErrorNone) << a.sig;
       const std::vector<uint32_t> want = {Sig("targ"), Sig("Tavi"), Sig(a.sig)};
       EXPECT_EQ(TableOrder(h), want) << a.sig;
       EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
-      const int32_t reopened = Open(Written(h));
+      const int32_t reopened = LoadImage(WrittenBytes(h));
       EXPECT_EQ(TableOrder(reopened), want) << a.sig;
       ExpectTriple(Read(reopened, a), 0.125, 0.375, 0.625, a.sig);
     }
@@ -308,14 +282,14 @@ TEST_F(XyzTagTest, ReplacingOneOfTwoSharingSignaturesKeepsTheOther) {
   image.sig("rXYZ").u32(at).u32(uint32_t(block.size()));
   image.sig("gXYZ").u32(at).u32(uint32_t(block.size()));
   image.raw(block).put32(0, uint32_t(image.size()));
-  const int32_t h = Open(image);
+  const int32_t h = LoadImage(image);
   ASSERT_EQ(TessoSetRedXYZtag(h, 0.5, 0.25, 0.125), TessoErrorNone);
-  const int32_t reopened = Open(Written(h));
+  const int32_t reopened = LoadImage(WrittenBytes(h));
   for (int32_t p : {h, reopened}) {
     ExpectTriple(Read(p, kXyzTags[0]), 0.5, 0.25, 0.125, "rXYZ");
     ExpectTriple(Read(p, kXyzTags[1]), 0.43609619140625, 0.222503662109375, 0.0139007568359375, "gXYZ");
   }
-  EXPECT_EQ(WrittenTag(h, "gXYZ"), block);
+  EXPECT_EQ(WrittenTag(h, Sig("gXYZ")), block);
 }
 
 // Readers take the first entry and change nothing: a source tag with more
@@ -325,13 +299,13 @@ TEST_F(XyzTagTest, ReadersKeepTheSourceBytes) {
   Bytes chad;
   chad.sig("sf32").u32(0xABCD0123);
   for (uint32_t i = 0; i < 11; ++i) chad.u32(i * 0x8000);
-  const int32_t h = Open(MakeProfileImage({{"wtpt", wtpt}, {"chad", chad}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", wtpt}, {"chad", chad}}));
   ExpectTriple(Read(h, kXyzTags[3]), 0.25, 0.5, 0.75, "wtpt");
   double m[9];
   ASSERT_EQ(kGetChad(h, m), TessoErrorNone);
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(m[i], 0.5 * double(i)) << i;
-  EXPECT_EQ(WrittenTag(h, "wtpt"), wtpt);
-  EXPECT_EQ(WrittenTag(h, "chad"), chad.vec());
+  EXPECT_EQ(WrittenTag(h, Sig("wtpt")), wtpt);
+  EXPECT_EQ(WrittenTag(h, Sig("chad")), chad.vec());
 }
 
 TEST_F(XyzTagChadTest, RoundTripsNineValuesInStoredOrderUnchecked) {
@@ -348,11 +322,11 @@ TEST_F(XyzTagChadTest, RoundTripsNineValuesInStoredOrderUnchecked) {
        {0x7FFF0000, 0x80000000, 0x7FFF0000, 0x80000000, 0, 0x7FFF0000, 0xFFFFFFFE, 0, 0x30000}},
   };
   for (const Case& c : cases) {
-    const int32_t h = Open(MakeProfileImage({{"chad", XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
+    const int32_t h = LoadImage(MakeProfileImage({{"chad", XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
     ASSERT_EQ(kSetChad(h, c.in), TessoErrorNone);
     EXPECT_EQ(TableOrder(h), (std::vector<uint32_t>{Sig("targ"), Sig("chad")}));
     EXPECT_EQ(TypeOf(h, "chad"), Sig("sf32"));
-    EXPECT_EQ(WrittenTag(h, "chad"), Sf32Tag(std::vector<uint32_t>(c.raw, c.raw + 9)));
+    EXPECT_EQ(WrittenTag(h, Sig("chad")), Sf32Tag(std::vector<uint32_t>(c.raw, c.raw + 9)));
     double m[9];
     ASSERT_EQ(kGetChad(h, m), TessoErrorNone);
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(m[i], Fixed(c.raw[i])) << i;
@@ -373,7 +347,7 @@ TEST_F(XyzTagChadTest, ChecksPointerThenHandleThenTagThenType) {
   EXPECT_EQ(kSetChad(kUnknownHandle, identity), TessoErrorNoProfile);
   EXPECT_EQ(kGetChad(empty, m), TessoErrorNoTag);
   for (const std::vector<uint8_t>& wrong : {XyzTag(1.0, 0.0, 0.0), CurveTag(), OpaqueTag("sf33")})
-    EXPECT_EQ(kGetChad(Open(MakeProfileImage({{"chad", wrong}})), m), TessoErrorTagType);
+    EXPECT_EQ(kGetChad(LoadImage(MakeProfileImage({{"chad", wrong}})), m), TessoErrorTagType);
   for (double v : m) EXPECT_EQ(v, kUntouched);
 }
 
@@ -385,7 +359,7 @@ TEST_F(XyzTagChadTest, ShortTagFillsWhatItHasThenIndex) {
     for (uint32_t i = 0; i < n; ++i) raw.push_back((i + 1) * 0x4000);
     double m[9];
     std::fill(std::begin(m), std::end(m), kUntouched);
-    EXPECT_EQ(kGetChad(Open(MakeProfileImage({{"chad", Sf32Tag(raw)}})), m), TessoErrorIndex) << n;
+    EXPECT_EQ(kGetChad(LoadImage(MakeProfileImage({{"chad", Sf32Tag(raw)}})), m), TessoErrorIndex) << n;
     for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(m[i], i < n ? 0.25 * (i + 1) : kUntouched) << n << " " << i;
   }
 }
@@ -402,11 +376,11 @@ TEST_F(XyzTagTest, LittleCmsReadsTheWrittenValues) {
   for (size_t i = 0; i < std::size(kXyzTags); ++i)
     ASSERT_EQ(kXyzTags[i].set(h, values[i].x, values[i].y, values[i].z), TessoErrorNone) << kXyzTags[i].sig;
   ASSERT_EQ(kSetChad(h, chad), TessoErrorNone);
-  const std::vector<uint8_t> file = Written(h);
+  const std::vector<uint8_t> file = WrittenBytes(h);
   cmsHPROFILE peer = LcmsOpen(file);
   ASSERT_NE(peer, nullptr);
   for (const XyzAccessor& a : kXyzTags) {
-    const std::vector<uint8_t> tag = WrittenTag(h, a.sig);
+    const std::vector<uint8_t> tag = WrittenTag(h, Sig(a.sig));
     ASSERT_EQ(tag.size(), 20u) << a.sig;
     auto raw = [&](size_t at) {
       return uint32_t(tag[at]) << 24 | uint32_t(tag[at + 1]) << 16 | uint32_t(tag[at + 2]) << 8 | tag[at + 3];
