@@ -1,0 +1,37 @@
+// The subcommands of the tessokit tool. Each returns the process exit code:
+// 0 success, 1 bad input or a failed operation (the message on stderr).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tessokit.h"
+
+namespace tool {
+
+struct CreateOptions {
+  std::string input;          // the measurement file
+  std::string output;         // the profile to write
+  uint32_t version = 0x04020000;  // 0x02020000 or 0x04020000
+  std::string description = "Display";
+  bool hasCopyright = false;  // else the library's default text
+  std::string copyright;
+  bool blackInPrimaries = false;
+  bool blackInCurves = false;
+};
+
+int RunCreate(const CreateOptions& options);
+int RunShow(const std::string& path, bool asJson);
+// which: "v2" or "v4".
+int RunDefault(const std::string& which, const std::string& output);
+
+// Prints "tessokit: message" on stderr; returns 1.
+int Fail(const std::string& message);
+// What a library result means, for messages.
+std::string ErrorText(TessoError e);
+// Saves the profile under path (the library replaces an existing file only
+// once the new one is complete) and says so on stdout; 1 and a message on
+// failure. Does not close the profile.
+int SaveProfile(int32_t profile, const std::string& path);
+
+}  // namespace tool

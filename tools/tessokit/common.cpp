@@ -1,0 +1,58 @@
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "commands.h"
+
+namespace tool {
+
+int Fail(const std::string& message) {
+  std::string line = message;  // one line, whatever a file's names hold
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::cerr << "tessokit: " << line << "\n";
+  return 1;
+}
+
+std::string ErrorText(TessoError e) {
+  switch (e) {
+    case TessoErrorNone: return "no error";
+    case TessoErrorFailed: return "the operation failed";
+    case TessoErrorNoProfile: return "no such profile";
+    case TessoErrorNoTag: return "a tag is missing";
+    case TessoErrorTagType: return "a tag has another type";
+    case TessoErrorBadValue: return "a value outside the accepted range";
+    case TessoErrorIndex: return "an index out of range";
+    case TessoErrorBufferSize: return "a buffer too small";
+  }
+  return "error " + std::to_string(int(e));
+}
+
+int SaveProfile(int32_t profile, const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(path).parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + folder.string());
+  if (fs::is_directory(path, ec)) return Fail(path + ": is a folder");
+  if (TessoSave(profile, path.c_str()) != TessoErrorNone) return Fail(path + ": cannot write the profile");
+  uint32_t size = 0;
+  double version = 0.0;
+  TessoGetSize(profile, &size);
+  TessoGetVersion(profile, &version);
+  std::printf("Wrote %s (ICC version %.1f, %u bytes)\n", path.c_str(), version, unsigned(size));
+  return 0;
+}
+
+int RunDefault(const std::string& which, const std::string& output) {
+  int32_t h = 0;
+  const TessoError e = which == "v2" ? TessoV2CreateTaviProfile(&h) : TessoV4CreateTaviProfile(&h);
+  if (e != TessoErrorNone) {
+    if (h) TessoClose(h);
+    return Fail("cannot make the default profile: " + ErrorText(e));
+  }
+  const int rc = SaveProfile(h, output);
+  TessoClose(h);
+  return rc;
+}
+
+}  // namespace tool
