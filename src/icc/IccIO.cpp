@@ -83,6 +83,11 @@ bool CIccIO::Align32() {
   return pad == 0 || Write8(zeros, pad) == pad;
 }
 
+bool CIccIO::ReadBytes(std::vector<uint8_t>& out, size_t n) {
+  out.assign(n, 0);
+  return Read8(out.data(), n) == n;
+}
+
 // ---- CIccFileIO ----
 
 CIccFileIO::~CIccFileIO() { Close(); }
@@ -166,9 +171,16 @@ size_t CIccMemIO::Read8(void* buf, size_t n) {
   if (!m_rd || m_pos >= m_length) return 0;
   size_t avail = m_length - m_pos;
   size_t k = n < avail ? n : avail;
-  std::memcpy(buf, m_rd + m_pos, k);
+  if (k) std::memcpy(buf, m_rd + m_pos, k);  // an empty read may come with a null buffer
   m_pos += k;
   return k;
+}
+
+bool CIccMemIO::ReadBytes(std::vector<uint8_t>& out, size_t n) {
+  if (!m_rd || m_pos > m_length || n > m_length - m_pos) return CIccIO::ReadBytes(out, n);
+  out.assign(m_rd + m_pos, m_rd + m_pos + n);
+  m_pos += n;
+  return true;
 }
 
 size_t CIccMemIO::Write8(const void* buf, size_t n) {
@@ -205,7 +217,7 @@ size_t CIccVectorIO::Read8(void* buf, size_t n) {
   if (m_pos >= m_out.size()) return 0;
   size_t avail = m_out.size() - m_pos;
   size_t k = n < avail ? n : avail;
-  std::memcpy(buf, m_out.data() + m_pos, k);
+  if (k) std::memcpy(buf, m_out.data() + m_pos, k);
   m_pos += k;
   return k;
 }

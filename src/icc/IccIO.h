@@ -26,6 +26,13 @@ class CIccIO {
   // Returns false when the position cannot be taken (see each stream).
   virtual bool Seek(int64_t offset, icSeekVal origin) = 0;
 
+  // Whether a write of n bytes at the position would be taken whole; a
+  // stream that cannot tell says true.
+  virtual bool Fits(uint64_t n) const {
+    (void)n;
+    return true;
+  }
+
   // Bytes between the position and the end of the stream.
   uint64_t Remaining() const {
     uint64_t len = GetLength(), pos = Tell();
@@ -49,6 +56,10 @@ class CIccIO {
 
   // Writes zero bytes at the end until the length is a multiple of 4.
   bool Align32();
+
+  // Replaces out with the next n bytes; false on a short source (out then
+  // holds what was read, zero-filled to n).
+  virtual bool ReadBytes(std::vector<uint8_t>& out, size_t n);
 };
 
 // A file opened through the platform's standard file opening.
@@ -94,6 +105,11 @@ class CIccMemIO : public CIccIO {
   uint64_t GetLength() const override { return m_length; }
   uint64_t Tell() const override { return m_pos; }
   bool Seek(int64_t offset, icSeekVal origin) override;
+  // Copies the bytes straight from the attached memory.
+  bool ReadBytes(std::vector<uint8_t>& out, size_t n) override;
+  // False for a stream attached for reading, or when n bytes at the
+  // position would pass the capacity.
+  bool Fits(uint64_t n) const override { return m_wr && m_pos <= m_capacity && n <= m_capacity - m_pos; }
 
   bool Overflowed() const { return m_overflow; }
 

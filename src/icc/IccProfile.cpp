@@ -2,8 +2,11 @@
 
 #include <md5.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <list>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -73,26 +76,98 @@ bool IsZeroID(const icUInt8Number id[16]) {
   return true;
 }
 
-// The ICC profile ID: MD5 over the whole profile with the flags, the
-// rendering intent and the ID itself counted as zero.
-void ComputeProfileID(const std::vector<uint8_t>& image, icUInt8Number id[16]) {
-  uint8_t head[icHeaderSize];
-  std::memcpy(head, image.data(), icHeaderSize);
-  std::memset(head + 44, 0, 4);
-  std::memset(head + 64, 0, 4);
-  std::memset(head + 84, 0, 16);
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  MD5Update(&ctx, head, icHeaderSize);
-  MD5Update(&ctx, image.data() + icHeaderSize, image.size() - icHeaderSize);
-  MD5Final(id, &ctx);
+const uint8_t kZeros[4] = {0, 0, 0, 0};
+
+// The source as a tag's reader sees it, remembering the furthest byte a read
+// reached. A reader may use bytes past the tag's recorded size (a 'curv'
+// table or a 'desc' Unicode part is read by its own count, as ICC readers
+// always have); the tag must keep those too, or the bytes it is written back
+// from would no longer read.
+class ReachIO : public CIccIO {
+ public:
+  explicit ReachIO(CIccIO* io) : m_io(io) {}
+  using CIccIO::Read8;
+  using CIccIO::Write8;
+  size_t Read8(void* buf, size_t n) override {
+    size_t got = m_io->Read8(buf, n);
+    if (got && m_io->Tell() > m_reach) m_reach = m_io->Tell();
+    return got;
+  }
+  bool ReadBytes(std::vector<uint8_t>& out, size_t n) override {
+    bool ok = m_io->ReadBytes(out, n);
+    if (n && m_io->Tell() > m_reach) m_reach = m_io->Tell();
+    return ok;
+  }
+  size_t Write8(const void*, size_t) override { return 0; }
+  uint64_t GetLength() const override { return m_io->GetLength(); }
+  uint64_t Tell() const override { return m_io->Tell(); }
+  bool Seek(int64_t offset, icSeekVal origin) override { return m_io->Seek(offset, origin); }
+  uint64_t Reach() const { return m_reach; }
+
+ private:
+  CIccIO* m_io;
+  uint64_t m_reach = 0;
+};
+
+// The source's bytes from at to end.
+bool KeepBytes(CIccIO* io, uint64_t at, uint64_t end, std::vector<uint8_t>& out) {
+  return io->Seek(int64_t(at), icSeekSet) && io->ReadBytes(out, size_t(end - at));
+}
+
+// Whether a tag of the type reads from these bytes alone, as it will once
+// written back from them.
+bool ReadsAlone(icTagTypeSignature type, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<CIccTag> tag(CIccSpecTagFactory::CreateTag(type));
+  CIccMemIO io;
+  io.Attach(bytes.data(), bytes.size());
+  return bytes.size() <= UINT32_MAX && tag->Read(icUInt32Number(bytes.size()), &io);
 }
 
 }  // namespace
 
+// A profile image as the writer lays it out, without copying the tags' kept
+// bytes: the head (header, count, directory), then each distinct tag's bytes
+// (kept, or written from its model into `fresh`) and its padding.
 struct CIccProfile::Layout {
+  struct Piece {
+    const uint8_t* data;
+    size_t size, pad;
+  };
   std::vector<std::pair<icUInt32Number, icUInt32Number>> placed;  // per entry
   icUInt8Number id[16];
+  std::vector<uint8_t> head;
+  std::vector<Piece> pieces;
+  std::list<std::vector<uint8_t>> fresh;
+  uint64_t total = 0;
+
+  // The ICC profile ID: MD5 over the whole image with the flags, the
+  // rendering intent and the ID itself counted as zero.
+  void ComputeProfileID() {
+    uint8_t h[icHeaderSize];
+    std::memcpy(h, head.data(), icHeaderSize);
+    std::memset(h + 44, 0, 4);
+    std::memset(h + 64, 0, 4);
+    std::memset(h + 84, 0, 16);
+    MD5_CTX ctx;
+    MD5Init(&ctx);
+    MD5Update(&ctx, h, icHeaderSize);
+    MD5Update(&ctx, head.data() + icHeaderSize, head.size() - icHeaderSize);
+    for (const Piece& p : pieces) {
+      if (p.size) MD5Update(&ctx, p.data, p.size);
+      if (p.pad) MD5Update(&ctx, kZeros, p.pad);
+    }
+    MD5Final(id, &ctx);
+  }
+
+  // Writes the image piece by piece; false on a short write.
+  bool Emit(CIccIO* io) const {
+    if (io->Write8(head.data(), head.size()) != head.size()) return false;
+    for (const Piece& p : pieces) {
+      if (p.size && io->Write8(p.data, p.size) != p.size) return false;
+      if (p.pad && io->Write8(kZeros, p.pad) != p.pad) return false;
+    }
+    return true;
+  }
 };
 
 CIccProfile::CIccProfile() { std::memset(&m_Header, 0, sizeof(m_Header)); }
@@ -156,20 +231,38 @@ bool CIccProfile::Read(CIccIO* io) {
     icUInt32Number type;
     if (!io->Seek(int64_t(at), icSeekSet) || !io->Read32(type)) return fail();
     CIccTag* tag = CIccSpecTagFactory::CreateTag(type);
-    if (!io->Seek(int64_t(at), icSeekSet) || !tag->Read(e.size, io)) {
-      delete tag;
-      return fail();
-    }
+    // The bytes the directory says the tag holds, as far as the source has
+    // them, are kept before the tag reads itself, so that its large blocks
+    // of values can stay in them instead of being copied again.
+    const uint64_t end = std::min<uint64_t>(at + e.size, length);
     if (!tag->IsVerbatim()) {
-      // Keep what the directory says the tag holds, as far as the source has it.
-      uint64_t end = at + e.size;
-      if (end > length) end = length;
-      std::vector<uint8_t> src(size_t(end - at));
-      if (!io->Seek(int64_t(at), icSeekSet) || io->Read8(src.data(), src.size()) != src.size()) {
+      std::vector<uint8_t> src;
+      if (!KeepBytes(io, at, std::max(end, at), src)) {
         delete tag;
         return fail();
       }
       tag->KeepSourceBytes(std::move(src));
+    }
+    ReachIO reach(io);
+    if (!io->Seek(int64_t(at), icSeekSet) || !tag->Read(e.size, &reach)) {
+      delete tag;
+      return fail();
+    }
+    if (!tag->IsVerbatim()) {
+      // Keep what the directory says the tag holds, as far as the source has
+      // it. The tag is written back from these bytes, so they must read
+      // alone: when the reader used bytes past them, keep through the last
+      // byte it used; a tag that still does not read from its own bytes (its
+      // recorded size runs past the source, and it needs that size) fails
+      // the read, so every profile read can be written and read again.
+      if ((reach.Reach() > end || at + e.size > length) && !ReadsAlone(type, tag->SourceBytes())) {
+        std::vector<uint8_t> src;
+        if (!(reach.Reach() > end && KeepBytes(io, at, reach.Reach(), src) && ReadsAlone(type, src))) {
+          delete tag;
+          return fail();
+        }
+        tag->KeepSourceBytes(std::move(src));
+      }
     }
     for (size_t j = i; j < m_tags.size(); ++j)
       if (m_tags[j].offset == e.offset && !m_tags[j].tag) m_tags[j].tag = tag;
@@ -177,18 +270,17 @@ bool CIccProfile::Read(CIccIO* io) {
   return true;
 }
 
-bool CIccProfile::Build(std::vector<uint8_t>& out, Layout& layout) const {
-  out.clear();
+bool CIccProfile::Build(Layout& layout) const {
   const uint64_t dirEnd = icHeaderSize + 4 + uint64_t(kDirEntryBytes) * m_tags.size();
   if (dirEnd > UINT32_MAX) return false;
-  out.resize(size_t(dirEnd), 0);
-  EncodeHeader(m_Header, out.data());
-  Put32(out.data() + icHeaderSize, icUInt32Number(m_tags.size()));
+  layout.head.assign(size_t(dirEnd), 0);
+  uint8_t* head = layout.head.data();
+  EncodeHeader(m_Header, head);
+  Put32(head + icHeaderSize, icUInt32Number(m_tags.size()));
 
-  CIccVectorIO io(out);
-  if (!io.Seek(0, icSeekEnd)) return false;
   std::unordered_map<const CIccTag*, std::pair<icUInt32Number, icUInt32Number>> written;
   layout.placed.assign(m_tags.size(), {0, 0});
+  uint64_t offset = dirEnd;
   for (size_t i = 0; i < m_tags.size(); ++i) {
     const CIccTag* tag = m_tags[i].tag;
     auto found = written.find(tag);
@@ -196,39 +288,64 @@ bool CIccProfile::Build(std::vector<uint8_t>& out, Layout& layout) const {
       layout.placed[i] = found->second;
       continue;
     }
-    const uint64_t offset = out.size();
-    if (!tag->WriteTag(&io)) return false;
-    const uint64_t size = out.size() - offset;
-    if (!io.Align32() || out.size() > UINT32_MAX) return false;
-    layout.placed[i] = {icUInt32Number(offset), icUInt32Number(size)};
+    Layout::Piece piece;
+    if (tag->HasSourceBytes()) {
+      piece.data = tag->SourceBytes().data();
+      piece.size = tag->SourceBytes().size();
+    } else {
+      std::vector<uint8_t>& bytes = layout.fresh.emplace_back();
+      CIccVectorIO io(bytes);
+      if (!tag->Write(&io)) return false;
+      piece.data = bytes.data();
+      piece.size = bytes.size();
+    }
+    // Every tag starts on a 4-byte boundary; the padding is not its size.
+    piece.pad = (4 - piece.size % 4) % 4;
+    if (piece.size > UINT32_MAX || UINT32_MAX - offset < piece.size + piece.pad) return false;
+    layout.placed[i] = {icUInt32Number(offset), icUInt32Number(piece.size)};
     written.emplace(tag, layout.placed[i]);
+    layout.pieces.push_back(piece);
+    offset += piece.size + piece.pad;
   }
   for (size_t i = 0; i < m_tags.size(); ++i) {
-    uint8_t* d = out.data() + icHeaderSize + 4 + kDirEntryBytes * i;
+    uint8_t* d = head + icHeaderSize + 4 + kDirEntryBytes * i;
     Put32(d, m_tags[i].sig);
     Put32(d + 4, layout.placed[i].first);
     Put32(d + 8, layout.placed[i].second);
   }
-  Put32(out.data(), icUInt32Number(out.size()));
+  layout.total = offset;
+  Put32(head, icUInt32Number(offset));
   std::memcpy(layout.id, m_Header.profileID, 16);
   if (!IsZeroID(m_Header.profileID)) {
-    ComputeProfileID(out, layout.id);
-    std::memcpy(out.data() + 84, layout.id, 16);
+    layout.ComputeProfileID();
+    std::memcpy(head + 84, layout.id, 16);
   }
   return true;
 }
 
 bool CIccProfile::Serialize(std::vector<uint8_t>& out) const {
   Layout layout;
-  return Build(out, layout);
+  out.clear();
+  if (!Build(layout)) return false;
+  out.reserve(size_t(layout.total));
+  CIccVectorIO io(out);
+  return layout.Emit(&io);
 }
 
 bool CIccProfile::Write(CIccIO* io) {
-  std::vector<uint8_t> image;
   Layout layout;
-  if (!Build(image, layout)) return false;
-  if (io->Write8(image.data(), image.size()) != image.size()) return false;
-  m_Header.size = icUInt32Number(image.size());
+  if (!Build(layout)) return false;
+  if (io->Fits(layout.total)) {
+    if (!layout.Emit(io)) return false;
+  } else {
+    // A sink that cannot take the whole image is offered it in one piece,
+    // so it refuses it whole (a memory sink then writes nothing).
+    std::vector<uint8_t> image;
+    image.reserve(size_t(layout.total));
+    CIccVectorIO vio(image);
+    if (!layout.Emit(&vio) || io->Write8(image.data(), image.size()) != image.size()) return false;
+  }
+  m_Header.size = icUInt32Number(layout.total);
   std::memcpy(m_Header.profileID, layout.id, 16);
   for (size_t i = 0; i < m_tags.size(); ++i) {
     m_tags[i].offset = layout.placed[i].first;

@@ -57,7 +57,7 @@ class CIccProfile {
 
  private:
   struct Layout;
-  bool Build(std::vector<uint8_t>& out, Layout& layout) const;
+  bool Build(Layout& layout) const;
   bool ReadHeader(CIccIO* io);
 
   std::vector<IccTagEntry> m_tags;

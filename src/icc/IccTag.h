@@ -9,10 +9,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <variant>
 #include <vector>
 
 #include "IccDefs.h"
 #include "IccIO.h"
+
+// The kept bytes of a tag being read and the stream position of their first
+// byte: where a reader may find the bytes at the stream's position without
+// copying them.
+struct icSourceView {
+  std::shared_ptr<const std::vector<uint8_t>> bytes;  // null: no kept bytes
+  icUInt64Number start = 0;
+
+  // The offset within bytes of the n bytes at stream position pos, when they
+  // all lie there.
+  bool Covers(icUInt64Number pos, icUInt64Number n, size_t& offset) const {
+    if (!bytes || pos < start) return false;
+    const icUInt64Number rel = pos - start, size = bytes->size();
+    if (rel > size || n > size - rel) return false;
+    offset = size_t(rel);
+    return true;
+  }
+};
 
 class CIccTag {
  public:
@@ -40,14 +60,15 @@ class CIccTag {
   // any, else Write().
   bool WriteTag(CIccIO* io) const;
 
-  bool HasSourceBytes() const { return !m_source.empty(); }
-  const std::vector<uint8_t>& SourceBytes() const { return m_source; }
-  void KeepSourceBytes(std::vector<uint8_t> bytes) { m_source = std::move(bytes); }
-  // Drops the kept source bytes: the tag is written from its model from now on.
-  void Modified() {
-    m_source.clear();
-    m_source.shrink_to_fit();
-  }
+  bool HasSourceBytes() const { return !SourceBytes().empty(); }
+  // The kept bytes; empty when there are none.
+  const std::vector<uint8_t>& SourceBytes() const;
+  // The profile reader keeps a tag's bytes before the tag reads itself, so
+  // that Read can leave large blocks of values in them (see SharedSource).
+  void KeepSourceBytes(std::vector<uint8_t> bytes);
+  // Drops the kept source bytes: the tag is written from its model from now
+  // on. Sub-objects that still refer to them keep them alive.
+  void Modified() { m_source = std::vector<uint8_t>(); }
 
   // Bytes 4-7 of every tag: kept on reading, written back; 0 when new.
   icUInt32Number m_nReserved = 0;
@@ -61,9 +82,24 @@ class CIccTag {
   // Writes the type signature and the reserved word.
   bool WriteTypeAndReserved(CIccIO* io) const;
 
+  // For a Read that starts at the stream's current position: the bytes
+  // kept for it just before (by KeepSourceBytes), as shared, immutable
+  // storage, so that the reader may let a sub-object refer to a range of
+  // them instead of copying it. Only the first Read after KeepSourceBytes
+  // gets them; any other gets an empty view, and so do bytes too few to be
+  // worth sharing. Copies of the tag share the bytes, and Modified() drops
+  // only this tag's share.
+  icSourceView TakeSourceView(const CIccIO* io);
+
  private:
-  std::vector<uint8_t> m_source;
+  // Kept bytes from this many on are held shared; fewer are held in the
+  // tag itself, which costs no second allocation.
+  static constexpr size_t kShareSourceFrom = 4096;
+
+  bool m_sourceFresh = false;  // kept shared, and not yet taken by a Read
+  std::variant<std::vector<uint8_t>, std::shared_ptr<const std::vector<uint8_t>>> m_source;
 };
+
 
 // Largest count of items of itemBytes each that the bytes left in the source
 // can back; what a reader checks before it allocates from a count.

@@ -15,11 +15,12 @@ bool CIccTagCurve::Read(icUInt32Number size, CIccIO* io) {
   // ICC readers have never enforced here), before anything is allocated.
   if (!icSourceHolds(io, n, 2)) return false;
   try {
-    std::vector<icUInt16Number> raw(n);
-    if (io->Read16(raw.data(), raw.size()) != raw.size()) return false;
-    std::vector<icFloatNumber> vals(n);
-    for (size_t i = 0; i < raw.size(); ++i) vals[i] = icU16toF(raw[i]);
-    m_vals.swap(vals);
+    // The entries stay as stored until they are asked for.
+    std::vector<icUInt8Number> raw;
+    if (!io->ReadBytes(raw, size_t(n) * 2)) return false;
+    m_raw.swap(raw);
+    std::vector<icFloatNumber>().swap(m_vals);
+    m_count = n;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -29,21 +30,46 @@ bool CIccTagCurve::Read(icUInt32Number size, CIccIO* io) {
 bool CIccTagCurve::Write(CIccIO* io) const {
   const icUInt32Number n = GetSize();
   if (!WriteTypeAndReserved(io) || !io->Write32(n)) return false;
-  icUInt16Number chunk[512];
-  size_t done = 0;
-  while (done < m_vals.size()) {
-    size_t k = std::min(m_vals.size() - done, sizeof(chunk) / sizeof(chunk[0]));
-    for (size_t i = 0; i < k; ++i) chunk[i] = icFtoU16(m_vals[done + i]);
-    if (io->Write16(chunk, k) != k) return false;
-    done += k;
+  if (!m_raw.empty()) {
+    // Decoding and encoding them would give the same bytes.
+    if (io->Write8(m_raw.data(), m_raw.size()) != m_raw.size()) return false;
+  } else {
+    icUInt8Number chunk[4096];
+    for (size_t done = 0; done < m_vals.size();) {
+      const size_t k = std::min(m_vals.size() - done, sizeof(chunk) / 2);
+      icFtoU16BEArray(m_vals.data() + done, chunk, k);
+      if (io->Write8(chunk, 2 * k) != 2 * k) return false;
+      done += k;
+    }
   }
   // An odd count pads the tag to a multiple of 4, inside its recorded size.
   return n % 2 == 0 || io->Write16(icUInt16Number(0));
 }
 
+void CIccTagCurve::Decode() const {
+  if (m_raw.empty()) return;
+  std::vector<icFloatNumber> vals(m_count);
+  icU16BEtoFArray(m_raw.data(), vals.data(), vals.size());
+  m_vals.swap(vals);
+  std::vector<icUInt8Number>().swap(m_raw);
+}
+
+icFloatNumber CIccTagCurve::GetValue(icUInt32Number i) const {
+  if (i >= m_count) return 0.0f;
+  if (m_raw.empty()) return m_vals[i];
+  return icU16toF(icUInt16Number((m_raw[2 * size_t(i)] << 8) | m_raw[2 * size_t(i) + 1]));
+}
+
+const icFloatNumber* CIccTagCurve::GetValues() const {
+  if (m_count == 0) return nullptr;
+  Decode();
+  return m_vals.data();
+}
+
 bool CIccTagCurve::SetSize(icUInt32Number n, icCurveFill fill) {
   Modified();
   try {
+    Decode();
     if (fill == icCurveFillIdentity) {
       std::vector<icFloatNumber> vals(n);
       if (n == 1) {
@@ -58,12 +84,14 @@ bool CIccTagCurve::SetSize(icUInt32Number n, icCurveFill fill) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  m_count = icUInt32Number(m_vals.size());
   return true;
 }
 
 bool CIccTagCurve::SetValue(icUInt32Number i, icFloatNumber v) {
   Modified();
-  if (i >= m_vals.size()) return false;
+  if (i >= m_count) return false;
+  Decode();
   m_vals[i] = v;
   return true;
 }
@@ -77,12 +105,16 @@ bool CIccTagCurve::SetValues(const icFloatNumber* values, icUInt32Number n) {
   } catch (const std::bad_alloc&) {
     return false;
   }
+  std::vector<icUInt8Number>().swap(m_raw);
+  m_count = n;
   return true;
 }
 
 icFloatNumber* CIccTagCurve::EditValues() {
   Modified();
-  return m_vals.empty() ? nullptr : m_vals.data();
+  if (m_count == 0) return nullptr;
+  Decode();
+  return m_vals.data();
 }
 
 // ---- 'para' ----

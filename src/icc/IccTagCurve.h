@@ -40,12 +40,14 @@ class CIccTagCurve : public CIccCurve {
   // 12 + 2n bytes, then two zero bytes when n is odd (inside the tag).
   bool Write(CIccIO* io) const override;
 
-  icUInt32Number GetSize() const { return icUInt32Number(m_vals.size()); }
+  icUInt32Number GetSize() const { return m_count; }
   // Entry i; 0 when i is out of range.
-  icFloatNumber GetValue(icUInt32Number i) const { return i < m_vals.size() ? m_vals[i] : 0.0f; }
+  icFloatNumber GetValue(icUInt32Number i) const;
   icFloatNumber operator[](icUInt32Number i) const { return GetValue(i); }
-  // All n entries (null when n = 0).
-  const icFloatNumber* GetValues() const { return m_vals.empty() ? nullptr : m_vals.data(); }
+  // All n entries (null when n = 0). A curve read from a source holds its
+  // entries as stored until they are first asked for all at once: this
+  // decodes them, and throws std::bad_alloc when memory runs out.
+  const icFloatNumber* GetValues() const;
 
   // Makes n entries (see icCurveFill). The identity ramp is i / (n - 1) in
   // single precision; for n = 1 it is 256 / 65535 (gamma 1.0). False, with
@@ -60,7 +62,14 @@ class CIccTagCurve : public CIccCurve {
   icFloatNumber* EditValues();
 
  private:
-  std::vector<icFloatNumber> m_vals;
+  // Decodes the entries still held as stored.
+  void Decode() const;
+
+  icUInt32Number m_count = 0;
+  // Decoded entries (empty while m_raw holds them).
+  mutable std::vector<icFloatNumber> m_vals;
+  // The entries as stored (2 bytes big-endian each) until decoded.
+  mutable std::vector<icUInt8Number> m_raw;
 };
 
 // 'para': an ICC parametric curve. The parameters are held raw, as the

@@ -16,46 +16,28 @@ icUInt64Number LeftInTag(const CIccIO* io, icUInt64Number tagEnd) {
 
 // Reads n normalised values of 1 or 2 bytes each, through a small buffer.
 bool ReadNormalised(CIccIO* io, icFloatNumber* out, size_t n, icUInt32Number bytesPerValue) {
-  size_t done = 0;
-  if (bytesPerValue == 1) {
-    icUInt8Number chunk[1024];
-    while (done < n) {
-      size_t k = std::min(n - done, sizeof(chunk));
-      if (io->Read8(chunk, k) != k) return false;
-      for (size_t i = 0; i < k; ++i) out[done + i] = icU8toF(chunk[i]);
-      done += k;
-    }
-  } else {
-    icUInt16Number chunk[512];
-    while (done < n) {
-      size_t k = std::min(n - done, sizeof(chunk) / sizeof(chunk[0]));
-      if (io->Read16(chunk, k) != k) return false;
-      for (size_t i = 0; i < k; ++i) out[done + i] = icU16toF(chunk[i]);
-      done += k;
-    }
+  icUInt8Number chunk[4096];
+  const size_t per = sizeof(chunk) / bytesPerValue;
+  for (size_t done = 0; done < n;) {
+    const size_t k = std::min(n - done, per), bytes = k * bytesPerValue;
+    if (io->Read8(chunk, bytes) != bytes) return false;
+    if (bytesPerValue == 1) icU8toFArray(chunk, out + done, k);
+    else icU16BEtoFArray(chunk, out + done, k);
+    done += k;
   }
   return true;
 }
 
 // Writes n values normalised to 1 or 2 bytes each (clipped to 0 ... 1).
 bool WriteNormalised(CIccIO* io, const icFloatNumber* in, size_t n, icUInt32Number bytesPerValue) {
-  size_t done = 0;
-  if (bytesPerValue == 1) {
-    icUInt8Number chunk[1024];
-    while (done < n) {
-      size_t k = std::min(n - done, sizeof(chunk));
-      for (size_t i = 0; i < k; ++i) chunk[i] = icFtoU8(in[done + i]);
-      if (io->Write8(chunk, k) != k) return false;
-      done += k;
-    }
-  } else {
-    icUInt16Number chunk[512];
-    while (done < n) {
-      size_t k = std::min(n - done, sizeof(chunk) / sizeof(chunk[0]));
-      for (size_t i = 0; i < k; ++i) chunk[i] = icFtoU16(in[done + i]);
-      if (io->Write16(chunk, k) != k) return false;
-      done += k;
-    }
+  icUInt8Number chunk[4096];
+  const size_t per = sizeof(chunk) / bytesPerValue;
+  for (size_t done = 0; done < n;) {
+    const size_t k = std::min(n - done, per), bytes = k * bytesPerValue;
+    if (bytesPerValue == 1) icFtoU8Array(in + done, chunk, k);
+    else icFtoU16BEArray(in + done, chunk, k);
+    if (io->Write8(chunk, bytes) != bytes) return false;
+    done += k;
   }
   return true;
 }
@@ -136,9 +118,74 @@ bool CIccCLUT::Allocate(const icUInt8Number grid[16], icUInt64Number maxValues) 
   } catch (const std::bad_alloc&) {
     return false;
   }
+  m_raw.reset();
   std::memcpy(m_grid, grid, sizeof(m_grid));
   m_points = points;
+  m_values = values;
   return true;
+}
+
+bool CIccCLUT::ReadValues(CIccIO* io, const icUInt8Number grid[16], icUInt32Number bytesPerValue,
+                          icUInt64Number bytesLeft, const icSourceView& view) {
+  // The values must fit in the tag and in the source before any memory is
+  // taken for them.
+  const icUInt64Number limit = std::min(bytesLeft, io->Remaining()) / bytesPerValue;
+  icUInt64Number points, values;
+  if (!Count(grid, m_nIn, m_nOut, limit, points, values)) return false;
+  const icUInt64Number bytes = values * bytesPerValue;
+  std::shared_ptr<const std::vector<icUInt8Number>> raw;
+  size_t offset = 0;
+  if (bytes > 0) {
+    if (view.Covers(io->Tell(), bytes, offset) && io->Seek(int64_t(bytes), icSeekCur)) {
+      raw = view.bytes;
+    } else {
+      offset = 0;
+      try {
+        std::vector<icUInt8Number> copy(static_cast<size_t>(bytes));
+        if (io->Read8(copy.data(), copy.size()) != copy.size()) return false;
+        raw = std::make_shared<const std::vector<icUInt8Number>>(std::move(copy));
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+  }
+  std::vector<icFloatNumber>().swap(m_data);
+  m_raw = std::move(raw);
+  m_rawOffset = offset;
+  m_rawBytes = icUInt8Number(bytesPerValue);
+  std::memcpy(m_grid, grid, sizeof(m_grid));
+  m_points = points;
+  m_values = values;
+  return true;
+}
+
+void CIccCLUT::Decode() const {
+  if (!m_raw) return;
+  std::vector<icFloatNumber> data(static_cast<size_t>(m_values));
+  if (m_rawBytes == 1) icU8toFArray(Raw(), data.data(), data.size());
+  else icU16BEtoFArray(Raw(), data.data(), data.size());
+  m_data.swap(data);
+  m_raw.reset();
+}
+
+const icFloatNumber* CIccCLUT::GetData() const {
+  if (m_values == 0) return nullptr;
+  Decode();
+  return m_data.data();
+}
+
+icFloatNumber* CIccCLUT::EditData() {
+  if (m_values == 0) return nullptr;
+  Decode();
+  return m_data.data();
+}
+
+icFloatNumber CIccCLUT::GetValue(icUInt64Number i) const {
+  if (i >= m_values) return 0.0f;
+  if (!m_raw) return m_data[size_t(i)];
+  const icUInt8Number* p = Raw();
+  if (m_rawBytes == 1) return icU8toF(p[i]);
+  return icU16toF(icUInt16Number((p[2 * i] << 8) | p[2 * i + 1]));
 }
 
 bool CIccCLUT::Init(icUInt8Number gridPoints) {
@@ -155,44 +202,54 @@ bool CIccCLUT::Init(const icUInt8Number gridPoints[16]) {
 }
 
 bool CIccCLUT::SetValue(icUInt64Number i, icFloatNumber v) {
-  if (i >= m_data.size()) return false;
-  m_data[i] = v;
+  if (i >= m_values) return false;
+  Decode();
+  m_data[size_t(i)] = v;
   return true;
 }
 
 bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue,
                          icUInt64Number bytesLeft) {
+  return ReadTable(io, g, bytesPerValue, bytesLeft, icSourceView());
+}
+
+bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue,
+                         icUInt64Number bytesLeft, const icSourceView& view) {
   icUInt8Number grid[16] = {};
   for (icUInt32Number i = 0; i < m_nIn && i < icMaxCLUTDimensions; ++i) grid[i] = g;
-  // The values must fit in the tag and in the source before any memory is
-  // taken for them.
-  icUInt64Number limit = std::min(bytesLeft, io->Remaining()) / bytesPerValue;
-  if (!Allocate(grid, limit)) return false;
-  return ReadNormalised(io, m_data.data(), m_data.size(), bytesPerValue);
+  return ReadValues(io, grid, bytesPerValue, bytesLeft, view);
 }
 
 bool CIccCLUT::WriteTable(CIccIO* io, icUInt32Number bytesPerValue) const {
-  return WriteNormalised(io, m_data.data(), m_data.size(), bytesPerValue);
+  if (m_raw && m_rawBytes == bytesPerValue) {
+    const size_t bytes = size_t(m_values) * bytesPerValue;
+    return io->Write8(Raw(), bytes) == bytes;
+  }
+  Decode();
+  return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
 }
 
 bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft) {
+  return ReadElement(io, bytesLeft, icSourceView());
+}
+
+bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft, const icSourceView& view) {
   icUInt8Number grid[16], precision, pad[3];
   if (bytesLeft < 20 || io->Read8(grid, 16) != 16 || !io->Read8(precision) ||
       io->Read8(pad, 3) != 3)
     return false;
   if (precision != 1 && precision != 2) return false;
   // Unused dimensions' grid bytes are kept as read.
-  icUInt64Number limit = std::min(bytesLeft - 20, io->Remaining()) / precision;
-  if (!Allocate(grid, limit)) return false;
+  if (!ReadValues(io, grid, precision, bytesLeft - 20, view)) return false;
   m_precision = precision;
-  return ReadNormalised(io, m_data.data(), m_data.size(), precision);
+  return true;
 }
 
 bool CIccCLUT::WriteElement(CIccIO* io) const {
   static const icUInt8Number pad[3] = {0, 0, 0};
   if (m_precision != 1 && m_precision != 2) return false;
   return io->Write8(m_grid, 16) == 16 && io->Write8(m_precision) && io->Write8(pad, 3) == 3 &&
-         WriteNormalised(io, m_data.data(), m_data.size(), m_precision);
+         WriteTable(io, m_precision);
 }
 
 // ---- CIccMBB ----
@@ -374,12 +431,13 @@ bool CIccTagLutMft::WriteTables(CIccIO* io, const CIccCurveSet& set,
 
 bool CIccTagLut8::Read(icUInt32Number size, CIccIO* io) {
   try {
+    const icSourceView view = TakeSourceView(io);
     const icUInt64Number end = io->Tell() + icUInt64Number(size);
     icUInt8Number g;
     if (size < 52 || !ReadHead(io, g)) return false;
     if (!ReadTables(io, end, m_nIn, icLut8TableEntries, 1, m_curvesB)) return false;
     m_clut = std::make_unique<CIccCLUT>(m_nIn, m_nOut, 1);
-    if (!m_clut->ReadTable(io, g, 1, LeftInTag(io, end))) return false;
+    if (!m_clut->ReadTable(io, g, 1, LeftInTag(io, end), view)) return false;
     return ReadTables(io, end, m_nOut, icLut8TableEntries, 1, m_curvesA);
   } catch (const std::bad_alloc&) {
     return false;
@@ -395,13 +453,14 @@ bool CIccTagLut8::Write(CIccIO* io) const {
 
 bool CIccTagLut16::Read(icUInt32Number size, CIccIO* io) {
   try {
+    const icSourceView view = TakeSourceView(io);
     const icUInt64Number end = io->Tell() + icUInt64Number(size);
     icUInt8Number g;
     icUInt16Number n, m;
     if (size < 52 || !ReadHead(io, g) || !io->Read16(n) || !io->Read16(m)) return false;
     if (!ReadTables(io, end, m_nIn, n, 2, m_curvesB)) return false;
     m_clut = std::make_unique<CIccCLUT>(m_nIn, m_nOut, 2);
-    if (!m_clut->ReadTable(io, g, 2, LeftInTag(io, end))) return false;
+    if (!m_clut->ReadTable(io, g, 2, LeftInTag(io, end), view)) return false;
     return ReadTables(io, end, m_nOut, m, 2, m_curvesA);
   } catch (const std::bad_alloc&) {
     return false;
@@ -447,6 +506,7 @@ bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number
 
 bool CIccTagLutAB::Read(icUInt32Number size, CIccIO* io) {
   try {
+    const icSourceView view = TakeSourceView(io);
     const icUInt64Number start = io->Tell(), end = start + icUInt64Number(size);
     icTagTypeSignature type;
     icUInt8Number nIn, nOut;
@@ -471,7 +531,7 @@ bool CIccTagLutAB::Read(icUInt32Number size, CIccIO* io) {
     if (off[3]) {
       if (!io->Seek(int64_t(start + off[3]), icSeekSet)) return false;
       m_clut = std::make_unique<CIccCLUT>(nIn, nOut, 2);
-      if (!m_clut->ReadElement(io, LeftInTag(io, end))) return false;
+      if (!m_clut->ReadElement(io, LeftInTag(io, end), view)) return false;
     }
     if (off[4] && !ReadCurveSet(io, start, end, off[4], SlotsA(), m_curvesA)) return false;
     return true;

@@ -63,6 +63,14 @@ class CIccMatrix {
 // grid point. Grid point (i0, ..., i(nIn-1)) has index
 // k = ((i0 × g1 + i1) × g2 + i2) ... × g(nIn-1) + i(nIn-1): the first input
 // varies slowest. Its values are at k × nOut ... k × nOut + nOut - 1.
+//
+// A table read from a source holds its values as the file stores them (in
+// the tag's kept source bytes when the profile reader kept them, else in a
+// copy) and decodes them into single precision the first time they are
+// asked for: an open profile holds its big tables once, not three times.
+// The decoding allocates; GetData() and EditData() then throw std::bad_alloc
+// when memory runs out. Writing values not yet decoded copies them as they
+// are, which is what decoding and encoding them would give.
 class CIccCLUT {
  public:
   // An empty table (no grid points) until Init succeeds. precision is the
@@ -88,12 +96,12 @@ class CIccCLUT {
   // N, the number of grid points.
   icUInt64Number NumPoints() const { return m_points; }
   // N × nOut.
-  icUInt64Number NumValues() const { return m_data.size(); }
+  icUInt64Number NumValues() const { return m_values; }
   // The NumValues() values (null when there are none).
-  const icFloatNumber* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
-  icFloatNumber* EditData() { return m_data.empty() ? nullptr : m_data.data(); }
-  // Value i of the table; 0 when out of range.
-  icFloatNumber GetValue(icUInt64Number i) const { return i < m_data.size() ? m_data[i] : 0.0f; }
+  const icFloatNumber* GetData() const;
+  icFloatNumber* EditData();
+  // Value i of the table; 0 when out of range. Decodes nothing else.
+  icFloatNumber GetValue(icUInt64Number i) const;
   // False when i is out of range.
   bool SetValue(icUInt64Number i, icFloatNumber v);
 
@@ -107,20 +115,41 @@ class CIccCLUT {
   // The table as lut8Type/lut16Type store it: g points in every dimension,
   // values of bytesPerValue (1 or 2), no head. The reader refuses a table
   // that needs more than bytesLeft bytes or than the source holds.
+  // With a view of the tag's kept bytes, values that lie in them are
+  // referred to there instead of copied.
   bool ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue, icUInt64Number bytesLeft);
+  bool ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue, icUInt64Number bytesLeft,
+                 const icSourceView& view);
   bool WriteTable(CIccIO* io, icUInt32Number bytesPerValue) const;
   // The CLUT element of 'mAB '/'mBA ': 16 grid bytes, precision, 3 padding
   // bytes, values. bytesLeft counts from the element's first byte.
   bool ReadElement(CIccIO* io, icUInt64Number bytesLeft);
+  bool ReadElement(CIccIO* io, icUInt64Number bytesLeft, const icSourceView& view);
   bool WriteElement(CIccIO* io) const;
 
  private:
   bool Allocate(const icUInt8Number grid[16], icUInt64Number maxValues);
+  // Takes the grid and the values of bytesPerValue each at the stream's
+  // position, as many as the grid needs, refusing more than the tag
+  // (bytesLeft) and the source back.
+  bool ReadValues(CIccIO* io, const icUInt8Number grid[16], icUInt32Number bytesPerValue,
+                  icUInt64Number bytesLeft, const icSourceView& view);
+  // Decodes the values still held as stored.
+  void Decode() const;
+  // The stored values (m_rawBytes each) when they are not decoded yet.
+  const icUInt8Number* Raw() const { return m_raw ? m_raw->data() + m_rawOffset : nullptr; }
 
   icUInt8Number m_nIn, m_nOut, m_precision;
   icUInt8Number m_grid[16] = {};
   icUInt64Number m_points = 0;  // N
-  std::vector<icFloatNumber> m_data;
+  icUInt64Number m_values = 0;  // N × nOut
+  // Decoded values (empty while m_raw holds them).
+  mutable std::vector<icFloatNumber> m_data;
+  // Values as stored, at m_rawOffset in shared, immutable bytes; null once
+  // decoded, or for a table made by code.
+  mutable std::shared_ptr<const std::vector<icUInt8Number>> m_raw;
+  size_t m_rawOffset = 0;
+  icUInt8Number m_rawBytes = 0;
 };
 
 // Common base of the four LUT tag classes: nIn and nOut, three optional

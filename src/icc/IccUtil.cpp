@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 icS15Fixed16Number icDtoF(icFloatNumber num) {
   if (std::isnan(num)) return 0;
   if (num < -32768.0f) num = -32768.0f;
@@ -29,6 +33,66 @@ double Clip01(icFloatNumber v) {
 
 icUInt8Number icFtoU8(icFloatNumber v) { return icUInt8Number(std::trunc(Clip01(v) * 255.0 + 0.5)); }
 icUInt16Number icFtoU16(icFloatNumber v) { return icUInt16Number(std::trunc(Clip01(v) * 65535.0 + 0.5)); }
+
+// n / 255 and n / 65535 divided in single precision equal the quotient in
+// double rounded to single: the binary expansion of n / (2^k - 1) repeats the
+// k bits of n, so it never lies within a double's rounding error of a point
+// halfway between two singles, and rounding twice gives the correctly rounded
+// quotient. (Every value is checked against the scalar forms in the tests.)
+// Single-precision division keeps these loops vectorisable.
+void icU8toFArray(const icUInt8Number* in, icFloatNumber* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = icFloatNumber(in[i]) / 255.0f;
+}
+
+void icU16BEtoFArray(const icUInt8Number* in, icFloatNumber* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned v = (unsigned(in[2 * i]) << 8) | in[2 * i + 1];
+    out[i] = icFloatNumber(int(v)) / 65535.0f;
+  }
+}
+
+// As icFtoU8 / icFtoU16, written without branches so the loops vectorise:
+// (0 < d ? d : 0) clips below and sends NaN to 0 as Clip01 does, and the
+// clipped value is at least 0, so truncating the conversion is std::trunc.
+namespace {
+inline double Clip01Fast(icFloatNumber v) {
+  const double d = v;
+  const double low = 0.0 < d ? d : 0.0;
+  return low < 1.0 ? low : 1.0;
+}
+}  // namespace
+
+void icFtoU8Array(const icFloatNumber* in, icUInt8Number* out, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = icUInt8Number(int(Clip01Fast(in[i]) * 255.0 + 0.5));
+}
+
+void icFtoU16BEArray(const icFloatNumber* in, icUInt8Number* out, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight values at a time: clipped in single precision (exact for 0 and 1;
+  // max with a NaN first gives 0), scaled and rounded in double, packed to
+  // 16 bits (offset by 0x8000 for the signed pack) and byte-swapped.
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128d scale = _mm_set1_pd(65535.0), half = _mm_set1_pd(0.5);
+  const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(-0x8000);
+  auto four = [&](const icFloatNumber* p) {
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), zero), one);
+    const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(v), scale), half));
+    const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), scale), half));
+    return _mm_sub_epi32(_mm_unpacklo_epi64(lo, hi), bias32);
+  };
+  for (; i + 8 <= n; i += 8) {
+    __m128i w = _mm_xor_si128(_mm_packs_epi32(four(in + i), four(in + i + 4)), bias16);
+    w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), w);
+  }
+#endif
+  for (; i < n; ++i) {
+    const int v = int(Clip01Fast(in[i]) * 65535.0 + 0.5);
+    out[2 * i] = icUInt8Number(v >> 8);
+    out[2 * i + 1] = icUInt8Number(v);
+  }
+}
 
 char* icGetSigStr(char* buf, icSignature sig) {
   char text[5] = {0, 0, 0, 0, 0};

@@ -19,6 +19,14 @@ icFloatNumber icU16toF(icUInt16Number n);
 icUInt8Number icFtoU8(icFloatNumber v);
 icUInt16Number icFtoU16(icFloatNumber v);
 
+// The same over arrays, for tables and CLUTs: n values as a file stores them
+// (1 byte each, or 2 bytes big-endian) to normalised values, each exactly
+// what icU8toF / icU16toF give, and back (as icFtoU8 / icFtoU16).
+void icU8toFArray(const icUInt8Number* in, icFloatNumber* out, size_t n);
+void icU16BEtoFArray(const icUInt8Number* in, icFloatNumber* out, size_t n);
+void icFtoU8Array(const icFloatNumber* in, icUInt8Number* out, size_t n);
+void icFtoU16BEArray(const icFloatNumber* in, icUInt8Number* out, size_t n);
+
 // Signature text: the characters up to the first zero byte when they are
 // printable ASCII and only zeros follow, else eight hex digits and 'h'.
 // buf must hold 10 bytes; returns buf.

@@ -17,9 +17,10 @@
 
 // One export of a LUT operation for one tag: Tesso<pre><infix><post>(int32_t
 // profile, params...) calling tesso::<fn>(profile, signature, args...).
-#define TESSO_LUT_DEFINE_EXPORT(infix, sig, pre, post, fn, params, args) \
-  TESSO_API TessoError Tesso##pre##infix##post(int32_t profile, TESSO_UNPAREN params) { \
-    return tesso::fn(profile, sig, TESSO_UNPAREN args);                                 \
+// The body runs under Guard: reading may decode a table on first use.
+#define TESSO_LUT_DEFINE_EXPORT(infix, sig, pre, post, fn, params, args)                      \
+  TESSO_API TessoError Tesso##pre##infix##post(int32_t profile, TESSO_UNPAREN params) {       \
+    return tesso::Guard([&] { return tesso::fn(profile, sig, TESSO_UNPAREN args); });        \
   }
 
 // Expands the operations of a .def file (lines of TESSO_LUT_OP(pre, post,

@@ -226,42 +226,43 @@ TessoError SetTRCtagGamma(int32_t handle, icTagSignature sig, double gamma) {
 
 }  // namespace tesso
 
-// ---- Exports: ten per channel ----
+// ---- Exports: ten per channel (reading may decode a curve on first use,
+// so every body runs under Guard) ----
 
 #define TESSO_TRC_EXPORTS(Channel, sig)                                                                  \
   TESSO_API TessoError TessoGet##Channel##TRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType) { \
-    return tesso::GetTRCtagInfo(profile, sig, count, tagType);                                           \
+    return tesso::Guard([&] { return tesso::GetTRCtagInfo(profile, sig, count, tagType); });             \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagGamma(int32_t profile, double* gamma) {                  \
-    return tesso::GetTRCtagGamma(profile, sig, gamma);                                                   \
+    return tesso::Guard([&] { return tesso::GetTRCtagGamma(profile, sig, gamma); });                     \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagEntry(int32_t profile, int32_t index, double* value) {   \
-    return tesso::GetTRCtagEntry(profile, sig, index, value);                                            \
+    return tesso::Guard([&] { return tesso::GetTRCtagEntry(profile, sig, index, value); });              \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagEntries(int32_t profile, double* values) {               \
-    return tesso::GetTRCtagEntries(profile, sig, values);                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagEntries(profile, sig, values); });                  \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagParam(int32_t profile, int32_t index,                    \
                                                       uint16_t* functionType, double* value) {           \
-    return tesso::GetTRCtagParam(profile, sig, index, value, functionType);                              \
+    return tesso::Guard([&] { return tesso::GetTRCtagParam(profile, sig, index, value, functionType); }); \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagParams(int32_t profile, uint16_t* functionType,          \
                                                        double* params) {                                 \
-    return tesso::GetTRCtagParams(profile, sig, params, functionType);                                   \
+    return tesso::Guard([&] { return tesso::GetTRCtagParams(profile, sig, params, functionType); });     \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagIdentity(int32_t profile) {                              \
-    return tesso::SetTRCtagIdentity(profile, sig);                                                       \
+    return tesso::Guard([&] { return tesso::SetTRCtagIdentity(profile, sig); });                         \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagGamma(int32_t profile, double gamma) {                   \
-    return tesso::SetTRCtagGamma(profile, sig, gamma);                                                   \
+    return tesso::Guard([&] { return tesso::SetTRCtagGamma(profile, sig, gamma); });                     \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagEntries(int32_t profile, int32_t count,                  \
                                                         const double* values) {                          \
-    return tesso::SetTRCtagEntries(profile, sig, count, values);                                         \
+    return tesso::Guard([&] { return tesso::SetTRCtagEntries(profile, sig, count, values); });           \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagParam(int32_t profile, uint16_t functionType,            \
                                                       const double* params) {                            \
-    return tesso::SetTRCtagParam(profile, sig, functionType, params);                                    \
+    return tesso::Guard([&] { return tesso::SetTRCtagParam(profile, sig, functionType, params); });      \
   }
 
 extern "C" {
