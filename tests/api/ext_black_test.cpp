@@ -5,28 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "colours.h"
 #include "tessokit.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-colour Colour(double x, double y, double z, double unread = 0.0) {
-  colour c;
-  for (double& v : c.reserved1) v = unread;
-  for (double& v : c.reserved2) v = unread;
-  c.X = x;
-  c.Y = y;
-  c.Z = z;
-  c.x = c.y = unread;
-  return c;
-}
-colour Scaled(const colour& c, double k) { return Colour(c.X * k, c.Y * k, c.Z * k); }
-
-const colour kRed = Colour(41.24, 21.26, 1.93);
-const colour kGreen = Colour(35.76, 71.52, 11.92);
-const colour kBlue = Colour(18.05, 7.22, 95.05);
-const colour kWhite = Colour(95.05, 100, 108.9);
 
 struct Levels {
   double red = kNaN, green = kNaN, blue = kNaN, ratio = kNaN;

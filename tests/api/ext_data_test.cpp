@@ -3,6 +3,8 @@
 // and read back; and the rules of the record setter, getter and one-call
 // builder.
 #include <gtest/gtest.h>
+
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -105,15 +107,6 @@ std::unique_ptr<Data> Measurement() {
 // The written curve of a channel: lifted by the black ratio.
 double WrittenCurve(int channel, double x) { return kRatio + (1 - kRatio) * InputCurve(channel, x); }
 
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 16);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
-}
-
 TessoError GetDisplayData(int32_t h, TessoExtDisplayData* data) { return TessoExtGetDisplayData(h, data); }
 TessoError GetDisplayData(int32_t h, TessoExtDisplayData10bit* data) { return TessoExtGetDisplayData10bit(h, data); }
 
@@ -150,7 +143,7 @@ XYZ Times(const Mat3& m, const XYZ& v) {
 template <typename Data>
 void CheckDisplayProfile(int32_t h, uint32_t version) {
   for (uint32_t sig : {kWTPT, kLUMI, kRXYZ, kRTRC, kGTRC, kBTRC, kVCGT}) EXPECT_TRUE(HasTag(h, sig)) << std::hex << sig;
-  const std::vector<uint8_t> bytes = Written(h);
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
   cmsHPROFILE p = LcmsOpen(bytes);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(cmsGetDeviceClass(p), cmsSigDisplayClass);

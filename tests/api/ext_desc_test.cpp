@@ -2,6 +2,8 @@
 // TessoExtSetDesc in each version's form, the header made by
 // TessoExtSetHeader, and Little CMS reading both.
 #include <gtest/gtest.h>
+
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <cstdio>
@@ -32,15 +34,6 @@ std::string DefaultCopyright() {
   std::tm local;
   localtime_r(&now, &local);
   return "Copyright (C) " + std::to_string(local.tm_year + 1900) + " TAVI Corporation. All rights reserved.";
-}
-
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 14);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
 }
 
 // What Little CMS reads from a text tag in one language and country.
@@ -100,7 +93,7 @@ TEST_F(ExtDescTest, Version42WritesLocalizedTextsAndTheDefaultCopyright) {
   EXPECT_EQ(country, kUS);
   EXPECT_EQ(std::string(text), DefaultCopyright());
 
-  const std::vector<uint8_t> bytes = Written(h_);
+  const std::vector<uint8_t> bytes = WrittenBytes(h_);
   cmsHPROFILE p = LcmsOpen(bytes);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(cmsGetEncodedICCversion(p), 0x04200000u);
@@ -123,7 +116,7 @@ TEST_F(ExtDescTest, Version22WritesTheSingleByteForms) {
   ASSERT_EQ(TessoV2GetCPRTtag(h_, text), TessoErrorNone);
   EXPECT_STREQ(text, "(c) the host");
 
-  const std::vector<uint8_t> bytes = Written(h_);
+  const std::vector<uint8_t> bytes = WrittenBytes(h_);
   cmsHPROFILE p = LcmsOpen(bytes);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(cmsGetEncodedICCversion(p), 0x02200000u);
@@ -187,7 +180,7 @@ TEST_F(ExtDescTest, HeaderOfADisplayProfileOfTheMaker) {
     EXPECT_EQ(value, f.expected) << f.name;
   }
 
-  const std::vector<uint8_t> bytes = Written(h);
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
   ASSERT_GE(bytes.size(), 128u);
   // Flags 0; the attributes' low half 0, the vendor's high half kept.
   EXPECT_EQ(std::vector<uint8_t>(&bytes[44], &bytes[48]), std::vector<uint8_t>(4, 0));

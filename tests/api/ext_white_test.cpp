@@ -12,6 +12,7 @@
 
 #include "api_support.h"
 #include "lcms_peer.h"
+#include "colours.h"
 #include "tessokit.h"
 
 namespace {
@@ -24,24 +25,6 @@ uint32_t Sig(const char* s) {
          uint32_t(uint8_t(s[3]));
 }
 
-// A colour whose unread fields hold a marker, to show they are ignored.
-colour Colour(double x, double y, double z, double unread = 7.0) {
-  colour c;
-  for (double& v : c.reserved1) v = unread;
-  for (double& v : c.reserved2) v = unread;
-  c.X = x;
-  c.Y = y;
-  c.Z = z;
-  c.x = c.y = unread;
-  return c;
-}
-colour Scaled(const colour& c, double k) { return Colour(c.X * k, c.Y * k, c.Z * k); }
-
-// sRGB-like primaries of a display with a D65 white of 100 cd/m².
-const colour kRed = Colour(41.24, 21.26, 1.93);
-const colour kGreen = Colour(35.76, 71.52, 11.92);
-const colour kBlue = Colour(18.05, 7.22, 95.05);
-const colour kWhite = Colour(95.05, 100, 108.9);
 
 using XYZ = std::array<double, 3>;
 using Getter = TessoError (*)(int32_t, double*, double*, double*);

@@ -3,6 +3,8 @@
 // of these types, the bytes they write, tags of another writer, and Little
 // CMS evaluating what we wrote.
 #include <gtest/gtest.h>
+
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -140,54 +142,9 @@ std::vector<std::vector<uint8_t>> Identities(size_t n) { return std::vector<std:
 
 // ---- Profiles ----
 
-int32_t Load(const std::vector<uint8_t>& image) {
-  int32_t h = 0;
-  EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-  return h;
-}
-
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 20);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
-}
-
-// The written bytes of the tag under sig; empty when there is none.
-std::vector<uint8_t> TagData(int32_t h, uint32_t sig) {
-  const std::vector<uint8_t> bytes = Written(h);
-  uint32_t n = 0;
-  EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t s = 0, offset = 0, size = 0;
-    EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &s, nullptr, &offset, &size), TessoErrorNone);
-    if (s == sig) return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
-  }
-  return {};
-}
-
-std::vector<uint32_t> TagOrder(int32_t h) {
-  uint32_t n = 0;
-  EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
-  std::vector<uint32_t> sigs(n);
-  for (uint32_t i = 0; i < n; ++i)
-    EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &sigs[i], nullptr, nullptr, nullptr), TessoErrorNone);
-  return sigs;
-}
-
 const std::vector<uint8_t> kWtpt = Bytes().sig("XYZ ").u32(0).s15(0.9642).s15(1.0).s15(0.8249).vec();
 
-class LutABTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-  int32_t h_ = 0;
-};
+class LutABTest : public ApiTestWithProfile {};
 
 // Every behaviour that depends on the tag, on each of the seven.
 class LutABTagEach : public ::testing::WithParamInterface<LutTag>, public LutABTest {
@@ -197,7 +154,7 @@ class LutABTagEach : public ::testing::WithParamInterface<LutTag>, public LutABT
   // A profile whose LUT tag (of the type its direction uses) is followed by
   // a 'wtpt'.
   int32_t LoadWith(const LutAB& lut) const {
-    return Load(MakeProfileImage({{t().sigText, LutABTag(lut)}, {"wtpt", kWtpt}}));
+    return LoadImage(MakeProfileImage({{t().sigText, LutABTag(lut)}, {"wtpt", kWtpt}}));
   }
 };
 
@@ -253,7 +210,7 @@ TEST_P(LutABTagEach, PositionsHaveTheChannelCountsOfTheirSide) {
   expected.a = Identities(slots[A]);
   expected.m = Identities(slots[M]);
   expected.b = Identities(slots[B]);
-  EXPECT_EQ(TagData(h, t().sig), LutABTag(expected));
+  EXPECT_EQ(WrittenTag(h, t().sig), LutABTag(expected));
 }
 
 TEST_P(LutABTagEach, MatrixIsMadeAndHoldsTwelveValues) {
@@ -271,7 +228,7 @@ TEST_P(LutABTagEach, MatrixIsMadeAndHoldsTwelveValues) {
   EXPECT_EQ(m[12], -7.0);
   LutAB expected{type(), 3, 3};
   expected.matrix = values;
-  EXPECT_EQ(TagData(h, t().sig), LutABTag(expected));
+  EXPECT_EQ(WrittenTag(h, t().sig), LutABTag(expected));
 
   // All twelve are replaced; the file's range bounds them.
   const double wide[12] = {40000.0, -40000.0, 0.1, 0, 0, 0, 0, 0, 0, 1e300, -1e300, 3.0};
@@ -281,12 +238,12 @@ TEST_P(LutABTagEach, MatrixIsMadeAndHoldsTwelveValues) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(m[i], held[i]) << i;
 
   // A NaN or a null pointer changes nothing.
-  const std::vector<uint8_t> before = TagData(h, t().sig);
+  const std::vector<uint8_t> before = WrittenTag(h, t().sig);
   double withNaN[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   withNaN[11] = kNaN;
   EXPECT_EQ(t().setMatrix(h, withNaN), TessoErrorBadValue);
   EXPECT_EQ(t().setMatrix(h, nullptr), TessoErrorFailed);
-  EXPECT_EQ(TagData(h, t().sig), before);
+  EXPECT_EQ(WrittenTag(h, t().sig), before);
 }
 
 // The ten curve operations on every position of every tag.
@@ -356,7 +313,7 @@ TEST_P(LutABTagEach, CurveFormsReadBack) {
                                            ParaTag(4, std::vector<double>(p, p + 7))};
   LutAB expected{type(), 3, 3};
   expected.a = expected.m = expected.b = set;
-  EXPECT_EQ(TagData(h, t().sig), LutABTag(expected));
+  EXPECT_EQ(WrittenTag(h, t().sig), LutABTag(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(LutABTag, LutABTagEach, ::testing::ValuesIn(kTags),
@@ -459,13 +416,13 @@ TEST_F(LutABTest, SetterValueChecks) {
   const uint32_t grid[3] = {2, 2, 2};
   ASSERT_EQ(TessoSetAToB0TagBasic(h_, 3, grid, 3, kMAB, 2), TessoErrorNone);
   for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(TessoSetAToB0TagMCurveGammaInLutAtoBType(h_, ch, 1.0), TessoErrorNone);
-  const std::vector<uint8_t> before = TagData(h_, kA2B0);
+  const std::vector<uint8_t> before = WrittenTag(h_, kA2B0);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(k.set(kUnknownHandle), k.result);
     EXPECT_EQ(k.set(h_), k.result);
   }
-  EXPECT_EQ(TagData(h_, kA2B0), before);
+  EXPECT_EQ(WrittenTag(h_, kA2B0), before);
   // Accepted values on an unknown handle.
   const double good2[2] = {0.0, 1.0};
   EXPECT_EQ(TessoSetAToB0TagMCurveEntriesInLutAtoBType(kUnknownHandle, 0, 2, good2), TessoErrorNoProfile);
@@ -514,9 +471,9 @@ TEST_F(LutABTest, ChecksInTheirOrder) {
   // Tags of other types: a lut16 made by Basic and a 'curv' of another writer.
   const uint32_t g = 2;
   ASSERT_EQ(TessoSetAToB0TagBasic(h_, 3, &g, 3, kMft2, 0), TessoErrorNone);
-  const int32_t withCurv = Load(MakeProfileImage({{"A2B0", CurvTag({0x01CD})}}));
+  const int32_t withCurv = LoadImage(MakeProfileImage({{"A2B0", CurvTag({0x01CD})}}));
   for (int32_t h : {h_, withCurv}) {
-    const std::vector<uint8_t> before = TagData(h, kA2B0);
+    const std::vector<uint8_t> before = WrittenTag(h, kA2B0);
     for (int p : {A, M, B}) {
       SCOPED_TRACE(kPositionNames[p]);
       const CurveOps& o = AToB0().curves[p];
@@ -534,7 +491,7 @@ TEST_F(LutABTest, ChecksInTheirOrder) {
     }
     EXPECT_EQ(AToB0().getMatrix(h, m), TessoErrorNoTag);
     EXPECT_EQ(AToB0().setMatrix(h, m), TessoErrorFailed);
-    EXPECT_EQ(TagData(h, kA2B0), before);
+    EXPECT_EQ(WrittenTag(h, kA2B0), before);
   }
 }
 
@@ -552,7 +509,7 @@ TEST_F(LutABTest, ReadsTagsOfAnotherWriter) {
   lut.precision = 1;
   for (uint32_t i = 0; i < 2 * 3 * 3; ++i) lut.clut.push_back(i * 14);
   const std::vector<uint8_t> tag = LutABTag(lut);
-  const int32_t h = Load(MakeProfileImage({{"A2B0", tag}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"A2B0", tag}}));
 
   uint32_t count = 0, curveType = 0;
   double v = 0, buf[8];
@@ -584,11 +541,11 @@ TEST_F(LutABTest, ReadsTagsOfAnotherWriter) {
     const double raw = std::trunc(std::fabs(lut.matrix[i]) * 65536.0 + 0.5) * (lut.matrix[i] < 0 ? -1 : 1);
     EXPECT_EQ(m[i], double(float(raw / 65536.0))) << i;
   }
-  EXPECT_EQ(TagData(h, kA2B0), tag);  // the readers left the source bytes
+  EXPECT_EQ(WrittenTag(h, kA2B0), tag);  // the readers left the source bytes
 
   ASSERT_EQ(TessoSetAToB0TagMCurveIdentityInLutAtoBType(h, 0), TessoErrorNone);
   lut.m[0] = CurvTag({});
-  EXPECT_EQ(TagData(h, kA2B0), LutABTag(lut));
+  EXPECT_EQ(WrittenTag(h, kA2B0), LutABTag(lut));
 }
 
 // Two signatures sharing one tag object: a change under one leaves the
@@ -604,12 +561,12 @@ TEST_F(LutABTest, ChangingOneOfTwoSharingTagsKeepsTheOther) {
   const uint32_t firstOffset = uint32_t(b[first + 4]) << 24 | uint32_t(b[first + 5]) << 16 |
                                uint32_t(b[first + 6]) << 8 | b[first + 7];
   image.put32(second + 4, firstOffset);
-  const int32_t h = Load(image.vec());
+  const int32_t h = LoadImage(image.vec());
 
   const double m[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
   ASSERT_EQ(TessoSetAToB0TagBCurveGammaInLutAtoBType(h, 0, 2.0), TessoErrorNone);
   ASSERT_EQ(TessoSetAToB0TagMatrixInLutAtoBType(h, m), TessoErrorNone);
-  EXPECT_EQ(TagData(h, kA2B1), tag);
+  EXPECT_EQ(WrittenTag(h, kA2B1), tag);
   double other[12];
   EXPECT_EQ(TessoGetAToB1TagMatrixInLutAtoBType(h, other), TessoErrorTagType);
   uint32_t count = 9, curveType = 0;
@@ -619,7 +576,7 @@ TEST_F(LutABTest, ChangingOneOfTwoSharingTagsKeepsTheOther) {
   EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{kA2B1, 0x77747074, kA2B0}));
   lut.b[0] = CurvTag({512});
   lut.matrix = std::vector<double>(m, m + 12);
-  EXPECT_EQ(TagData(h, kA2B0), LutABTag(lut));
+  EXPECT_EQ(WrittenTag(h, kA2B0), LutABTag(lut));
 }
 
 // ---- Basic for these types ----
@@ -656,7 +613,7 @@ TEST_F(LutABTest, BasicMakesATagWithACLUTAndNothingElse) {
   expected.grid = {2, 3};
   expected.precision = 1;
   expected.clut.assign(6, 0);
-  EXPECT_EQ(TagData(h_, kA2B0), LutABTag(expected));
+  EXPECT_EQ(WrittenTag(h_, kA2B0), LutABTag(expected));
 }
 
 // The signature decides the type, not the tagType argument.
@@ -750,7 +707,7 @@ TEST_F(LutABTest, BasicWithoutGridMakesNoCLUT) {
   EXPECT_EQ(nOut, 1u);
   EXPECT_EQ(numPoints, 0u);
   EXPECT_EQ(std::vector<uint32_t>(grid, grid + 3), (std::vector<uint32_t>{0, 0, 0}));
-  EXPECT_EQ(TagData(h_, kB2A0), LutABTag(LutAB("mBA ", 3, 1)));
+  EXPECT_EQ(WrittenTag(h_, kB2A0), LutABTag(LutAB("mBA ", 3, 1)));
 }
 
 // ---- Little CMS as the reader ----
@@ -800,7 +757,7 @@ TEST_F(LutABTest, LittleCmsEvaluatesWhatWasWritten) {
   }
   ASSERT_EQ(TessoSetBToA0TagMatrixInLutAtoBType(h, permute), TessoErrorNone);
 
-  cmsHPROFILE lcms = LcmsOpen(Written(h));
+  cmsHPROFILE lcms = LcmsOpen(WrittenBytes(h));
   ASSERT_NE(lcms, nullptr);
   const auto* a2b = static_cast<const cmsPipeline*>(cmsReadTag(lcms, cmsSigAToB0Tag));
   const auto* b2a = static_cast<const cmsPipeline*>(cmsReadTag(lcms, cmsSigBToA0Tag));

@@ -2,6 +2,8 @@
 // space, the PCS encodings of each LUT type, the row-major order of the grid
 // points (checked against the file through Little CMS), and the checks.
 #include <gtest/gtest.h>
+
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -59,21 +61,6 @@ const ClutTag& kBToA0 = kTags[3];
 
 void PrintTo(const ClutTag& t, std::ostream* os) { *os << t.name; }
 
-int32_t Load(const std::vector<uint8_t>& image) {
-  int32_t h = 0;
-  EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-  return h;
-}
-
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 20);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
-}
-
 // A lutAtoB ('mAB ') or lutBtoA ('mBA ') tag holding only a CLUT (none when
 // grid is empty) with the given grid counts, precision and raw values
 // (zeros when values is empty).
@@ -123,7 +110,7 @@ class LutClutTag : public ::testing::WithParamInterface<ClutTag>, public LutClut
 // The two exports of a pair are one operation: what one family writes the
 // other reads, with the space of the header for this tag.
 TEST_P(LutClutTag, BothFamiliesShareTheTableAndReportTheHeaderSpace) {
-  const int32_t h = Load(LabImage({}));
+  const int32_t h = LoadImage(LabImage({}));
   const uint32_t grid[] = {2};
   ASSERT_EQ(t().setBasic(h, 3, grid, 3, kMft2, 0), TessoErrorNone);
   const uint32_t space = t().aToB ? kLab : kRGB;
@@ -159,7 +146,7 @@ TEST_P(LutClutTag, BothFamiliesShareTheTableAndReportTheHeaderSpace) {
 TEST_F(LutClutTest, IndexIsRowMajorWithTheLastInputFastest) {
   std::vector<uint32_t> values(24);
   for (uint32_t k = 0; k < 24; ++k) values[k] = k;
-  const int32_t h = Load(LabImage({{"B2A0", ClutOnlyTag("mBA ", 3, 1, {2, 3, 4}, 1, values)}}));
+  const int32_t h = LoadImage(LabImage({{"B2A0", ClutOnlyTag("mBA ", 3, 1, {2, 3, 4}, 1, values)}}));
   uint32_t nIn = 0, grid[3] = {}, numPoints = 0, nOut = 0, type = 0;
   ASSERT_EQ(TessoGetBToA0TagInfo(h, &nIn, grid, &numPoints, &nOut, &type), TessoErrorNone);
   EXPECT_EQ(std::vector<uint32_t>(grid, grid + 3), (std::vector<uint32_t>{2, 3, 4}));
@@ -187,7 +174,7 @@ TEST_F(LutClutTest, IndexIsRowMajorWithTheLastInputFastest) {
 // On a 17-point lut16, (1, 0, 0) is index 289 and (0, 0, 1) index 1: Little
 // CMS, reading the saved tag, finds them at those grid points.
 TEST_F(LutClutTest, Lut16GridPointsLandWhereLittleCmsLooks) {
-  const int32_t h = Load(LabImage({}));
+  const int32_t h = LoadImage(LabImage({}));
   const uint32_t grid[] = {17};
   ASSERT_EQ(TessoSetBToA0TagBasic(h, 3, grid, 3, kMft2, 0), TessoErrorNone);
   const double at289[3] = {0.25, 0.5, 0.75}, at1[3] = {0.125, 0.375, 1.0}, last[3] = {1, 1, 1};
@@ -204,7 +191,7 @@ TEST_F(LutClutTest, Lut16GridPointsLandWhereLittleCmsLooks) {
   EXPECT_EQ(std::vector<double>(all.begin() + 289 * 3, all.begin() + 290 * 3), F({0.25, 0.5, 0.75}));
   EXPECT_EQ(std::vector<double>(all.begin() + 3, all.begin() + 6), F({0.125, 0.375, 1.0}));
 
-  cmsHPROFILE lcms = LcmsOpen(Written(h));
+  cmsHPROFILE lcms = LcmsOpen(WrittenBytes(h));
   ASSERT_NE(lcms, nullptr);
   auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(lcms, cmsSigBToA0Tag));
   ASSERT_NE(pipeline, nullptr);
@@ -249,7 +236,7 @@ TEST_F(LutClutTest, PcsEncodingsOfEachType) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const int32_t h = Load(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
+    const int32_t h = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
     const uint32_t grid[] = {2};
     if (k.kind != AtoB) {
       ASSERT_EQ(TessoSetAToB0TagBasic(h, 3, grid, 3, k.kind == Lut8 ? kMft1 : kMft2, 0), TessoErrorNone);
@@ -310,7 +297,7 @@ TEST_F(LutClutTest, OutputCountsOtherThanThree) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    const int32_t h = Load(LabImage({{"A2B0", ClutOnlyTag("mAB ", 2, k.nOut, {2, 2})}}));
+    const int32_t h = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 2, k.nOut, {2, 2})}}));
     const uint32_t grid[] = {2};
     if (k.kind != AtoB) {
       ASSERT_EQ(TessoSetAToB0TagBasic(h, 2, grid, k.nOut, k.kind == Lut8 ? kMft1 : kMft2, 0), TessoErrorNone);
@@ -345,10 +332,10 @@ TEST_F(LutClutTest, OutputCountsOtherThanThree) {
 // ---- Checks ----
 
 TEST_F(LutClutTest, ChecksInTheirOrder) {
-  const int32_t none = Load(LabImage({}));
-  const int32_t curv = Load(LabImage({{"A2B0", CurvTag()}}));
-  const int32_t noClut = Load(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {})}}));
-  const int32_t good = Load(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
+  const int32_t none = LoadImage(LabImage({}));
+  const int32_t curv = LoadImage(LabImage({{"A2B0", CurvTag()}}));
+  const int32_t noClut = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {})}}));
+  const int32_t good = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
   double v[3] = {0, 0, 0};
   for (const ClutExports* f : {&kAToB0.lut, &kAToB0.ab}) {
     SCOPED_TRACE(f == &kAToB0.lut ? "InLutType" : "InLutAtoBType");
@@ -397,17 +384,17 @@ TEST_F(LutClutTest, ChecksInTheirOrder) {
 // written from the new values.
 TEST_F(LutClutTest, ReadingLeavesTheTagAsRead) {
   const std::vector<uint8_t> tag = ClutOnlyTag("mBA ", 1, 2, {3}, 1, {1, 2, 3, 4, 5, 6});
-  const int32_t h = Load(LabImage({{"B2A1", tag}}));
+  const int32_t h = LoadImage(LabImage({{"B2A1", tag}}));
   uint32_t space = 0;
   std::vector<double> all(6);
   ASSERT_EQ(TessoGetBToA1TagCLUTEntriesInLutAtoBType(h, &space, all.data()), TessoErrorNone);
   EXPECT_EQ(all, F({1 / 255.0, 2 / 255.0, 3 / 255.0, 4 / 255.0, 5 / 255.0, 6 / 255.0}));
-  const std::vector<uint8_t> image = Written(h);
+  const std::vector<uint8_t> image = WrittenBytes(h);
   EXPECT_NE(std::search(image.begin(), image.end(), tag.begin(), tag.end()), image.end());
 
   const double point[2] = {10 / 255.0, 20 / 255.0};
   ASSERT_EQ(TessoSetBToA1TagCLUTEntryInLutType(h, kRGB, 1, point), TessoErrorNone);
-  const int32_t again = Load(Written(h));
+  const int32_t again = LoadImage(WrittenBytes(h));
   ASSERT_EQ(TessoGetBToA1TagCLUTEntriesInLutType(again, &space, all.data()), TessoErrorNone);
   EXPECT_EQ(all, F({1 / 255.0, 2 / 255.0, 10 / 255.0, 20 / 255.0, 5 / 255.0, 6 / 255.0}));
 }

@@ -2,6 +2,8 @@
 // type, and the lut8/lut16 matrix and tables, on all seven tags; tags made
 // elsewhere; and Little CMS evaluating the lut16 tags we wrote.
 #include <gtest/gtest.h>
+
+#include "api_support.h"
 #include <lcms2.h>
 
 #include <cmath>
@@ -77,35 +79,6 @@ std::string SigText(uint32_t sig) {
   return TessoSigToStr(sig, buf);
 }
 
-int32_t Load(const std::vector<uint8_t>& image) {
-  int32_t h = 0;
-  EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-  return h;
-}
-
-// The profile as written.
-std::vector<uint8_t> Written(int32_t h) {
-  std::vector<uint8_t> buf(1 << 20);
-  EXPECT_EQ(TessoGetBytes(h, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-  uint32_t size = 0;
-  EXPECT_EQ(TessoGetSize(h, &size), TessoErrorNone);
-  buf.resize(size);
-  return buf;
-}
-
-// The written bytes of the tag under sig; empty when there is none.
-std::vector<uint8_t> TagData(int32_t h, uint32_t sig) {
-  const std::vector<uint8_t> bytes = Written(h);
-  uint32_t n = 0;
-  EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t s = 0, offset = 0, size = 0;
-    EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &s, nullptr, &offset, &size), TessoErrorNone);
-    if (s == sig) return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
-  }
-  return {};
-}
-
 uint32_t TypeOf(int32_t h, uint32_t sig) {
   uint32_t type = 0;
   return TessoGetTagTypeByTagSig(h, sig, &type) == TessoErrorNone ? type : 0;
@@ -161,15 +134,7 @@ std::vector<uint8_t> ImageWith(const LutTag& t, const std::vector<uint8_t>& tag)
   return MakeProfileImage({{SigText(t.sig).c_str(), tag}});
 }
 
-class LutMftTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-  int32_t h_ = 0;
-};
+class LutMftTest : public ApiTestWithProfile {};
 
 class LutMftTag : public ::testing::WithParamInterface<LutTag>, public LutMftTest {
  protected:
@@ -211,7 +176,7 @@ TEST_P(LutMftTag, Lut16BasicIsTheIdentityWithAZeroClut) {
   EXPECT_EQ(clut, zeros);
 
   // 52 + 2·(2·3 + 4913·3 + 2·3) bytes, the identity matrix, two-entry tables.
-  const std::vector<uint8_t> tag = TagData(h_, t().sig);
+  const std::vector<uint8_t> tag = WrittenTag(h_, t().sig);
   ASSERT_EQ(tag.size(), 29554u);
   EXPECT_EQ(std::vector<uint8_t>(tag.begin(), tag.begin() + 64),
             Bytes().sig("mft2").u32(0).u8(3).u8(3).u8(17).u8(0)
@@ -240,7 +205,7 @@ TEST_P(LutMftTag, Lut8BasicHasRampTables) {
     EXPECT_NEAR(e128, 0.50196, 1e-5);
   }
   EXPECT_EQ(Table(t().in, h_, 1), ramp);
-  EXPECT_EQ(TagData(h_, t().sig).size(), 48u + 256 * 2 + 25 + 256);
+  EXPECT_EQ(WrittenTag(h_, t().sig).size(), 48u + 256 * 2 + 25 + 256);
 }
 
 // What Basic refuses, and that the old tag is gone whatever it answers.
@@ -337,7 +302,7 @@ TEST_F(LutMftTest, InfoChecksAndOptionalOuts) {
   EXPECT_EQ(nIn, 2u);
 
   // A tag of another type: 1, with its type written.
-  const int32_t k = Load(ImageWith(kAToB0, CurvTag()));
+  const int32_t k = LoadImage(ImageWith(kAToB0, CurvTag()));
   type = 0;
   nIn = 99;
   EXPECT_EQ(TessoGetAToB0TagInfo(k, &nIn, nullptr, nullptr, nullptr, &type), TessoErrorFailed);
@@ -358,7 +323,7 @@ TEST_P(LutMftTag, MatrixIsStoredAsS15Fixed16) {
   const std::vector<double> expected = {1.5, -0.25, 32767.0, double(float(21845 / 65536.0)), -32768.0, 0.0,
                                         2.0, -1.0, 32767.0};
   EXPECT_EQ(Matrix(t(), h_), expected);
-  const std::vector<uint8_t> tag = TagData(h_, t().sig);
+  const std::vector<uint8_t> tag = WrittenTag(h_, t().sig);
   ASSERT_GE(tag.size(), 48u);
   EXPECT_EQ(std::vector<uint8_t>(tag.begin() + 12, tag.begin() + 48),
             Bytes().u32(0x18000).u32(0xFFFFC000).u32(0x7FFF0000).u32(21845).u32(0x80000000).u32(0)
@@ -381,7 +346,7 @@ TEST_F(LutMftTest, MatrixChecks) {
   EXPECT_EQ(TessoGetAToB0TagMatrixInLutType(h_, nullptr), TessoErrorFailed);
   EXPECT_EQ(TessoSetAToB0TagMatrixInLutType(h_, nullptr), TessoErrorFailed);
   // lutAtoB: 3 to the getter, 1 to the setter.
-  const int32_t k = Load(ImageWith(kAToB0, EmptyMabTag()));
+  const int32_t k = LoadImage(ImageWith(kAToB0, EmptyMabTag()));
   EXPECT_EQ(TessoGetAToB0TagMatrixInLutType(k, m), TessoErrorNoTag);
   EXPECT_EQ(TessoSetAToB0TagMatrixInLutType(k, m), TessoErrorFailed);
   EXPECT_EQ(TessoGetAToB0TagMatrixInLutType(k, nullptr), TessoErrorNoTag);
@@ -415,7 +380,7 @@ TEST_P(LutMftTag, TablesAreReplacedPerChannel) {
   // One length per set again: the tag can be saved.
   ASSERT_EQ(t().in.set(h_, 0, int32_t(in.size()), in.data()), TessoErrorNone);
   for (int32_t c : {0, 1}) ASSERT_EQ(t().out.set(h_, c, int32_t(out.size()), out.data()), TessoErrorNone);
-  const int32_t again = Load(Written(h_));
+  const int32_t again = LoadImage(WrittenBytes(h_));
   EXPECT_EQ(Table(t().in, again, 0).size(), 4096u);
   EXPECT_EQ(Table(t().out, again, 0).size(), 3u);
 }
@@ -423,7 +388,7 @@ TEST_P(LutMftTag, TablesAreReplacedPerChannel) {
 TEST_P(LutMftTag, Lut8TablesHave256Entries) {
   const uint32_t grid[] = {2};
   ASSERT_EQ(t().setBasic(h_, 3, grid, 3, kMft1, 0), TessoErrorNone);
-  const std::vector<uint8_t> before = Written(h_);
+  const std::vector<uint8_t> before = WrittenBytes(h_);
   std::vector<double> v(256, 0.25);
   for (const TableExports* side : {&t().in, &t().out}) {
     EXPECT_EQ(side->set(h_, 0, 255, v.data()), TessoErrorBadValue);
@@ -431,7 +396,7 @@ TEST_P(LutMftTag, Lut8TablesHave256Entries) {
     EXPECT_EQ(side->set(h_, 3, 256, v.data()), TessoErrorIndex);
     EXPECT_EQ(side->set(h_, -1, 256, v.data()), TessoErrorIndex);
   }
-  EXPECT_EQ(Written(h_), before);
+  EXPECT_EQ(WrittenBytes(h_), before);
   ASSERT_EQ(t().out.set(h_, 2, 256, v.data()), TessoErrorNone);
   EXPECT_EQ(Table(t().out, h_, 2), std::vector<double>(256, 0.25));
 }
@@ -440,8 +405,8 @@ TEST_P(LutMftTag, Lut8TablesHave256Entries) {
 TEST_F(LutMftTest, TableChecks) {
   const uint32_t grid[] = {2};
   ASSERT_EQ(TessoSetAToB0TagBasic(h_, 2, grid, 3, kMft2, 0), TessoErrorNone);
-  const int32_t mab = Load(ImageWith(kAToB0, EmptyMabTag()));
-  const int32_t none = Load(MakeProfileImage({}));
+  const int32_t mab = LoadImage(ImageWith(kAToB0, EmptyMabTag()));
+  const int32_t none = LoadImage(MakeProfileImage({}));
   uint32_t n = 0;
   double v = 0, values[4] = {0, 0.5, 0.75, 1};
   struct Side {
@@ -501,7 +466,7 @@ TEST_F(LutMftTest, TableChecks) {
 TEST_F(LutMftTest, OpenedLut16ReadsAsTheFileHoldsIt) {
   const LutTag& t = kTags[3];  // 'B2A0' of an RGB profile: device values
   const std::vector<uint8_t> tag = Lut16Tag();
-  const int32_t h = Load(ImageWith(t, tag));
+  const int32_t h = LoadImage(ImageWith(t, tag));
   uint32_t nIn = 0, points[2] = {}, numPoints = 0, nOut = 0, type = 0;
   ASSERT_EQ(t.getInfo(h, &nIn, points, &numPoints, &nOut, &type), TessoErrorNone);
   EXPECT_EQ(type, kMft2);
@@ -523,7 +488,7 @@ TEST_F(LutMftTest, OpenedLut16ReadsAsTheFileHoldsIt) {
   ASSERT_EQ(t.getClut(h, &space, clut.data()), TessoErrorNone);
   EXPECT_EQ(space, kRGB);
   EXPECT_EQ(clut, u16({100, 200, 300, 400}));
-  EXPECT_EQ(TagData(h, t.sig), tag);
+  EXPECT_EQ(WrittenTag(h, t.sig), tag);
 }
 
 // Two signatures share one tag's data: changing it through one leaves the
@@ -535,7 +500,7 @@ TEST_F(LutMftTest, ASharedTagIsChangedForOneSignatureOnly) {
   Bytes b;
   b.raw(image).u32(2).sig("A2B0").u32(156).u32(uint32_t(tag.size())).sig("A2B1").u32(156).u32(uint32_t(tag.size()));
   b.raw(tag).pad4().put32(0, uint32_t(b.size()));
-  const int32_t h = Load(b.vec());
+  const int32_t h = LoadImage(b.vec());
   const double m[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
   ASSERT_EQ(TessoSetAToB0TagMatrixInLutType(h, m), TessoErrorNone);
   const double t[3] = {0, 0.5, 1};
@@ -544,7 +509,7 @@ TEST_F(LutMftTest, ASharedTagIsChangedForOneSignatureOnly) {
   EXPECT_EQ(Matrix(kTags[1], h), (std::vector<double>{1.5, -0.25, 0, 0, 1, 0, 0.125, 0, 2}));
   EXPECT_EQ(Table(kTags[0].in, h, 0), (std::vector<double>{0, double(float(0x8000 / 65535.0)), 1}));
   EXPECT_EQ(Table(kTags[1].in, h, 0), (std::vector<double>{0, 0.5, 1}));
-  EXPECT_EQ(TagData(Load(Written(h)), Sig("A2B1")).size(), tag.size());
+  EXPECT_EQ(WrittenTag(LoadImage(WrittenBytes(h)), Sig("A2B1")).size(), tag.size());
 }
 
 // ---- Little CMS evaluating what we wrote ----
@@ -603,7 +568,7 @@ TEST_F(LutMftTest, LittleCmsEvaluatesTheFunctionAtTheGridPoints) {
     ASSERT_EQ(k.tag.setClut(h_, k.space, values.data()), TessoErrorNone);
   }
 
-  cmsHPROFILE lcms = LcmsOpen(Written(h_));
+  cmsHPROFILE lcms = LcmsOpen(WrittenBytes(h_));
   ASSERT_NE(lcms, nullptr);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.tag.name);

@@ -93,15 +93,7 @@ std::vector<uint8_t> ParaTag(uint32_t functionType, const std::vector<int32_t>& 
   return b.vec();
 }
 
-class TrcTagTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-  int32_t h_ = 0;
-};
+class TrcTagTest : public ApiTestWithProfile {};
 
 // Every behaviour, on each of the three channels.
 class TrcTagChannel : public ::testing::WithParamInterface<TrcChannel>, public TrcTagTest {

@@ -78,14 +78,6 @@ class XyzTagTest : public ::testing::Test {
   // An empty display profile (so Little CMS takes it too).
   static int32_t Fresh() { return LoadImage(MakeProfileImage({})); }
 
-  static std::vector<uint32_t> TableOrder(int32_t h) {
-    uint32_t count = 0;
-    EXPECT_EQ(TessoGetNumTag(h, &count), TessoErrorNone);
-    std::vector<uint32_t> sigs(count);
-    for (int32_t i = 0; i < int32_t(count); ++i)
-      EXPECT_EQ(TessoGetTagInfo(h, i, &sigs[size_t(i)], nullptr, nullptr, nullptr), TessoErrorNone);
-    return sigs;
-  }
   static uint32_t TypeOf(int32_t h, const char* sig) {
     uint32_t type = 0;
     EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
@@ -115,7 +107,7 @@ TEST_F(XyzTagTest, EachTagRoundTripsUnderItsOwnSignature) {
     const Triple v = Distinct(i);
     ASSERT_EQ(kXyzTags[i].set(h, v.x, v.y, v.z), TessoErrorNone) << kXyzTags[i].sig;
   }
-  const std::vector<uint32_t> order = TableOrder(h);
+  const std::vector<uint32_t> order = TagOrder(h);
   ASSERT_EQ(order.size(), std::size(kXyzTags));
   for (size_t i = 0; i < std::size(kXyzTags); ++i) {
     const XyzAccessor& a = kXyzTags[i];
@@ -223,7 +215,7 @@ TEST_F(XyzTagTest, RangeCheckComesFirstExceptForLumi) {
           << what;
       EXPECT_EQ(a.set(h, c.v.x, c.v.y, c.v.z), accepted ? TessoErrorNone : TessoErrorBadValue) << what;
       if (accepted) continue;
-      EXPECT_EQ(TableOrder(h), (std::vector<uint32_t>{Sig(a.sig), Sig("targ")})) << what;
+      EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig(a.sig), Sig("targ")})) << what;
       ExpectTriple(Read(h, a), 0.25, 0.5, 0.75, what);
     }
   }
@@ -261,10 +253,10 @@ TEST_F(XyzTagTest, SetterReplacesAnyTypeAtTheEndOfTheTable) {
       const int32_t h = LoadImage(MakeProfileImage({{a.sig, old}, {"targ", OpaqueTag("zzz2")}, {"Tavi", TextTag()}}));
       ASSERT_EQ(a.set(h, 0.125, 0.375, 0.625), TessoErrorNone) << a.sig;
       const std::vector<uint32_t> want = {Sig("targ"), Sig("Tavi"), Sig(a.sig)};
-      EXPECT_EQ(TableOrder(h), want) << a.sig;
+      EXPECT_EQ(TagOrder(h), want) << a.sig;
       EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
       const int32_t reopened = LoadImage(WrittenBytes(h));
-      EXPECT_EQ(TableOrder(reopened), want) << a.sig;
+      EXPECT_EQ(TagOrder(reopened), want) << a.sig;
       ExpectTriple(Read(reopened, a), 0.125, 0.375, 0.625, a.sig);
     }
   }
@@ -324,7 +316,7 @@ TEST_F(XyzTagChadTest, RoundTripsNineValuesInStoredOrderUnchecked) {
   for (const Case& c : cases) {
     const int32_t h = LoadImage(MakeProfileImage({{"chad", XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
     ASSERT_EQ(kSetChad(h, c.in), TessoErrorNone);
-    EXPECT_EQ(TableOrder(h), (std::vector<uint32_t>{Sig("targ"), Sig("chad")}));
+    EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("targ"), Sig("chad")}));
     EXPECT_EQ(TypeOf(h, "chad"), Sig("sf32"));
     EXPECT_EQ(WrittenTag(h, Sig("chad")), Sf32Tag(std::vector<uint32_t>(c.raw, c.raw + 9)));
     double m[9];
@@ -342,7 +334,7 @@ TEST_F(XyzTagChadTest, ChecksPointerThenHandleThenTagThenType) {
   EXPECT_EQ(kSetChad(kUnknownHandle, nullptr), TessoErrorFailed);
   EXPECT_EQ(kGetChad(empty, nullptr), TessoErrorFailed);
   EXPECT_EQ(kSetChad(empty, nullptr), TessoErrorFailed);
-  EXPECT_EQ(TableOrder(empty).size(), 0u);
+  EXPECT_EQ(TagOrder(empty).size(), 0u);
   EXPECT_EQ(kGetChad(kUnknownHandle, m), TessoErrorNoProfile);
   EXPECT_EQ(kSetChad(kUnknownHandle, identity), TessoErrorNoProfile);
   EXPECT_EQ(kGetChad(empty, m), TessoErrorNoTag);

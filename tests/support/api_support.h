@@ -49,3 +49,23 @@ inline int32_t LoadImage(const std::vector<uint8_t>& image) {
   EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
   return h;
 }
+
+// The signatures of the tag table, in order.
+inline std::vector<uint32_t> TagOrder(int32_t h) {
+  uint32_t n = 0;
+  EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
+  std::vector<uint32_t> sigs(n);
+  for (uint32_t i = 0; i < n; ++i)
+    EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &sigs[i], nullptr, nullptr, nullptr), TessoErrorNone);
+  return sigs;
+}
+
+// A fixture that also opens one new profile, h_.
+class ApiTestWithProfile : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
+  }
+  int32_t h_ = 0;
+};
