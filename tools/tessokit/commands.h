@@ -2,6 +2,7 @@
 // 0 success, 1 bad input or a failed operation (the message on stderr).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,11 @@ struct CreateOptions {
   std::string copyright;
   bool blackInPrimaries = false;
   bool blackInCurves = false;
+  // Whether each black switch was given: for a CGATS (.ti3) file one not
+  // given is on.
+  bool blackInPrimariesGiven = false;
+  bool blackInCurvesGiven = false;
+  std::size_t tableSize = 0;  // --table-size for a .ti3 file (256, 1024); 0: not given, 256
 };
 
 int RunCreate(const CreateOptions& options);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <sstream>
 
+#include "cgats.h"
 #include "commands.h"
 #include "measurements.h"
 #include "tessokit.h"
+#include "ti3.h"
 
 namespace tool {
 namespace {
@@ -135,12 +137,23 @@ int RunCreate(const CreateOptions& o) {
   std::string text, why;
   if (!ReadSmallFile(o.input, text, why)) return Fail(o.input + ": " + why);
   Measurements m;
+  CreateOptions options = o;
   try {
-    m = ParseMeasurements(text);
+    if (IsCgatsInput(o.input, text)) {
+      // A .ti3 holds the black of the same run: by default it is applied
+      // to both the primaries and the curves (docs/measurements.md).
+      m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
+      options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
+      options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
+    } else {
+      if (o.tableSize)
+        return Fail(o.input + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+      m = ParseMeasurements(text);
+    }
   } catch (const InputError& e) {
     return Fail(o.input + ": " + e.what());
   }
-  const int32_t h = Build(o, m, why);
+  const int32_t h = Build(options, m, why);
   if (!h) return Fail(o.input + ": " + why);
   const int rc = SaveProfile(h, o.output);
   TessoClose(h);

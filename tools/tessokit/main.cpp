@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   std::string iccVersion = "4.2";
   CLI::App* createCmd = app.add_subcommand(
       "create", "Makes a display profile from a measurement file (format: docs/measurements.md).");
-  createCmd->add_option("MEASUREMENTS", create.input, "The measurement file (JSON)")->required();
+  createCmd->add_option("MEASUREMENTS", create.input,
+                        "The measurement file: JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes")
+      ->required();
   createCmd->add_option("-o,--output", create.output, "The profile to write (an existing file is replaced)")
       ->required();
   createCmd->add_option("--icc-version", iccVersion, "ICC version of the profile")
@@ -51,10 +53,16 @@ int main(int argc, char** argv) {
   CLI::Option* copyright = createCmd->add_option(
       "--copyright", create.copyright,
       "The copyright text ('cprt'); default: \"Copyright (C) <year> TAVI Corporation. All rights reserved.\"");
-  createCmd->add_flag("--black-in-primaries", create.blackInPrimaries,
-                      "Take the light the other channels emit at zero drive out of each primary");
-  createCmd->add_flag("--black-in-curves", create.blackInCurves,
-                      "Lift the tone curves so that zero drive gives the measured black");
+  CLI::Option* blackInPrimaries =
+      createCmd->add_flag("--black-in-primaries,!--no-black-in-primaries", create.blackInPrimaries,
+                          "Take the light the other channels emit at zero drive out of each primary "
+                          "(default: off for JSON, on for a .ti3)");
+  CLI::Option* blackInCurves =
+      createCmd->add_flag("--black-in-curves,!--no-black-in-curves", create.blackInCurves,
+                          "Lift the tone curves so that zero drive gives the measured black "
+                          "(default: off for JSON, on for a .ti3)");
+  createCmd->add_option("--table-size", create.tableSize, "Entries of each tone curve made from a .ti3 (default 256)")
+      ->check(CLI::IsMember({256, 1024}));
 
   std::string showPath;
   bool showJson = false;
@@ -87,6 +95,8 @@ int main(int argc, char** argv) {
     if (*createCmd) {
       create.version = iccVersion == "2.2" ? 0x02020000 : 0x04020000;
       create.hasCopyright = bool(*copyright);
+      create.blackInPrimariesGiven = bool(*blackInPrimaries);
+      create.blackInCurvesGiven = bool(*blackInCurves);
       // A version 2 'desc' and 'cprt' hold 7-bit ASCII text.
       if (create.version == 0x02020000 && (!IsAscii(create.description) || !IsAscii(create.copyright))) {
         std::fprintf(stderr, "tessokit: with --icc-version 2.2, --description and --copyright take ASCII text only\n");
