@@ -223,6 +223,13 @@ bool CIccProfile::Read(CIccIO* io) {
   for (size_t i = 0; i < count; ++i) m_tags.push_back({dir[3 * i], dir[3 * i + 1], dir[3 * i + 2], nullptr});
 
   const uint64_t length = io->GetLength();
+  // Tags of a well-formed profile do not overlap (entries that share an
+  // offset share one object), so the bytes they span add up to less than
+  // the source. Overlapping tags may cover each byte a few times, but never
+  // without bound: a small file of many overlapping entries must not make
+  // the reader hold a quadratic amount of memory.
+  const uint64_t maxHeld = kMaxTagBytesPerSourceByte * length;
+  uint64_t held = 0;
   for (size_t i = 0; i < m_tags.size(); ++i) {
     IccTagEntry& e = m_tags[i];
     if (e.tag) continue;  // shares an object loaded for an earlier entry
@@ -230,6 +237,8 @@ bool CIccProfile::Read(CIccIO* io) {
     const uint64_t at = start + e.offset;
     icUInt32Number type;
     if (!io->Seek(int64_t(at), icSeekSet) || !io->Read32(type)) return fail();
+    held += std::min<uint64_t>(at + e.size, length) - at;
+    if (held > maxHeld) return fail();
     CIccTag* tag = CIccSpecTagFactory::CreateTag(type);
     // The bytes the directory says the tag holds, as far as the source has
     // them, are kept before the tag reads itself, so that its large blocks

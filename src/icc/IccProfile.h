@@ -18,6 +18,11 @@ struct IccTagEntry {
 
 class CIccProfile {
  public:
+  // Read refuses a profile whose distinct tags together span more than this
+  // many bytes per byte of the source (overlapping tags), which bounds the
+  // memory a read holds by the source's length.
+  static constexpr uint64_t kMaxTagBytesPerSourceByte = 4;
+
   CIccProfile();
   ~CIccProfile();
   CIccProfile(const CIccProfile&) = delete;

@@ -480,7 +480,10 @@ bool CIccTagLut16::Write(CIccIO* io) const {
 bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number end,
                                 icUInt32Number offset, icUInt32Number slots,
                                 std::unique_ptr<CIccCurveSet>& set) {
-  if (!io->Seek(int64_t(start + offset), icSeekSet)) return false;
+  // A set of no curves (a tag of no channels) reads nothing, wherever its
+  // offset points: a file and a memory source must agree on it, and the tag
+  // must read again from the bytes it is written back from.
+  if (slots > 0 && !io->Seek(int64_t(start + offset), icSeekSet)) return false;
   set = std::make_unique<CIccCurveSet>(slots);
   for (icUInt32Number i = 0; i < slots; ++i) {
     // Each curve after the first starts on the next 4-byte boundary from

@@ -6,10 +6,12 @@
 namespace {
 
 // Strings that several 'mluc' records share (or that overlap) are held as
-// separate copies. Their total may exceed the tag's own size only up to this
-// many bytes, so that a small tag cannot make the reader copy one string
-// into a huge allocation.
-constexpr uint64_t kMlucSharedCopyCap = uint64_t(16) << 20;
+// separate copies. Their total may reach this many times the tag's size, or
+// kMlucSharedCopyFloor bytes for a small tag, whichever is more: so that a
+// tag cannot make the reader copy one string into a huge allocation (the
+// memory a profile holds stays a small multiple of its file's size).
+constexpr uint64_t kMlucSharedCopyPerTagByte = 4;
+constexpr uint64_t kMlucSharedCopyFloor = uint64_t(64) << 10;
 
 // Bytes of a tag of the given size left after offset `at` (0 once past it).
 uint64_t LeftInTag(uint64_t size, uint64_t at) { return at < size ? size - at : 0; }
@@ -155,7 +157,7 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   if (io->Read32(dir.data(), dir.size()) != dir.size()) return false;
 
   std::vector<CIccLocalizedUnicode> records(count);
-  const uint64_t copyCap = std::max<uint64_t>(size, kMlucSharedCopyCap);
+  const uint64_t copyCap = std::max<uint64_t>(kMlucSharedCopyPerTagByte * size, kMlucSharedCopyFloor);
   uint64_t copied = 0;
   for (size_t j = 0; j < records.size(); ++j) {
     CIccLocalizedUnicode& rec = records[j];
