@@ -3,8 +3,6 @@
 // and read back; and the rules of the record setter, getter and one-call
 // builder.
 #include <gtest/gtest.h>
-
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -15,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "lcms_peer.h"
+#include "parametric.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -44,19 +44,6 @@ colour Colour(const XYZ& v) {
 }
 
 XYZ Of(const colour& c) { return {c.X, c.Y, c.Z}; }
-
-// The ICC parametric functions (ICC.1 10.18), as a reference.
-double IccParametric(int type, const double* p, double x) {
-  const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
-  switch (type) {
-    case 0: return std::pow(x, g);
-    case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-    case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-    case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-    case 4: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
-  }
-  return 0.0;
-}
 
 // ---- The display measured ----
 // A D65 white of 120 cd/m^2, a black of 0.3 cd/m^2 (the white's colour),

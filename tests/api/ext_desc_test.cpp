@@ -2,8 +2,6 @@
 // TessoExtSetDesc in each version's form, the header made by
 // TessoExtSetHeader, and Little CMS reading both.
 #include <gtest/gtest.h>
-
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "lcms_peer.h"
 #include "profile_image.h"
 #include "tessokit.h"

@@ -13,6 +13,7 @@
 
 #include "bytes.h"
 #include "lcms_peer.h"
+#include "parametric.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -69,19 +70,6 @@ template <typename TRC>
 bool SameFrom(const TRC& a, const TRC& b, size_t from) {
   return std::memcmp(reinterpret_cast<const char*>(&a) + from, reinterpret_cast<const char*>(&b) + from,
                      sizeof(TRC) - from) == 0;
-}
-
-// The ICC parametric functions (ICC.1 10.18), as a reference.
-double IccParametric(int type, const double* p, double x) {
-  const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
-  switch (type) {
-    case 0: return std::pow(x, g);
-    case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-    case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-    case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-    case 4: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
-  }
-  return 0.0;
 }
 
 // ---- Tag images ----

@@ -3,8 +3,6 @@
 // of these types, the bytes they write, tags of another writer, and Little
 // CMS evaluating what we wrote.
 #include <gtest/gtest.h>
-
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "profile_image.h"

@@ -2,8 +2,6 @@
 // space, the PCS encodings of each LUT type, the row-major order of the grid
 // points (checked against the file through Little CMS), and the checks.
 #include <gtest/gtest.h>
-
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "profile_image.h"

@@ -2,8 +2,6 @@
 // type, and the lut8/lut16 matrix and tables, on all seven tags; tags made
 // elsewhere; and Little CMS evaluating the lut16 tags we wrote.
 #include <gtest/gtest.h>
-
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "profile_image.h"

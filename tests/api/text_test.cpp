@@ -3,7 +3,6 @@
 // multi-localized records of 'desc', 'cprt' and 'dscm', with their UTF-8 and
 // UTF-16 conversion; Little CMS reads what we write.
 #include <gtest/gtest.h>
-#include "api_support.h"
 #include <lcms2.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "profile_image.h"
 #include "tessokit.h"

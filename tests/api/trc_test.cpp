@@ -2,7 +2,6 @@
 // the tag bytes they write, profiles made elsewhere, and Little CMS reading
 // what we wrote.
 #include <gtest/gtest.h>
-#include "api_support.h"
 #include <lcms2.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "profile_image.h"

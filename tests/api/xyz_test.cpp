@@ -2,7 +2,6 @@
 // exported interface: the s15Fixed16 encoding both ways, the range checks
 // and their order, tag replacement, and Little CMS reading what we wrote.
 #include <gtest/gtest.h>
-#include "api_support.h"
 #include <lcms2.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "profile_image.h"
