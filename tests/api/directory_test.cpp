@@ -199,6 +199,23 @@ TEST(TagDirectoryTest, OffsetsAfterAWriteAreTheWrittenOnes) {
   }
 }
 
+// An attached tag has no place in a file until the profile is written.
+TEST(TagDirectoryTest, AnAttachedTagReportsZerosUntilTheNextWrite) {
+  Profile p(PackedImage({{"wtpt", 0}}, {Xyz(0.9642, 1.0, 0.8249)}));
+  ASSERT_EQ(TessoSetBKPTtag(p.h(), 0.01, 0.01, 0.01), TessoErrorNone);
+  uint32_t sig = 0, type = 0, offset = 1, size = 1;
+  ASSERT_EQ(TessoGetTagInfo(p.h(), 1, &sig, &type, &offset, &size), TessoErrorNone);
+  EXPECT_EQ(sig, 0x626B7074u);  // 'bkpt'
+  EXPECT_EQ(type, 0x58595A20u);
+  EXPECT_EQ(offset, 0u);
+  EXPECT_EQ(size, 0u);
+  p.Written();
+  ASSERT_EQ(TessoGetTagInfo(p.h(), 1, nullptr, nullptr, &offset, &size), TessoErrorNone);
+  EXPECT_GT(offset, 0u);
+  EXPECT_EQ(offset % 4, 0u);
+  EXPECT_EQ(size, 20u);
+}
+
 // Two entries share one tag's data; deleting either leaves the other whole,
 // before and after a write and a reopen.
 TEST(TagDirectoryTest, DeletingOneOfTwoSharingEntriesKeepsTheOther) {
