@@ -123,15 +123,6 @@ class TextAccess : public ::testing::Test {
     EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
     return h;
   }
-  // The tag table's signatures in order.
-  static std::vector<uint32_t> Table(int32_t h) {
-    uint32_t n = 0;
-    EXPECT_EQ(TessoGetNumTag(h, &n), TessoErrorNone);
-    std::vector<uint32_t> sigs(n);
-    for (uint32_t i = 0; i < n; ++i)
-      EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &sigs[i], nullptr, nullptr, nullptr), TessoErrorNone);
-    return sigs;
-  }
   static uint32_t TypeOf(int32_t h, const char* sig) {
     uint32_t type = 0;
     EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
@@ -139,7 +130,7 @@ class TextAccess : public ::testing::Test {
   }
   // The offset of a tag's data in the last write.
   static uint32_t OffsetOf(int32_t h, const char* sig) {
-    for (uint32_t i = 0; i < Table(h).size(); ++i) {
+    for (uint32_t i = 0; i < TagOrder(h).size(); ++i) {
       uint32_t s = 0, offset = 0;
       EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &s, nullptr, &offset, nullptr), TessoErrorNone);
       if (s == Sig(sig)) return offset;
@@ -209,7 +200,7 @@ TEST_F(TextAccess, LocalizedWriteReplacesOrAppendsAndReadsByIndex) {
     EXPECT_EQ(country, kJP);
     ASSERT_EQ(f.set(h, kEn, kUS, ""), TessoErrorNone);
     EXPECT_EQ(ByIndex(f, h, 0), "");
-    EXPECT_EQ(Table(h), std::vector<uint32_t>{Sig(f.sig)});
+    EXPECT_EQ(TagOrder(h), std::vector<uint32_t>{Sig(f.sig)});
   }
 }
 
@@ -268,12 +259,12 @@ TEST_F(TextAccess, LocalizedDeleteRemovesOneRecordAndKeepsTheTag) {
     ASSERT_EQ(f.set(h, kJa, kJP, "ja"), TessoErrorNone);
     ASSERT_EQ(TessoSetDSCMtag(h, kEn, kUS, "another tag"), TessoErrorNone);
     const std::vector<uint32_t> before = {Sig(f.sig), Sig("dscm")};
-    ASSERT_EQ(Table(h), before);
+    ASSERT_EQ(TagOrder(h), before);
 
     // No matching record: nothing happens, the tag keeps its place.
     EXPECT_EQ(f.remove(h, kEn, kGB), TessoErrorNone);
     EXPECT_EQ(Count(f, h), 2u);
-    EXPECT_EQ(Table(h), before);
+    EXPECT_EQ(TagOrder(h), before);
 
     EXPECT_EQ(f.remove(h, kEn, kUS), TessoErrorNone);
     EXPECT_EQ(Count(f, h), 1u);
@@ -281,7 +272,7 @@ TEST_F(TextAccess, LocalizedDeleteRemovesOneRecordAndKeepsTheTag) {
     EXPECT_EQ(ByIndex(f, h, 0, &lang, &country), "ja");
     EXPECT_EQ(lang, kJa);
     EXPECT_EQ(country, kJP);
-    EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig("dscm"), Sig(f.sig)}));
+    EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("dscm"), Sig(f.sig)}));
 
     // The last record goes; the tag stays, empty, and still counts as there.
     EXPECT_EQ(f.remove(h, kJa, kJP), TessoErrorNone);
@@ -326,7 +317,7 @@ TEST_F(TextAccess, LocalizedChecksPointerThenHandleThenTag) {
       EXPECT_EQ(f.remove(h, kEn, kUS), TessoErrorNoTag);
     }
     EXPECT_EQ(f.set(h, kEn, kUS, nullptr), TessoErrorFailed);
-    EXPECT_TRUE(Table(h).empty());  // nothing failing changed the profile
+    EXPECT_TRUE(TagOrder(h).empty());  // nothing failing changed the profile
   }
 }
 
@@ -347,13 +338,13 @@ TEST_F(TextAccess, LocalizedReadersSeeOtherTypesAsAbsentAndTheWriterReplacesThem
         EXPECT_EQ(f.remove(h, kEn, kUS), TessoErrorNoTag);
       }
       EXPECT_EQ(TypeOf(h, f.sig), type);
-      EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig(f.sig), Sig("wtpt")}));
+      EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig(f.sig), Sig("wtpt")}));
 
       ASSERT_EQ(f.set(h, kEn, kUS, "new"), TessoErrorNone);
       EXPECT_EQ(TypeOf(h, f.sig), Sig("mluc"));
       EXPECT_EQ(Count(f, h), 1u);  // the old texts are gone
       EXPECT_EQ(ByIndex(f, h, 0), "new");
-      EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig("wtpt"), Sig(f.sig)}));
+      EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("wtpt"), Sig(f.sig)}));
     }
   }
 }
@@ -515,7 +506,7 @@ TEST_F(TextAccess, V2WriteAndReadPassBytesThrough) {
       ASSERT_EQ(f.get(h, buf), TessoErrorNone);
       EXPECT_STREQ(buf, text);
     }
-    EXPECT_EQ(Table(h), std::vector<uint32_t>{Sig(f.sig)});
+    EXPECT_EQ(TagOrder(h), std::vector<uint32_t>{Sig(f.sig)});
   }
 }
 
@@ -537,7 +528,7 @@ TEST_F(TextAccess, V2ChecksPointerThenHandleThenTagThenType) {
       EXPECT_EQ(f.get(empty, buf), TessoErrorNoTag);
       EXPECT_EQ(f.get(h, buf), TessoErrorTagType);
       EXPECT_STREQ(buf, "kept");
-      EXPECT_TRUE(Table(empty).empty());
+      EXPECT_TRUE(TagOrder(empty).empty());
     }
   }
 }
@@ -559,7 +550,7 @@ TEST_F(TextAccess, V2WriteReplacesATagOfAnotherForm) {
     char buf[16];
     ASSERT_EQ(f.get(h, buf), TessoErrorNone);
     EXPECT_STREQ(buf, "version 2");
-    EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig("dscm"), Sig(f.sig)}));
+    EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("dscm"), Sig(f.sig)}));
     // And back: the V4 writer replaces the version 2 form.
     ASSERT_EQ(v4.set(h, kJa, kJP, "again"), TessoErrorNone);
     EXPECT_EQ(Count(v4, h), 1u);
@@ -573,7 +564,7 @@ TEST_F(TextAccess, V2WriteKeepsTheOtherPartsOfADescription) {
   const std::vector<uint8_t> old = Desc("old text", {'U', 'n', 'i', 0});
   const int32_t h = LoadImage(MakeProfileImage({{"desc", old}, {"cprt", Text("(c)")}}));
   ASSERT_EQ(TessoV2SetDESCtag(h, "a longer new text"), TessoErrorNone);
-  EXPECT_EQ(Table(h), (std::vector<uint32_t>{Sig("cprt"), Sig("desc")}));
+  EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("cprt"), Sig("desc")}));
   const std::vector<uint8_t> saved = WrittenBytes(h);
   const uint32_t at = OffsetOf(h, "desc");
   const std::string ascii = "a longer new text";

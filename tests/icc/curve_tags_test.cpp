@@ -13,23 +13,10 @@
 #include "IccTagCurve.h"
 #include "IccUtil.h"
 #include "bytes.h"
+#include "tag_io.h"
 #include "profile_image.h"
 
 namespace {
-
-std::vector<uint8_t> Written(const CIccTag& tag) {
-  std::vector<uint8_t> out;
-  CIccVectorIO io(out);
-  EXPECT_TRUE(tag.Write(&io)) << tag.GetClassName();
-  return out;
-}
-
-// Reads a tag from bytes; size defaults to the whole image.
-bool ReadFrom(CIccTag& tag, const std::vector<uint8_t>& bytes, int64_t size = -1) {
-  CIccMemIO io;
-  io.Attach(bytes.data(), bytes.size());
-  return tag.Read(icUInt32Number(size < 0 ? bytes.size() : size), &io);
-}
 
 CIccTagCurve MakeCurv(const std::vector<float>& v) {
   CIccTagCurve c;

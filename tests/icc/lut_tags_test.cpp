@@ -15,24 +15,12 @@
 #include "IccTagLut.h"
 #include "IccUtil.h"
 #include "bytes.h"
+#include "tag_io.h"
 #include "profile_image.h"
 
 namespace {
 
 using TagPtr = std::unique_ptr<CIccTag>;
-
-std::vector<uint8_t> Written(const CIccTag& tag) {
-  std::vector<uint8_t> out;
-  CIccVectorIO io(out);
-  EXPECT_TRUE(tag.Write(&io)) << tag.GetClassName();
-  return out;
-}
-
-bool ReadFrom(CIccTag& tag, const std::vector<uint8_t>& bytes, int64_t size = -1) {
-  CIccMemIO io;
-  io.Attach(bytes.data(), bytes.size());
-  return tag.Read(icUInt32Number(size < 0 ? bytes.size() : size), &io);
-}
 
 TagPtr NewLut(icTagTypeSignature type) {
   switch (type) {
