@@ -552,6 +552,16 @@ TEST_F(Hostile, Ti3ColoursNameTheirLines) {
   EXPECT_NE(r.err.find("(line "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("could not build"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(Path("x.icc")));
+
+  // A luminance beyond 'lumi', named by its keyword's line.
+  WriteText(Path("bright.ti3"), ti3_chart::Ti3(ti3_chart::Patches(ti3_chart::Display{}),
+                                               "LUMINANCE_XYZ_CDM2 \"1000000 1000000 1000000\"\n"));
+  const Result bright = Run({"create", Path("bright.ti3").string(), "-o", Path("x.icc").string()});
+  EXPECT_EQ(bright.code, 1);
+  EXPECT_NE(bright.err.find("bright.ti3: line 5: LUMINANCE_XYZ_CDM2: 1000000 cd/m² is more than a profile's 'lumi' holds"),
+            std::string::npos)
+      << bright.err;
+  EXPECT_FALSE(fs::exists(Path("x.icc")));
 }
 
 }  // namespace

@@ -396,6 +396,8 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize)
     m.places.primaries[c] = std::string("the ") + kChannel[c] + " primary (" + Line(full[c].line) + ")";
   if (const CgatsKeyword* k = table->Keyword("LUMINANCE_XYZ_CDM2"))
     m.places.whiteLuminance = Line(k->line) + ": LUMINANCE_XYZ_CDM2";
+  else
+    m.places.whiteLuminance = "the white's Y (" + Line(white.line) + ")";
   if (std::string spread = WhiteSpread(whites); !spread.empty()) m.warnings.push_back(spread);
 
   // The single-channel ramps, unless some channel has too few levels or
