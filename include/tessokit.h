@@ -56,15 +56,21 @@ TESSO_API TessoError TessoOpen(const char* path, int32_t* profile);
 /* Reads a profile from the caller's bytes (not kept). A handle is issued
  * even when the bytes are null or not a profile; close it as any other. */
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile);
-/* Writes the profile to a file. The file is replaced only when the whole
- * profile was written; on failure it is left as it was. */
+/* Writes the profile to a file. A regular file is replaced only when the
+ * whole profile was written; on failure it is left as it was. Where the
+ * folder takes no new file, an existing writable file is rewritten in
+ * place from the complete image (only an I/O error can then leave it
+ * partial). A file nobody may write is never replaced. What is not a
+ * regular file (a pipe, a device) is written directly. A dangling symbolic
+ * link gets the file it names. */
 TESSO_API TessoError TessoSave(int32_t profile, const char* path);
 /* Writes the profile into the caller's buffer of the given length; a buffer
  * too short for the profile gives TessoErrorBufferSize and nothing is
- * written. Call TessoGetSize after a first write to learn the length. */
+ * written, and TessoGetSize then reports the length needed. */
 TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t length);
 /* The header's profile size: the source's claim for an opened profile, 0
- * for a new one, the number of bytes written after a save or TessoGetBytes. */
+ * for a new one, the number of bytes written after a save or TessoGetBytes,
+ * the number needed after TessoGetBytes gave TessoErrorBufferSize. */
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size);
 TESSO_API TessoError TessoClose(int32_t profile);
 /* Closes every open profile and restarts the handle numbering at 1. */

@@ -25,6 +25,10 @@ constexpr icTagSignature kTRCTags[3] = {TESSO_TRC_CHANNELS(TESSO_TRC_SIG)};
 // The number of parameters a function type 0 ... 4 uses.
 constexpr size_t kParamCount[5] = {1, 3, 4, 5, 7};
 
+// The entries of the 'curv' table that stands for a parametric curve in a
+// version 2 profile, which has no 'para' type.
+constexpr int32_t kV2ParametricTableLength = 1024;
+
 // Shortest table the reader accepts (and every accepted length is a power
 // of two).
 constexpr uint32_t kMinTableLength = 64;
@@ -45,7 +49,21 @@ void WriteOne(int32_t handle, icTagSignature sig, const TRC& trc, double black) 
     }
     case TessoExtTRCParametric: {
       const ExtParametricCurve curve = LiftParametric(trc.functionType, trc.params, black);
-      ExtCheck(SetTRCtagParam(handle, sig, curve.functionType, curve.params));
+      double version = 0.0;
+      ExtCheck(TessoGetVersion(handle, &version));
+      if (version >= 4.0) {
+        ExtCheck(SetTRCtagParam(handle, sig, curve.functionType, curve.params));
+        return;
+      }
+      // Version 2 knows no 'para': the curve sampled into a table, held to
+      // 0 ... 1 (a NaN output to 0).
+      std::vector<double> table(kV2ParametricTableLength);
+      for (int32_t i = 0; i < kV2ParametricTableLength; ++i) {
+        const double y = EvaluateParametric(curve.functionType, curve.params,
+                                            double(i) / double(kV2ParametricTableLength - 1));
+        table[size_t(i)] = y > 0.0 ? std::min(y, 1.0) : 0.0;
+      }
+      ExtCheck(SetTRCtagEntries(handle, sig, kV2ParametricTableLength, table.data()));
       return;
     }
     default:

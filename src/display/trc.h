@@ -22,7 +22,10 @@ inline constexpr size_t kExtTableLength = std::extent_v<decltype(TRC::table)>;
 // curve lifted by its own black level L (a fraction of full output):
 //  - gamma (type 1): a one-entry 'curv' of the exponent, never lifted;
 //  - table (type 2): an N-entry 'curv' of table[i] × (1 − L) + L;
-//  - parametric (type 3): a 'para' converted by LiftParametric;
+//  - parametric (type 3): converted by LiftParametric, then a 'para' in a
+//    profile of version 4 or later; in an older one, which has no 'para',
+//    a 1024-entry 'curv' sampling it evenly over 0 ... 1 (each output held
+//    to 0 ... 1, a NaN to 0);
 //  - any other type: TessoErrorBadValue.
 // A channel that fails stops the operation: the channels before it are
 // written, it and those after it are left as they were.

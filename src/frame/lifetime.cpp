@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "IccProfile.h"
 #include "frame/registry.h"
@@ -41,44 +43,156 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Writes the whole profile to a temporary file beside the target and renames
-// it over the target only when every byte was written, so a failed save
-// never destroys the file it was to replace. A target that is a symbolic
-// link is replaced at the file it points to.
-bool SaveReplacing(CIccProfile& profile, const char* path) {
-  std::string target = path;
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
+// ---- Saving ----
+// The profile's image is made whole in memory first, then goes to the file
+// by one of three roads: a regular file through a temporary file beside it
+// and a rename (so a failed save leaves the old file whole); when the
+// folder takes no new file, an existing writable file rewritten in place
+// from the complete image; anything else that is writable (a pipe, a
+// device) written directly. The POSIX calls are kept in the small
+// functions below.
+
+// The most symbolic links followed to a file that does not exist yet.
+constexpr int kMaxLinks = 40;
+
+// What a save finds at the path (every symbolic link followed).
+struct Target {
+  std::string path;       // where the bytes go
+  bool exists = false;
+  bool regular = false;
+  bool writable = false;  // may be opened for writing; a file with no write bit never counts
+  mode_t mode = 0;        // of an existing file: its permission bits
+};
+
+// Follows a chain of symbolic links that ends at a name that does not
+// exist, so that saving through a dangling link creates the file it names
+// (as a plain open would). False when the chain is too long or broken.
+bool FollowDanglingLinks(const std::string& path, std::string& out) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0) {
+      out = current;
+      return errno == ENOENT;
+    }
+    if (!S_ISLNK(st.st_mode)) return false;  // exists after all: not ours to create
+    std::string link(size_t(PATH_MAX), '\0');
+    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) return false;
+    link.resize(size_t(n));
+    if (link[0] != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
+    }
+    current = link;
   }
+  errno = ELOOP;
+  return false;
+}
+
+bool FindTarget(const char* path, Target& t) {
   struct stat st;
-  mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
-    mode = st.st_mode & 07777;
-  } else {
-    mode = NewFileMode();
+  if (stat(path, &st) != 0) {
+    if (errno != ENOENT) return false;
+    return FollowDanglingLinks(path, t.path);
   }
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-  int fd = mkstemp(temp.data());
+  t.exists = true;
+  t.regular = S_ISREG(st.st_mode);
+  t.mode = st.st_mode & 07777;
+  t.writable = access(path, W_OK) == 0 && (st.st_mode & 0222) != 0;
+  t.path = path;
+  if (t.regular) {
+    if (char* real = realpath(path, nullptr)) {  // a link is replaced at the file it names
+      t.path = real;
+      std::free(real);
+    }
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& image) {
+  size_t done = 0;
+  while (done < image.size()) {
+    const ssize_t n = write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Closes fd and removes the file at path (when given), keeping errno.
+void Discard(int fd, const std::string* path) {
+  const int saved = errno;
+  if (fd >= 0) close(fd);
+  if (path) unlink(path->c_str());
+  errno = saved;
+}
+
+// The image into a new temporary file beside target, renamed over it once
+// every byte is on disk. noTemp: the folder took no temporary file.
+bool WriteReplacing(const Target& target, const std::vector<uint8_t>& image, bool& noTemp) {
+  const size_t slash = target.path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  noTemp = fd < 0;
   if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  FILE* f = ok ? fdopen(fd, "w+b") : nullptr;
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
+  const mode_t mode = target.exists ? target.mode : NewFileMode();
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, image) || fsync(fd) != 0) {
+    Discard(fd, &temp);
     return false;
   }
-  CIccFileIO io;
-  io.Attach(f);
-  ok = profile.Write(&io) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  ok = io.Close() && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (close(fd) != 0 || std::rename(temp.c_str(), target.path.c_str()) != 0) {
+    Discard(-1, &temp);
+    return false;
+  }
+  return true;
+}
+
+// The image over an existing file, in place: only an I/O error while
+// writing can leave it partial.
+bool WriteInPlace(const Target& target, const std::vector<uint8_t>& image) {
+  const int fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!WriteAll(fd, image) || fsync(fd) != 0) {
+    Discard(fd, nullptr);
+    return false;
+  }
+  return close(fd) == 0;
+}
+
+// The image into what is not a regular file (a pipe, a terminal, a device).
+bool WriteDirect(const Target& target, const std::vector<uint8_t>& image) {
+  const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!WriteAll(fd, image)) {
+    Discard(fd, nullptr);
+    return false;
+  }
+  return close(fd) == 0 || errno == EINTR;
+}
+
+bool SaveProfile(CIccProfile& profile, const char* path) {
+  if (!*path) {
+    errno = ENOENT;
+    return false;
+  }
+  Target target;
+  if (!FindTarget(path, target)) return false;
+  if (target.exists && !target.writable) {
+    errno = EACCES;  // a read-only file is never replaced
+    return false;
+  }
+  std::vector<uint8_t> image;
+  CIccVectorIO io(image);
+  if (!profile.Write(&io)) return false;
+  if (target.exists && !target.regular) return WriteDirect(target, image);
+  bool noTemp = false;
+  if (WriteReplacing(target, image, noTemp)) return true;
+  if (noTemp && target.exists) return WriteInPlace(target, image);
+  return false;
 }
 
 }  // namespace
@@ -129,7 +243,7 @@ TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
   return Guard([&] {
     CIccProfile* p = FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
-    return SaveReplacing(*p, path) ? TessoErrorNone : TessoErrorFailed;
+    return SaveProfile(*p, path) ? TessoErrorNone : TessoErrorFailed;
   });
 }
 

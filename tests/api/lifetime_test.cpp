@@ -118,6 +118,22 @@ TEST_F(Lifetime, SizeAndBytes) {
   EXPECT_EQ(TessoGetBytes(h, shorter.data(), 0), TessoErrorBufferSize);
 }
 
+// A host sizes its buffer from a failed TessoGetBytes: the size then
+// reported is the length needed, not the source's claim nor 0.
+TEST_F(Lifetime, ShortBufferReportsTheLengthNeeded) {
+  std::vector<uint8_t> image = MakeProfileImage({});
+  image[1] = 0x12;  // the claim of the source differs from the length written
+  int32_t h = 0;
+  ASSERT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
+  uint8_t small[16];
+  ASSERT_EQ(TessoGetBytes(h, small, sizeof small), TessoErrorBufferSize);
+  uint32_t size = 0;
+  ASSERT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+  EXPECT_EQ(size, 132u);
+  std::vector<uint8_t> buffer(size);
+  EXPECT_EQ(TessoGetBytes(h, buffer.data(), size), TessoErrorNone);
+}
+
 TEST_F(Lifetime, OpenedProfileReportsItsDeclaredSize) {
   std::vector<uint8_t> image = MakeProfileImage({});
   image[1] = 0x12;  // a claim that differs from the real length
@@ -166,13 +182,38 @@ TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
   // Paths that are not a file to replace.
   EXPECT_EQ(TessoSave(h, dir.path.c_str()), TessoErrorFailed);
   EXPECT_EQ(TessoSave(h, (dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
-  EXPECT_EQ(TessoSave(h, "/dev/null"), TessoErrorFailed);
 
   std::ifstream in(file);
   std::string text;
   in >> text;
   EXPECT_EQ(text, "precious");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// The roads of a save besides the plain replacement of a regular file.
+TEST_F(Lifetime, SaveThroughLinksDevicesAndReadOnlyFiles) {
+  TempDir dir;
+  int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+
+  // A read-only file is never replaced, though its folder is writable.
+  const fs::path locked = dir.path / "locked.icc";
+  { std::ofstream(locked) << "precious"; }
+  fs::permissions(locked, fs::perms(0444));
+  EXPECT_EQ(TessoSave(h, locked.c_str()), TessoErrorFailed);
+  EXPECT_EQ(fs::file_size(locked), 8u);
+
+  // A dangling link gets the file it names, and stays a link.
+  const fs::path link = dir.path / "link.icc", named = dir.path / "named.icc";
+  fs::create_symlink("named.icc", link);
+  ASSERT_EQ(TessoSave(h, link.c_str()), TessoErrorNone);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(named), bytes);
+
+  // Not a regular file, but writable: written directly.
+  EXPECT_EQ(TessoSave(h, "/dev/null"), TessoErrorNone);
+  EXPECT_EQ(TessoSave(h, ""), TessoErrorFailed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3);  // no temporary left
 }
 
 TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {

@@ -36,8 +36,10 @@ int Fail(const std::string& message);
 // What a library result means, for messages.
 std::string ErrorText(TessoError e);
 // Saves the profile under path (the library replaces an existing file only
-// once the new one is complete) and says so on stdout; 1 and a message on
-// failure. Does not close the profile.
+// once the new one is complete) and says so on stdout; "-" writes the
+// profile to standard output instead, and a pipe or device gets the bytes
+// alone. A read-only file is not replaced. 1 and a message on failure.
+// Does not close the profile.
 int SaveProfile(int32_t profile, const std::string& path);
 
 }  // namespace tool

@@ -1,8 +1,14 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "commands.h"
+#include "files.h"
 
 namespace tool {
 
@@ -28,13 +34,50 @@ std::string ErrorText(TessoError e) {
   return "error " + std::to_string(int(e));
 }
 
+namespace {
+
+// The profile's bytes on standard output.
+int WriteToStdout(int32_t profile) {
+  uint8_t probe[1];
+  uint32_t size = 0;
+  if (TessoGetBytes(profile, probe, 0) != TessoErrorBufferSize || TessoGetSize(profile, &size) != TessoErrorNone)
+    return Fail("(standard output): cannot make the profile's bytes");
+  std::vector<uint8_t> bytes(size);
+  if (TessoGetBytes(profile, bytes.data(), size) != TessoErrorNone)
+    return Fail("(standard output): cannot make the profile's bytes");
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+    return Fail("(standard output): cannot write the profile: " + SystemReason(errno));
+  return 0;
+}
+
+// Whether path names the file standard output goes to.
+bool IsStdout(const std::string& path) {
+  struct stat out, st;
+  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &st) == 0 && out.st_dev == st.st_dev &&
+         out.st_ino == st.st_ino;
+}
+
+}  // namespace
+
 int SaveProfile(int32_t profile, const std::string& path) {
   namespace fs = std::filesystem;
+  if (path.empty()) return Fail("(empty path): names no file to write");
+  if (IsStdStream(path)) return WriteToStdout(profile);
   const fs::path folder = fs::path(path).parent_path();
   std::error_code ec;
   if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + folder.string());
   if (fs::is_directory(path, ec)) return Fail(path + ": is a folder");
-  if (TessoSave(profile, path.c_str()) != TessoErrorNone) return Fail(path + ": cannot write the profile");
+  struct stat st;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && (access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+    return Fail(path + ": is read-only; not replaced");
+  // A pipe, a device or the file standard output goes to: the profile's
+  // bytes only, no report after them.
+  const bool quiet = (exists && !S_ISREG(st.st_mode)) || IsStdout(path);
+  errno = 0;
+  if (TessoSave(profile, path.c_str()) != TessoErrorNone)
+    return Fail(path + ": cannot write the profile" + (errno ? ": " + SystemReason(errno) : std::string()));
+  if (quiet) return 0;
   uint32_t size = 0;
   double version = 0.0;
   TessoGetSize(profile, &size);

@@ -2,22 +2,18 @@
 // entry tables (or none) the library's one-call builder makes it; 1024-entry
 // tables go through the 10-bit record, step by step.
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "cgats.h"
 #include "commands.h"
+#include "files.h"
 #include "measurements.h"
 #include "tessokit.h"
 #include "ti3.h"
 
 namespace tool {
 namespace {
-
-// A measurement file is small (three 1024-entry tables are some 60 KB).
-constexpr std::streamoff kMaxFileBytes = 16 << 20;
 
 colour ToColour(const Xyz& v) {
   colour c;
@@ -65,32 +61,6 @@ std::unique_ptr<Data> ToRecord(const Measurements& m) {
   return d;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    why = "is a folder, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot open the file";
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileBytes) {
-    why = size < 0 ? "cannot read the file" : "larger than a measurement file can be (16 MiB)";
-    return false;
-  }
-  in.seekg(0);
-  text.resize(std::size_t(size));
-  if (size && !in.read(text.data(), size)) {
-    why = "cannot read the file";
-    return false;
-  }
-  return true;
-}
-
 // The profile under a new handle, or 0 with why set.
 int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
   const char* copyright = o.hasCopyright ? o.copyright.c_str() : nullptr;
@@ -134,8 +104,12 @@ int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
 }  // namespace
 
 int RunCreate(const CreateOptions& o) {
+  const std::string name = InputName(o.input);
+  // The measurements are not to be lost under their own profile.
+  if (!IsStdStream(o.output) && (IsStdStream(o.input) ? SameFile("/dev/stdin", o.output) : SameFile(o.input, o.output)))
+    return Fail(o.output + ": is the measurement file itself; give another output");
   std::string text, why;
-  if (!ReadSmallFile(o.input, text, why)) return Fail(o.input + ": " + why);
+  if (!ReadInput(o.input, kMaxInputBytes, text, why)) return Fail(name + ": " + why);
   Measurements m;
   CreateOptions options = o;
   try {
@@ -143,18 +117,22 @@ int RunCreate(const CreateOptions& o) {
       // A .ti3 holds the black of the same run: by default it is applied
       // to both the primaries and the curves (docs/measurements.md).
       m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
+      CheckColours(m);
       options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
       options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
     } else {
-      if (o.tableSize)
-        return Fail(o.input + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+      if (o.tableSize) {
+        Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+        return 2;  // a usage error
+      }
       m = ParseMeasurements(text);
     }
   } catch (const InputError& e) {
-    return Fail(o.input + ": " + e.what());
+    return Fail(name + ": " + e.what());
   }
+  for (const std::string& w : m.warnings) Fail(name + ": warning: " + w);
   const int32_t h = Build(options, m, why);
-  if (!h) return Fail(o.input + ": " + why);
+  if (!h) return Fail(name + ": " + why);
   const int rc = SaveProfile(h, o.output);
   TessoClose(h);
   return rc;
