@@ -34,6 +34,7 @@ class _NoLock:
 
 
 lock: _thread.RLock | _NoLock = _thread.RLock() if SERIALIZE_CALLS else _NoLock()
+new_lock = _thread.allocate_lock
 
 
 def _install_hint() -> str | None:
@@ -164,6 +165,12 @@ for _name, _restype, _argtypes in _PROTOTYPES:
     _f.restype = _restype
     _f.argtypes = _argtypes
 
+# The same library without argument conversion, for the readers called
+# once per tag or per text: argtypes checks cost three times the call. Only
+# calls whose arguments are all small ints (handles, indexes, the package's
+# own signatures) and ctypes pointers or buffers go through it.
+fast = ctypes.CDLL(lib._name, handle=lib._handle)
+
 # The 10-bit setter of whole records has C++ linkage (tessokit.h): it is
 # exported under its Itanium-mangled name.
 TessoExtSetDisplayData10bit = getattr(
@@ -172,4 +179,4 @@ TessoExtSetDisplayData10bit = getattr(
 TessoExtSetDisplayData10bit.restype = c_int32
 TessoExtSetDisplayData10bit.argtypes = [c_int32, DisplayData10bit, c_int32, c_int32]
 
-__all__ = ["lib", "lock", "SONAME", "ENV_VARIABLE", "SERIALIZE_CALLS", "TessoExtSetDisplayData10bit", "Trc"]
+__all__ = ["lib", "fast", "lock", "SONAME", "ENV_VARIABLE", "SERIALIZE_CALLS", "TessoExtSetDisplayData10bit", "Trc"]

@@ -17,7 +17,32 @@ from . import _lib
 from ._errors import BadValueError, NoTagError, OperationFailedError, TessoError, error_for
 
 _L = _lib.lib
+_F = _lib.fast
 _lock = _lib.lock
+_tuple_new = tuple.__new__
+
+# One text buffer kept for the readers (they take no buffer size, so each
+# gets room for the longest text the profile can hold); one larger than
+# _SCRATCH_MAX is made for the call and dropped.
+_SCRATCH_MAX = 1 << 20
+_scratch = ctypes.create_string_buffer(1 << 12)
+_scratch_lock = _lib.new_lock()
+
+
+def _text_buffer(room: int) -> tuple[ctypes.Array[ctypes.c_char], bool]:
+    """A buffer of at least room bytes, and whether it is the shared one
+    (then _scratch_lock is held until _release_buffer)."""
+    global _scratch
+    if room <= _SCRATCH_MAX and _scratch_lock.acquire(False):
+        if len(_scratch) < room:
+            _scratch = ctypes.create_string_buffer(max(room, 2 * len(_scratch)))
+        return _scratch, True
+    return ctypes.create_string_buffer(room), False
+
+
+def _release_buffer(shared: bool) -> None:
+    if shared:
+        _scratch_lock.release()
 
 # The largest image the library takes in one call (its length is 32-bit).
 _MAX_IMAGE = 0xFFFFFFFF
@@ -51,10 +76,19 @@ last save or ``to_bytes``); a tag attached since then reports 0 and 0."""
 SummaryTag.__doc__ = """One entry of the tag table of a profile file, as the summary reads it."""
 
 
+_SIG_TEXTS: dict[int, str] = {}
+_SIG_TEXTS_MAX = 4096  # a file may hold any signatures: the cache stays small
+
+
 def sig_to_str(sig: int) -> str:
     """A signature as its four characters ('mntr' for 0x6D6E7472); every
     byte is one character (Latin-1), so the text always has four."""
-    return sig.to_bytes(4, "big").decode("latin-1")
+    text = _SIG_TEXTS.get(sig)
+    if text is None:
+        text = sig.to_bytes(4, "big").decode("latin-1")
+        if len(_SIG_TEXTS) < _SIG_TEXTS_MAX:
+            _SIG_TEXTS[sig] = text
+    return text
 
 
 def str_to_sig(text: str, what: str = "signature") -> int:
@@ -312,14 +346,17 @@ class Profile:
         n = c_uint32(0)
         sig, typ, off, size = c_uint32(0), c_uint32(0), c_uint32(0), c_uint32(0)
         psig, ptyp, poff, psize = byref(sig), byref(typ), byref(off), byref(size)
-        get = _L.TessoGetTagInfo
+        get = _F.TessoGetTagInfo
         tags: list[Tag] = []
+        append = tags.append
         with _lock:
             h = self._handle
-            _check(_L.TessoGetNumTag(h, byref(n)), "TessoGetNumTag")
+            _check(_F.TessoGetNumTag(h, byref(n)), "TessoGetNumTag")
             for i in range(n.value):
-                _check(get(h, i, psig, ptyp, poff, psize), "TessoGetTagInfo")
-                tags.append(Tag(sig_to_str(sig.value), sig_to_str(typ.value), off.value, size.value))
+                e = get(h, i, psig, ptyp, poff, psize)
+                if e:
+                    raise error_for(e, "TessoGetTagInfo")
+                append(_tuple_new(Tag, (sig_to_str(sig.value), sig_to_str(typ.value), off.value, size.value)))
         return tags
 
     def tag_type(self, signature: str) -> str:
@@ -349,19 +386,22 @@ class Profile:
         t = c_uint32(0)
         with _lock:
             h = self._handle
-            _check(_L.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig")
-            buf = ctypes.create_string_buffer(self._room)
-            if t.value != _SIG_MLUC:
-                _check(getattr(_L, v2)(h, buf), v2)
-            else:
-                e = getattr(_L, v4_by_lang)(h, _EN, _US, buf)
-                if e == 3:  # no English (US) record: the first one
-                    e = getattr(_L, v4_by_index)(h, 0, None, None, buf)
-                    function = v4_by_index
+            _check(_F.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig")
+            buf, shared = _text_buffer(self._room)
+            try:
+                if t.value != _SIG_MLUC:
+                    _check(getattr(_F, v2)(h, buf), v2)
                 else:
-                    function = v4_by_lang
-                _check(e, function)
-            return buf.value.decode("utf-8", "replace")
+                    e = getattr(_F, v4_by_lang)(h, _EN, _US, buf)
+                    if e == 3:  # no English (US) record: the first one
+                        e = getattr(_F, v4_by_index)(h, 0, None, None, buf)
+                        function = v4_by_index
+                    else:
+                        function = v4_by_lang
+                    _check(e, function)
+                return buf.value.decode("utf-8", "replace")
+            finally:
+                _release_buffer(shared)
 
     def _write_text(self, sig: int, text: str, v2: str, v4: str, what: str) -> None:
         raw = c_text(text, what)
