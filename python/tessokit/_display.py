@@ -78,7 +78,7 @@ def create_display_profile(
             ("TessoSetVCGTTagLiner", lambda: _L.TessoSetVCGTTagLiner(hv)),
         )
         for name, step in steps:
-            e = step()
+            e = int(step())  # type: ignore[no-untyped-call]
             if e:
                 profile.close()
                 raise error_for(e, name)

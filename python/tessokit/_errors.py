@@ -45,7 +45,7 @@ class TessoError(Exception):
         text = f"{function}: {meaning}" if message is None else f"{function}: {message}"
         super().__init__(text)
 
-    def __reduce__(self):  # keeps code and function through pickling
+    def __reduce__(self) -> tuple[object, tuple[object, ...]]:  # keeps code and function through pickling
         return (_rebuild, (type(self), self.function, str(self), self.code))
 
 

@@ -9,6 +9,10 @@ import _thread  # the lock alone, without the cost of importing threading
 from ctypes import POINTER, c_char_p, c_double, c_int, c_int32, c_uint16, c_uint32, c_void_p
 
 from ._errors import LibraryNotFoundError
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, ContextManager
 from ._records import DateTime, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo, Trc
 
 SONAME = "libtessokit.so.1"
@@ -33,7 +37,7 @@ class _NoLock:
         return None
 
 
-lock: _thread.RLock | _NoLock = _thread.RLock() if SERIALIZE_CALLS else _NoLock()
+lock: ContextManager[Any] = _thread.RLock() if SERIALIZE_CALLS else _NoLock()  # type: ignore[attr-defined]
 new_lock = _thread.allocate_lock
 
 
@@ -41,7 +45,7 @@ def _install_hint() -> str | None:
     """The library path written by `cmake --install` next to the package,
     when the package was installed that way."""
     try:
-        from ._install import LIBRARY  # type: ignore[import-not-found]
+        from ._install import LIBRARY  # type: ignore[import]
     except ImportError:
         return None
     return str(LIBRARY)

@@ -260,7 +260,7 @@ def _set_colour(c: Colour, v: tuple[float, float, float]) -> None:
 def to_record(m: Measurements, wide: bool) -> DisplayData | DisplayData10bit:
     """The library's record of the measurements (all other fields zero):
     ``DisplayData``, or ``DisplayData10bit`` for 1024-entry tables."""
-    d = DisplayData10bit() if wide else DisplayData()
+    d: DisplayData | DisplayData10bit = DisplayData10bit() if wide else DisplayData()
     d.whiteLuminance = m.white_luminance
     _set_colour(d.white, m.white)
     _set_colour(d.black, m.black)

@@ -15,6 +15,7 @@ if TYPE_CHECKING:
 
 from . import _lib
 from ._errors import BadValueError, NoTagError, OperationFailedError, TessoError, error_for
+from ._records import SummaryTagInfo
 
 _L = _lib.lib
 _F = _lib.fast
@@ -141,12 +142,18 @@ class Profile:
 
     __slots__ = ("_handle", "_room", "__weakref__")
 
-    def __init__(self, handle: int, text_room: int = 64) -> None:
-        """Takes over an open handle (to be closed by this object).
-        ``text_room`` bounds the length of any text the profile can hold:
-        the library's text readers take no buffer size."""
+    def __init__(self, handle: int, text_room: int | None = None) -> None:
+        """Takes over an open handle of the library (closed by this object).
+
+        ``text_room`` bounds the bytes of any text the profile holds (the
+        library's text readers take no buffer size); without it the profile
+        is written once to learn its size, which bounds every text in it."""
         self._handle = handle
-        self._room = text_room
+        self._room = 64
+        if text_room is None:
+            self.to_bytes()  # sets the room from the written size
+        else:
+            self._room = text_room
 
     # ---- Lifetime ----
 
@@ -184,7 +191,7 @@ class Profile:
         h = c_int32(0)
         with _lock:
             _check(_L.TessoCreate(byref(h)), "TessoCreate")
-        return cls(h.value)
+        return cls(h.value, 64)
 
     @property
     def handle(self) -> int:
@@ -552,7 +559,7 @@ def summary(path: PathLike) -> Summary:
         hd = _L.TessoSummaryGetHeader(s)
         count = c_uint32(0)
         _check(_L.TessoSummaryGetTagInfo(s, None, byref(count)), "TessoSummaryGetTagInfo")
-        entries = (_lib.SummaryTagInfo * max(count.value, 1))()
+        entries = (SummaryTagInfo * max(count.value, 1))()
         if count.value:
             _check(_L.TessoSummaryGetTagInfo(s, entries, byref(count)), "TessoSummaryGetTagInfo")
         tags = [SummaryTag(sig_to_str(e.signature), e.offset, e.size) for e in entries[: count.value]]

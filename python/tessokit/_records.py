@@ -45,6 +45,11 @@ class Colour(ctypes.Structure):
     ]
 
 
+# Where the union starts in both tone-curve records (after the int32 type,
+# aligned to a double); the record layout test checks it against C.
+_UNION_OFFSET = 8
+
+
 class _TrcBase(ctypes.Structure):
     """Accessors of the union's three forms (see the module's text)."""
 
@@ -61,11 +66,11 @@ class _TrcBase(ctypes.Structure):
 
     @property
     def function_type(self) -> int:
-        return ctypes.c_int32.from_buffer(self, type(self).table.offset).value
+        return ctypes.c_int32.from_buffer(self, _UNION_OFFSET).value
 
     @function_type.setter
     def function_type(self, value: int) -> None:
-        ctypes.c_int32.from_buffer(self, type(self).table.offset).value = value
+        ctypes.c_int32.from_buffer(self, _UNION_OFFSET).value = value
 
     @property
     def params(self) -> list[float]:

@@ -122,7 +122,8 @@ def _evaluate(t: Any, x: float) -> float:
         n = len(t.table)
         pos = x * float(n - 1)
         i = min(int(pos), n - 2)
-        return t.table[i] + (pos - float(i)) * (t.table[i + 1] - t.table[i])
+        lo, hi = float(t.table[i]), float(t.table[i + 1])
+        return lo + (pos - float(i)) * (hi - lo)
     if t.type == 3:
         return _parametric(t.function_type, t.params, x)
     return math.nan
@@ -272,13 +273,13 @@ def _tags(c: _Context) -> Any:
     name, type_name = ctypes.create_string_buffer(34), ctypes.create_string_buffer(30)
     tags = []
     for i in range(n):
-        e, t = entries[i], types[i]
+        e, kind = entries[i], types[i]
         tags.append(
             {
                 "signature": sig_text(e.signature),
                 "name": _text(_L.TessoGetTagSigStr(e.signature, name)),
-                "type": None if t is None else sig_text(t),
-                "typeName": None if t is None else _text(_L.TessoGetTagTypeStr(t, type_name)),
+                "type": None if kind is None else sig_text(kind),
+                "typeName": None if kind is None else _text(_L.TessoGetTagTypeStr(kind, type_name)),
                 "offset": e.offset,
                 "size": e.size,
             }
@@ -336,7 +337,8 @@ def show(path: PathLike) -> dict[str, Any]:
             profile = None
         try:
             context = _Context(name, s, profile)
-            return _finite({member: build(context) for member, build in MEMBERS})
+            info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
+            return info
         finally:
             if profile is not None:
                 profile.close()

@@ -39,8 +39,11 @@ def test_pip_installs_the_package(tmp_path: pathlib.Path) -> None:
     assert r.returncode == 0, r.stderr
     version, where = r.stdout.split("\n")[:2]
     assert version.startswith("(1, 3") and where.startswith(str(venv))
-    r = subprocess.run([str(python), "-m", "tessokit", "show", "/usr/share/color/icc/sRGB.icc"], capture_output=True, cwd=tmp_path, env=clean_env(TESSOKIT_LIBRARY=str(LIBRARY)))
-    assert r.returncode == 0 and r.stdout.startswith(b"{")
+    shown = subprocess.run(
+        [str(python), "-m", "tessokit", "show", "/usr/share/color/icc/sRGB.icc"],
+        capture_output=True, text=True, cwd=tmp_path, env=clean_env(TESSOKIT_LIBRARY=str(LIBRARY)),
+    )
+    assert shown.returncode == 0 and shown.stdout.startswith("{")
 
 
 def test_cmake_installs_it_with_the_library(tmp_path: pathlib.Path) -> None:

@@ -107,8 +107,8 @@ def test_long_texts_fit(tmp_path: pathlib.Path) -> None:
 
 def test_record_layout_matches_the_header(c_helper: pathlib.Path) -> None:
     out = subprocess.run([str(c_helper), "layout"], capture_output=True, text=True, check=True).stdout
-    c = dict(line.rsplit(" ", 1) for line in out.splitlines())
-    c = {k: int(v) for k, v in c.items()}
+    c = {name: int(value) for name, value in (line.rsplit(" ", 1) for line in out.splitlines())}
+    union = getattr(_records.Trc, "table").offset
     py = {
         "colour": ctypes.sizeof(_records.Colour),
         "TessoExtTRC": ctypes.sizeof(_records.Trc),
@@ -121,10 +121,10 @@ def test_record_layout_matches_the_header(c_helper: pathlib.Path) -> None:
         "colour.x": _records.Colour.x.offset,
         # the union's forms: gamma and function type at its start, the
         # parameters one double in
-        "TessoExtTRC.gamma": _records.Trc.table.offset,
-        "TessoExtTRC.table": _records.Trc.table.offset,
-        "TessoExtTRC.functionType": _records.Trc.table.offset,
-        "TessoExtTRC.params": _records.Trc.table.offset + 8,
+        "TessoExtTRC.gamma": union,
+        "TessoExtTRC.table": union,
+        "TessoExtTRC.functionType": union,
+        "TessoExtTRC.params": union + 8,
         "TessoExtDisplayData.white": _records.DisplayData.white.offset,
         "TessoExtDisplayData.redTRC": _records.DisplayData.redTRC.offset,
         "TessoExtDisplayData.blueTRC": _records.DisplayData.blueTRC.offset,
@@ -135,6 +135,7 @@ def test_record_layout_matches_the_header(c_helper: pathlib.Path) -> None:
         "TessoSummaryHeader.profileID": _records.SummaryHeader.profileID.offset,
     }
     assert py == c
+    assert union == getattr(_records.Trc10bit, "table").offset == _records._UNION_OFFSET
 
 
 def test_trc_union_views() -> None:
@@ -156,3 +157,13 @@ def test_signatures() -> None:
 
 def test_library_version() -> None:
     assert tessokit.library_version()[:2] == (1, 3)
+
+
+def test_a_handle_made_elsewhere_is_taken_over() -> None:
+    h = ctypes.c_int32(0)
+    assert tessokit._lib.lib.TessoV4CreateTaviProfile(ctypes.byref(h)) == 0
+    with tessokit.Profile(h.value) as p:
+        assert p.version == 4.2 and p.device_class == "mntr"
+        assert p.description and p.copyright
+    v = ctypes.c_double(0.0)
+    assert tessokit._lib.lib.TessoGetVersion(h.value, ctypes.byref(v)) == 2  # closed with the object
