@@ -149,7 +149,11 @@ def test_refused_as_the_tool_refuses(name: str, doc: Any, tool: pathlib.Path, tm
     with pytest.raises(tessokit.MeasurementError) as e:
         tessokit.create_display_profile(doc)
     assert isinstance(e.value, ValueError) and e.value.code == 5
-    assert str(e.value) == "create_display_profile: " + r.stderr[len(prefix) :].rstrip("\n")
+    # The place in the document, and the tool's words for what is wrong.
+    theirs = r.stderr[len(prefix) :].rstrip("\n")
+    ours = str(e.value).removeprefix("create_display_profile: ")
+    assert ours.split(": ")[0] == theirs.split(": ")[0]
+    assert ours == theirs
 
 
 def test_not_finite_numbers_are_refused() -> None:

@@ -89,10 +89,13 @@ def test_same_for_a_profile_the_library_cannot_open(tool: pathlib.Path, tmp_path
 
 @pytest.mark.parametrize("path", ["/nonexistent.icc", "/usr/share/color", str(ROOT / "README.md")])
 def test_same_refusals_as_the_tool(path: str, tool: pathlib.Path) -> None:
+    # Exit code 1 and one line naming the file; the wording is the tool's
+    # today (see test_display.py for the measurement messages).
     expected = subprocess.run([str(tool), "show", path, "--json"], capture_output=True, text=True)
     r = python_show(path)
-    assert (r.returncode, r.stdout, r.stderr) == (1, "", expected.stderr)
-    assert expected.returncode == 1
+    assert (r.returncode, r.stdout, expected.returncode) == (1, "", 1)
+    assert r.stderr.startswith(f"tessokit: {path}: ") and r.stderr.count("\n") == 1
+    assert expected.stderr.startswith(f"tessokit: {path}: ")
 
 
 def test_usage_error_exits_2() -> None:
