@@ -102,3 +102,21 @@ def test_usage_error_exits_2() -> None:
     env = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
     r = subprocess.run([sys.executable, "-m", "tessokit"], capture_output=True, text=True, env=env)
     assert r.returncode == 2
+
+
+@pytest.mark.parametrize(
+    "raw",
+    [b"ok \xff\xe2\x82 x \xc3", b"\xf0\x9f\x98 a \xed\xa0\x80 b \xc0\xaf", b"tab\tnew\nline\x7f"],
+    ids=["cut sequences", "surrogates and overlong", "control characters"],
+)
+def test_texts_that_are_not_utf8(raw: bytes, tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    # A version 2 text is bytes as the file holds them: both replace what
+    # is not UTF-8 by U+FFFD, byte by byte alike.
+    with tessokit.Profile.create() as p:
+        p.version = 2.1
+        assert tessokit._lib.lib.TessoV2SetDESCtag(p.handle, raw) == 0
+        p.save(tmp_path / "text.icc")
+    expected = subprocess.run([str(tool), "show", str(tmp_path / "text.icc"), "--json"], capture_output=True, check=True)
+    r = python_show(tmp_path / "text.icc")
+    ours = json.loads(r.stdout)
+    assert ours == restricted(json.loads(expected.stdout), ours)
