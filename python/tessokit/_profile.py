@@ -151,7 +151,11 @@ class Profile:
         self._handle = handle
         self._room = 64
         if text_room is None:
-            self.to_bytes()  # sets the room from the written size
+            try:
+                self.to_bytes()  # sets the room from the written size
+            except TessoError:
+                self._handle = 0  # not taken over: the caller keeps the handle
+                raise
         else:
             self._room = text_room
 

@@ -81,6 +81,7 @@ PATHS: list[tuple[str, Callable[[], object], type[tessokit.TessoError], str]] = 
     ("a summary of no profile", lambda: tessokit.summary(ROOT / "README.md"), tessokit.OperationFailedError, "TessoSummaryCreate"),
     ("saving into no folder", lambda: tessokit.Profile.create().save("/nonexistent/x.icc"), tessokit.OperationFailedError, "TessoSave"),
     ("a NUL in a path", lambda: tessokit.Profile.create().save("a\0b"), tessokit.BadValueError, "TessoSave"),
+    ("taking over no handle", lambda: tessokit.Profile(999_999), tessokit.NoProfileError, "TessoGetBytes"),
     ("a closed profile's version", lambda: closed().version, tessokit.NoProfileError, "TessoGetVersion"),
     ("a closed profile's tags", lambda: closed().tags, tessokit.NoProfileError, "TessoGetNumTag"),
     ("a closed profile's bytes", lambda: closed().to_bytes(), tessokit.NoProfileError, "TessoGetBytes"),
