@@ -14,7 +14,7 @@ if TYPE_CHECKING:
     PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 from . import _lib
-from ._errors import BadValueError, NoTagError, OperationFailedError, TessoError, error_for
+from ._errors import BadValueError, OperationFailedError, TessoError, error_for
 from ._records import SummaryTagInfo
 
 _L = _lib.lib
@@ -492,21 +492,24 @@ class Summary:
         )
 
 
-def summary_records(s: c_void_p, count: Any, get: Any, name: str) -> list[tuple[int, int, bytes]]:
+def summary_records(s: c_void_p, count: Any, get: Any, strict: str | None = None) -> list[tuple[int, int, bytes]]:
     """The localized records of an open summary as (language, country,
-    UTF-8 bytes); a record whose text cannot be read is skipped."""
+    UTF-8 bytes). A record whose text cannot be read raises the error of
+    the export named by strict, or is skipped without it (as the tool's
+    `show` skips it)."""
     records: list[tuple[int, int, bytes]] = []
     language, country, size = c_uint16(0), c_uint16(0), c_uint32(0)
     for i in range(count(s)):
         size.value = 0
         e = get(s, i, byref(language), byref(country), None, byref(size))
-        if e or size.value == 0:
-            continue
-        buf = ctypes.create_string_buffer(size.value)
-        e = get(s, i, byref(language), byref(country), buf, byref(size))
-        if e:
-            continue
-        records.append((language.value, country.value, buf.value))
+        if not e and size.value:
+            buf = ctypes.create_string_buffer(size.value)
+            e = get(s, i, byref(language), byref(country), buf, byref(size))
+            if not e:
+                records.append((language.value, country.value, buf.value))
+                continue
+        if strict:
+            raise error_for(e or 1, strict)
     return records
 
 
@@ -572,8 +575,8 @@ def summary(path: PathLike) -> Summary:
         def texts(records: list[tuple[int, int, bytes]]) -> list[tuple[str, str, str]]:
             return [(_code_to_str(la), _code_to_str(co), t.decode("utf-8", "replace")) for la, co, t in records]
 
-        v4 = texts(summary_records(s, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex, "v4"))
-        dscm = texts(summary_records(s, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex, "dscm"))
+        v4 = texts(summary_records(s, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex, "TessoSummaryGetV4DescByIndex"))
+        dscm = texts(summary_records(s, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex, "TessoSummaryGetDscmByIndex"))
         return Summary(header_dict(hd), tags, None if v2 is None else v2.decode("utf-8", "replace"), v4, dscm)
 
 
@@ -585,6 +588,4 @@ __all__ = [
     "summary",
     "sig_to_str",
     "str_to_sig",
-    "TessoError",
-    "NoTagError",
 ]

@@ -8,7 +8,7 @@ from __future__ import annotations
 import ctypes
 import math
 import os
-from ctypes import byref, c_uint16, c_uint32, c_void_p
+from ctypes import byref, c_uint32, c_void_p
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, Callable
@@ -73,7 +73,7 @@ def _code(code: int) -> str:
 def _records(s: c_void_p, count: Any, get: Any) -> list[dict[str, Any]]:
     return [
         {"language": _code(la), "country": _code(co), "text": _text(t)}
-        for la, co, t in summary_records(s, count, get, "")
+        for la, co, t in summary_records(s, count, get)
     ]
 
 
