@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import stat
 from ctypes import byref, c_double, c_int32, c_uint16, c_uint32, c_void_p
 from collections import namedtuple
 
@@ -130,6 +131,26 @@ def _check(code: int, function: str) -> None:
         raise error_for(code, function)
 
 
+def _read_bounded(f: Any) -> bytes:
+    """The bytes of an open profile file: a regular file's as many as its
+    size; a pipe's or a device's no more than the profile's header claims
+    (so /dev/zero or an endless pipe cannot fill the memory)."""
+    st = os.fstat(f.fileno())
+    if stat.S_ISREG(st.st_mode):
+        return bytes(f.read(min(st.st_size, _MAX_IMAGE + 1)))
+    head = f.read(128)
+    claimed = int.from_bytes(head[:4], "big") if len(head) >= 4 else 0
+    chunks = [head]
+    left = claimed - len(head)
+    while left > 0:
+        chunk = f.read(min(left, 1 << 20))
+        if not chunk:
+            break
+        chunks.append(chunk)
+        left -= len(chunk)
+    return b"".join(chunks)
+
+
 class Profile:
     """An ICC profile held by the library under a handle.
 
@@ -163,11 +184,12 @@ class Profile:
 
     @classmethod
     def open(cls, path: PathLike) -> Profile:
-        """Opens an ICC profile file. The file is read whole and handed to
-        the library as bytes (``TessoCreateWithBytes``)."""
+        """Opens an ICC profile file. The file is read (a pipe or a device
+        no further than the size its header claims) and its bytes handed to
+        the library (``TessoCreateWithBytes``)."""
         try:
             with open(path, "rb") as f:
-                data = f.read()
+                data = _read_bounded(f)
         except OSError as e:
             name = os.fsdecode(path) if isinstance(path, (str, bytes, os.PathLike)) else repr(path)
             raise OperationFailedError("Profile.open", f"{name}: {e.strerror or e}") from e

@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 import ctypes
+import os
 import pathlib
 import subprocess
+import threading
 
 import pytest
 
@@ -167,3 +169,26 @@ def test_a_handle_made_elsewhere_is_taken_over() -> None:
         assert p.description and p.copyright
     v = ctypes.c_double(0.0)
     assert tessokit._lib.lib.TessoGetVersion(h.value, ctypes.byref(v)) == 2  # closed with the object
+
+
+def test_pipes_and_devices_are_read_no_further_than_the_header_claims(tmp_path: pathlib.Path) -> None:
+    with pytest.raises(tessokit.OperationFailedError):
+        tessokit.Profile.open("/dev/zero")  # claims 0 bytes: refused, not read forever
+    data = pathlib.Path("/usr/share/color/icc/sRGB.icc").read_bytes()
+    fifo = tmp_path / "pipe.icc"
+    os.mkfifo(fifo)
+
+    def write() -> None:
+        with open(fifo, "wb") as f:
+            try:
+                f.write(data + b"\0" * 100_000)  # more than the profile: not read
+            except BrokenPipeError:
+                pass
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    try:
+        with tessokit.Profile.open(fifo) as p:
+            assert p.to_bytes() == tessokit.Profile.from_bytes(data).to_bytes()
+    finally:
+        writer.join()
