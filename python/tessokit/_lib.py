@@ -23,7 +23,8 @@ ENV_VARIABLE = "TESSOKIT_LIBRARY"
 # process-wide and unguarded (tessokit.h: "call it from one thread at a
 # time"), so threads of a Python host take turns here. A library that guards
 # its own registry and profiles makes this unnecessary: set SERIALIZE_CALLS
-# to False, and calls from different threads run at once.
+# to False, and calls on different profiles run at once (each Profile then
+# keeps its own calls in turn).
 SERIALIZE_CALLS = True
 
 
@@ -39,6 +40,7 @@ class _NoLock:
 
 lock: ContextManager[Any] = _thread.RLock() if SERIALIZE_CALLS else _NoLock()  # type: ignore[attr-defined]
 new_lock = _thread.allocate_lock
+new_rlock = _thread.RLock  # type: ignore[attr-defined]
 
 
 def _install_hint() -> str | None:

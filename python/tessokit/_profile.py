@@ -161,7 +161,7 @@ class Profile:
     :class:`NoProfileError` on every use.
     """
 
-    __slots__ = ("_handle", "_room", "__weakref__")
+    __slots__ = ("_handle", "_room", "_lock", "__weakref__")
 
     def __init__(self, handle: int, text_room: int | None = None) -> None:
         """Takes over an open handle of the library (closed by this object).
@@ -171,6 +171,10 @@ class Profile:
         is written once to learn its size, which bounds every text in it."""
         self._handle = handle
         self._room = 64
+        # A text read sizes its buffer from _room, which a write of this
+        # profile may raise: the profile's calls take turns (under the
+        # package's one lock while that serialises every call).
+        self._lock = _lock if _lib.SERIALIZE_CALLS else _lib.new_rlock()
         if text_room is None:
             try:
                 self.to_bytes()  # sets the room from the written size
@@ -232,7 +236,7 @@ class Profile:
         """Closes the handle; closing a closed profile does nothing."""
         h, self._handle = self._handle, 0
         if h:
-            with _lock:
+            with self._lock:
                 _L.TessoClose(h)
 
     def __enter__(self) -> Profile:
@@ -246,7 +250,7 @@ class Profile:
         if h:
             self._handle = 0
             try:
-                with _lock:
+                with getattr(self, "_lock", _lock):
                     _L.TessoClose(h)
             except Exception:  # interpreter shutdown: the module may be gone
                 pass
@@ -262,12 +266,12 @@ class Profile:
         """Writes the profile to a file; an existing file is replaced only
         once the whole profile was written."""
         raw = c_path(path, "TessoSave")
-        with _lock:
+        with self._lock:
             _check(_L.TessoSave(self._handle, raw), "TessoSave")
 
     def to_bytes(self) -> bytes:
         """The profile as the library writes it."""
-        with _lock:
+        with self._lock:
             length = max(1 << 16, self._room // 2 + 4096)
             while True:
                 buf = ctypes.create_string_buffer(length)
@@ -279,19 +283,20 @@ class Profile:
                 break
             size = c_uint32(0)
             _check(_L.TessoGetSize(self._handle, byref(size)), "TessoGetSize")
-            self._room = max(self._room, 2 * size.value + 64)
-            return ctypes.string_at(buf, size.value)
+            written = min(size.value, length)  # never past the buffer
+            self._room = max(self._room, 2 * written + 64)
+            return ctypes.string_at(buf, written)
 
     # ---- Header ----
 
     def _get_u32(self, getter: Any, name: str) -> int:
         v = c_uint32(0)
-        with _lock:
+        with self._lock:
             _check(getter(self._handle, byref(v)), name)
         return v.value
 
     def _set_u32(self, setter: Any, name: str, value: int) -> None:
-        with _lock:
+        with self._lock:
             _check(setter(self._handle, value), name)
 
     @property
@@ -299,13 +304,13 @@ class Profile:
         """The ICC version as a float (4.2, 2.1, ...); settable to 2.0, 2.1,
         2.2, 4.0 or 4.2 (no tag is converted)."""
         v = c_double(0.0)
-        with _lock:
+        with self._lock:
             _check(_L.TessoGetVersion(self._handle, byref(v)), "TessoGetVersion")
         return round(v.value, 2)  # the library rounds to single precision
 
     @version.setter
     def version(self, value: float) -> None:
-        with _lock:
+        with self._lock:
             _check(_L.TessoSetVersion(self._handle, float(value)), "TessoSetVersion")
 
     @property
@@ -382,7 +387,7 @@ class Profile:
         get = _F.TessoGetTagInfo
         tags: list[Tag] = []
         append = tags.append
-        with _lock:
+        with self._lock:
             h = self._handle
             _check(_F.TessoGetNumTag(h, byref(n)), "TessoGetNumTag")
             for i in range(n.value):
@@ -395,18 +400,18 @@ class Profile:
     def tag_type(self, signature: str) -> str:
         """The type of the tag under a signature (NoTagError when absent)."""
         t = c_uint32(0)
-        with _lock:
+        with self._lock:
             _check(_L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t)), "TessoGetTagTypeByTagSig")
         return sig_to_str(t.value)
 
     def delete_tag(self, signature: str) -> None:
         """Removes the tag under a signature; an absent one is not an error."""
-        with _lock:
+        with self._lock:
             _check(_L.TessoDeleteTag(self._handle, str_to_sig(signature)), "TessoDeleteTag")
 
     def __contains__(self, signature: str) -> bool:
         t = c_uint32(0)
-        with _lock:
+        with self._lock:
             e = _L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t))
         if e == 3:
             return False
@@ -417,7 +422,7 @@ class Profile:
 
     def _read_text(self, sig: int, v2: str, v4_by_lang: str, v4_by_index: str) -> str:
         t = c_uint32(0)
-        with _lock:
+        with self._lock:
             h = self._handle
             _check(_F.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig")
             buf, shared = _text_buffer(self._room)
@@ -438,7 +443,7 @@ class Profile:
 
     def _write_text(self, sig: int, text: str, v2: str, v4: str, what: str) -> None:
         raw = c_text(text, what)
-        with _lock:
+        with self._lock:
             h = self._handle
             t = c_uint32(0)
             e = _L.TessoGetTagTypeByTagSig(h, sig, byref(t))

@@ -155,7 +155,7 @@ def _display_data(profile: Profile, header: SummaryHeader) -> dict[str, Any] | N
     h = profile.handle
     entries = [0, 0, 0]
     count, kind = c_uint32(0), c_uint32(0)
-    with _lib.lock:
+    with profile._lock:
         for i, name in enumerate(_TRC_INFO):
             if getattr(_L, name)(h, byref(count), byref(kind)) == 0 and kind.value == _SIG_CURV:
                 entries[i] = count.value
@@ -264,7 +264,7 @@ def _tags(c: _Context) -> Any:
     if c.profile is not None:
         opened = c_uint32(0)
         h = c.profile.handle
-        with _lib.lock:
+        with c.profile._lock:
             if _L.TessoGetNumTag(h, byref(opened)) == 0 and opened.value == n:
                 t = c_uint32(0)
                 for i in range(n):
