@@ -9,17 +9,18 @@ import _thread  # the lock alone, without the cost of importing threading
 from ctypes import POINTER, c_char_p, c_double, c_int, c_int32, c_uint16, c_uint32, c_void_p
 
 from ._errors import LibraryNotFoundError
+from ._records import DateTime, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo, Trc
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
     from typing import Any, ContextManager
-from ._records import DateTime, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo, Trc
 
 SONAME = "libtessokit.so.1"
 ENV_VARIABLE = "TESSOKIT_LIBRARY"
 
 # Every call into the library, and every sequence of calls that belongs
-# together, runs under this lock. The library's registry of open profiles is
+# together, runs under this lock (an RLock: a profile collected while its
+# thread holds it closes without waiting for itself). The library's registry of open profiles is
 # process-wide and unguarded (tessokit.h: "call it from one thread at a
 # time"), so threads of a Python host take turns here. A library that guards
 # its own registry and profiles makes this unnecessary: set SERIALIZE_CALLS
