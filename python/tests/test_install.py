@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -29,8 +30,14 @@ def test_pip_installs_the_package(tmp_path: pathlib.Path) -> None:
     if r.returncode != 0:
         pytest.skip(f"no venv: {r.stderr.strip()[-200:]}")
     python = venv / "bin" / "python"
+    # From a copy: a build writes its scratch folders next to pyproject.toml.
+    source = tmp_path / "source"
+    source.mkdir()
+    for name in ("pyproject.toml", "README.md"):
+        shutil.copy(ROOT / "python" / name, source / name)
+    shutil.copytree(ROOT / "python" / "tessokit", source / "tessokit", ignore=shutil.ignore_patterns("__pycache__", "_install.py"))
     subprocess.run(
-        [str(python), "-m", "pip", "install", "-q", "--no-index", "--no-build-isolation", str(ROOT / "python")],
+        [str(python), "-m", "pip", "install", "-q", "--no-index", "--no-build-isolation", str(source)],
         check=True,
         capture_output=True,
         cwd=tmp_path,
