@@ -1,0 +1,346 @@
+"""What `tessokit show --json` prints about a profile, as a dict.
+
+The members are built in the tool's order by the functions of ``MEMBERS``;
+a member the tool gains is one more function there."""
+
+from __future__ import annotations
+
+import ctypes
+import math
+import os
+from ctypes import byref, c_uint32, c_void_p
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Callable
+
+from . import _lib
+from ._errors import TessoError
+from ._profile import OpenSummary, Profile, summary_records
+
+if TYPE_CHECKING:
+    from ._profile import PathLike
+from ._records import TRC_GAMMA, TRC_TABLE, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo
+
+_L = _lib.lib
+
+_CLASS_NAMES = {
+    0x73636E72: "input device",  # 'scnr'
+    0x6D6E7472: "display device",  # 'mntr'
+    0x70727472: "output device",  # 'prtr'
+    0x6C696E6B: "device link",  # 'link'
+    0x73706163: "colour space",  # 'spac'
+    0x61627374: "abstract",  # 'abst'
+    0x6E6D636C: "named colour",  # 'nmcl'
+}
+_INTENT_NAMES = ("perceptual", "media-relative colorimetric", "saturation", "ICC-absolute colorimetric")
+_ERROR_TEXTS = {
+    0: "no error",
+    1: "the operation failed",
+    2: "no such profile",
+    3: "a tag is missing",
+    4: "a tag has another type",
+    5: "a value outside the accepted range",
+    6: "an index out of range",
+    8: "a buffer too small",
+}
+_PARAM_COUNT = (1, 3, 4, 5, 7)
+_SIG_CURV = 0x63757276
+
+
+class ShowError(Exception):
+    """A file `show` cannot read; the message is the tool's."""
+
+
+def _text(raw: bytes) -> str:
+    return raw.decode("utf-8", "replace")
+
+
+def sig_text(sig: int) -> str:
+    """The library's text of a signature, trailing spaces dropped."""
+    buf = ctypes.create_string_buffer(5)
+    return _text(_L.TessoSigToStr(sig, buf)).rstrip(" ")
+
+
+def _sig_json(sig: int) -> str | None:
+    return sig_text(sig) if sig else None
+
+
+def _code(code: int) -> str:
+    buf = ctypes.create_string_buffer(3)
+    return _text(_L.TessoUINT16ToStr(code, buf))
+
+
+def _records(s: c_void_p, count: Any, get: Any) -> list[dict[str, Any]]:
+    return [
+        {"language": _code(la), "country": _code(co), "text": _text(t)}
+        for la, co, t in summary_records(s, count, get)
+    ]
+
+
+# ---- Display data ----
+
+
+def _pow(x: float, y: float) -> float:
+    """C's pow: NaN or infinity where Python raises."""
+    try:
+        return math.pow(x, y)
+    except ValueError:
+        return math.nan
+    except OverflowError:
+        return math.inf
+
+
+def _div(a: float, b: float) -> float:
+    """IEEE division, as C divides."""
+    if b == 0.0:
+        if a == 0.0 or math.isnan(a):
+            return math.nan
+        return math.copysign(math.inf, a) * math.copysign(1.0, b)
+    return a / b
+
+
+def _parametric(kind: int, p: list[float], x: float) -> float:
+    g, a, b, c, d, e, f = p
+    if kind == 0:
+        return _pow(x, g)
+    if kind == 1:
+        return _pow(a * x + b, g) if x >= _div(-b, a) else 0.0
+    if kind == 2:
+        return _pow(a * x + b, g) + c if x >= _div(-b, a) else c
+    if kind == 3:
+        return _pow(a * x + b, g) if x >= d else c * x
+    if kind == 4:
+        return _pow(a * x + b, g) + e if x >= d else c * x + f
+    return math.nan
+
+
+def _evaluate(t: Any, x: float) -> float:
+    """The curve's output at x (tables interpolated linearly)."""
+    if t.type == TRC_GAMMA:
+        return _pow(x, t.gamma)
+    if t.type == TRC_TABLE:
+        n = len(t.table)
+        pos = x * float(n - 1)
+        i = min(int(pos), n - 2)
+        lo, hi = float(t.table[i]), float(t.table[i + 1])
+        return lo + (pos - float(i)) * (hi - lo)
+    if t.type == 3:
+        return _parametric(t.function_type, t.params, x)
+    return math.nan
+
+
+def _effective_gamma(mid: float) -> float | None:
+    """The exponent g for which 0.5^g is the curve's output at 0.5."""
+    if not (0.0 < mid < 1.0):
+        return None
+    return math.log(mid) / math.log(0.5)
+
+
+def _colour(c: Any, with_xyz: bool) -> dict[str, float]:
+    j: dict[str, float] = {"X": c.X, "Y": c.Y, "Z": c.Z} if with_xyz else {}
+    j["x"] = c.x
+    j["y"] = c.y
+    return j
+
+
+_TRC_INFO = ("TessoGetRedTRCtagInfo", "TessoGetGreenTRCtagInfo", "TessoGetBlueTRCtagInfo")
+_CHANNELS = ("red", "green", "blue")
+
+
+def _display_data(profile: Profile, header: SummaryHeader) -> dict[str, Any] | None:
+    """The display data of a matrix/TRC display profile; None for any other
+    profile, {"error": ...} when a display profile's data cannot be read."""
+    if header.deviceClass != 0x6D6E7472 or header.colorSpace != 0x52474220 or header.pcs != 0x58595A20:
+        return None  # not 'mntr', 'RGB ', 'XYZ '
+    h = profile.handle
+    entries = [0, 0, 0]
+    count, kind = c_uint32(0), c_uint32(0)
+    with profile._lock:
+        for i, name in enumerate(_TRC_INFO):
+            if getattr(_L, name)(h, byref(count), byref(kind)) == 0 and kind.value == _SIG_CURV:
+                entries[i] = count.value
+        wide = any(n > 256 for n in entries)
+        data: Any = DisplayData10bit() if wide else DisplayData()
+        read = _L.TessoExtGetDisplayData10bit if wide else _L.TessoExtGetDisplayData
+        e = read(h, byref(data))
+    if e == 3:
+        return {"error": "a colorant, tone curve or white point tag is missing"}
+    if e == 1:
+        return {"error": "a tone curve has a form the library does not read back"}
+    if e:
+        return {"error": _ERROR_TEXTS.get(e, f"error {e}")}
+    j: dict[str, Any] = {
+        "whiteLuminance": data.whiteLuminance if data.whiteLuminance > 0.0 else None,
+        "white": _colour(data.white, True),
+        "red": _colour(data.red, False),
+        "green": _colour(data.green, False),
+        "blue": _colour(data.blue, False),
+    }
+    curves: dict[str, Any] = {}
+    for i, t in enumerate((data.redTRC, data.greenTRC, data.blueTRC)):
+        c: dict[str, Any] = {}
+        if t.type == TRC_GAMMA:
+            c["kind"] = "gamma"
+            c["gamma"] = t.gamma
+        elif t.type == TRC_TABLE:
+            c["kind"] = "table"
+            c["entries"] = entries[i]
+        else:
+            c["kind"] = "parametric"
+            ft = t.function_type
+            c["functionType"] = ft
+            c["params"] = t.params[: _PARAM_COUNT[ft] if 0 <= ft <= 4 else 7]
+        c["effectiveGamma"] = _effective_gamma(_evaluate(t, 0.5))
+        curves[_CHANNELS[i]] = c
+    j["trc"] = curves
+    return j
+
+
+# ---- The members ----
+
+
+class _Context:
+    """What the members are made from: the summary, and the profile opened
+    by the library (None when it cannot open the file)."""
+
+    def __init__(self, path: str, s: c_void_p, profile: Profile | None) -> None:
+        self.path = path
+        self.summary = s
+        self.header: SummaryHeader = _L.TessoSummaryGetHeader(s)
+        self.profile = profile
+
+
+def _file(c: _Context) -> Any:
+    return c.path
+
+
+def _size(c: _Context) -> Any:
+    return c.header.size
+
+
+def _header(c: _Context) -> Any:
+    hd = c.header
+    v = hd.version
+    t = hd.dateTime
+    return {
+        "class": _sig_json(hd.deviceClass),
+        "className": _CLASS_NAMES.get(hd.deviceClass, "unknown class"),
+        "colourSpace": _sig_json(hd.colorSpace),
+        "pcs": _sig_json(hd.pcs),
+        "version": f"{v >> 24}.{(v >> 20) & 0xF}.{(v >> 16) & 0xF}",
+        "created": f"{t.year:04d}-{t.month:02d}-{t.day:02d} {t.hours:02d}:{t.minutes:02d}:{t.seconds:02d}",
+        "creator": _sig_json(hd.creator),
+        "manufacturer": _sig_json(hd.manufacturer),
+        "model": _sig_json(hd.model),
+        "renderingIntent": _INTENT_NAMES[hd.renderingIntent] if hd.renderingIntent < 4 else "unknown",
+    }
+
+
+def _description(c: _Context) -> Any:
+    """The version 2 text as one record without language, then the records
+    of a multi-localized description."""
+    records: list[dict[str, Any]] = []
+    v2 = _L.TessoSummaryGetV2Desc(c.summary)
+    if v2 is not None:
+        records.append({"language": None, "country": None, "text": _text(v2)})
+    records += _records(c.summary, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex)
+    return records
+
+
+def _dscm(c: _Context) -> Any:
+    return _records(c.summary, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex)
+
+
+def _tags(c: _Context) -> Any:
+    """The summary's tag table, with each tag's type from the opened profile
+    (the same entries in the same order); without it, types are unknown."""
+    count = c_uint32(0)
+    _L.TessoSummaryGetTagInfo(c.summary, None, byref(count))
+    entries = (SummaryTagInfo * max(count.value, 1))()
+    n = count.value
+    if n and _L.TessoSummaryGetTagInfo(c.summary, entries, byref(count)) != 0:
+        n = 0
+    types: list[int | None] = [None] * n
+    if c.profile is not None:
+        opened = c_uint32(0)
+        h = c.profile.handle
+        with c.profile._lock:
+            if _L.TessoGetNumTag(h, byref(opened)) == 0 and opened.value == n:
+                t = c_uint32(0)
+                for i in range(n):
+                    if _L.TessoGetTagTypeByTagIndex(h, i, byref(t)) == 0:
+                        types[i] = t.value
+    name, type_name = ctypes.create_string_buffer(34), ctypes.create_string_buffer(30)
+    tags = []
+    for i in range(n):
+        e, kind = entries[i], types[i]
+        tags.append(
+            {
+                "signature": sig_text(e.signature),
+                "name": _text(_L.TessoGetTagSigStr(e.signature, name)),
+                "type": None if kind is None else sig_text(kind),
+                "typeName": None if kind is None else _text(_L.TessoGetTagTypeStr(kind, type_name)),
+                "offset": e.offset,
+                "size": e.size,
+            }
+        )
+    return tags
+
+
+def _display(c: _Context) -> Any:
+    return None if c.profile is None else _display_data(c.profile, c.header)
+
+
+# The members of the tool's JSON object, in its order.
+MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
+    ("file", _file),
+    ("size", _size),
+    ("header", _header),
+    ("description", _description),
+    ("dscm", _dscm),
+    ("tags", _tags),
+    ("display", _display),
+)
+
+
+def _finite(v: Any) -> Any:
+    """JSON has no NaN or infinity: the tool writes them as null."""
+    if isinstance(v, float):
+        return v if math.isfinite(v) else None
+    if isinstance(v, dict):
+        return {k: _finite(x) for k, x in v.items()}
+    if isinstance(v, list):
+        return [_finite(x) for x in v]
+    return v
+
+
+def show(path: PathLike) -> dict[str, Any]:
+    """The object that `tessokit show --json PATH` prints, as a dict.
+    Raises ShowError with the tool's message for a file it cannot read."""
+    name = os.fsdecode(path)
+    if os.path.isdir(path):
+        raise ShowError(f"{name}: is a folder, not a file")
+    try:
+        with open(path, "rb"):
+            pass
+    except OSError:
+        raise ShowError(f"{name}: cannot open the file") from None
+    try:
+        opened = OpenSummary(path)
+        s = opened.__enter__()
+    except TessoError:
+        raise ShowError(f"{name}: not an ICC profile (or a damaged one)") from None
+    try:
+        try:
+            profile: Profile | None = Profile.open(path)
+        except TessoError:
+            profile = None
+        try:
+            context = _Context(name, s, profile)
+            info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
+            return info
+        finally:
+            if profile is not None:
+                profile.close()
+    finally:
+        opened.__exit__(None, None, None)
