@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cgats.h"
@@ -12,6 +13,7 @@
 #include "measurements.h"
 #include "tessokit.h"
 #include "ti3.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
@@ -137,6 +139,7 @@ int RunCreate(const CreateOptions& o) {
   std::string text, why;
   if (!ReadSmallFile(o.input, text, why)) return Fail(o.input + ": " + why);
   Measurements m;
+  std::optional<Calibration> calibration;
   CreateOptions options = o;
   try {
     if (IsCgatsInput(o.input, text)) {
@@ -145,16 +148,37 @@ int RunCreate(const CreateOptions& o) {
       m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
       options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
       options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(ParseCgats(text));
     } else {
       if (o.tableSize)
         return Fail(o.input + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
       m = ParseMeasurements(text);
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(text);
     }
   } catch (const InputError& e) {
     return Fail(o.input + ": " + e.what());
+  } catch (const CgatsError& e) {
+    return Fail(o.input + ": " + e.what());
+  }
+  if (!o.calibrationFile.empty()) {
+    std::string cal;
+    if (!ReadSmallFile(o.calibrationFile, cal, why)) return Fail(o.calibrationFile + ": " + why);
+    try {
+      calibration = ReadCalFile(cal);
+    } catch (const InputError& e) {
+      return Fail(o.calibrationFile + ": " + e.what());
+    }
   }
   const int32_t h = Build(options, m, why);
   if (!h) return Fail(o.input + ": " + why);
+  if (calibration) {
+    // The calibration the measurements were taken through, as the card
+    // is to be loaded with it.
+    if (const TessoError e = SetCalibration(h, *calibration)) {
+      TessoClose(h);
+      return Fail(o.input + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
+    }
+  }
   const int rc = SaveProfile(h, o.output);
   TessoClose(h);
   return rc;

@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "tessokit.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
@@ -265,7 +266,7 @@ void PrintText(const Json& info) {
 
 }  // namespace
 
-int RunShow(const std::string& path, bool asJson) {
+int RunShow(const std::string& path, bool asJson, bool curves) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return Fail(path + ": is a folder, not a file");
   if (!std::ifstream(path, std::ios::binary)) return Fail(path + ": cannot open the file");
@@ -328,12 +329,15 @@ int RunShow(const std::string& path, bool asJson) {
   }
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
+  info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
   if (h) TessoClose(h);
 
   if (asJson)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";  // bad UTF-8: U+FFFD
-  else
+  else {
     PrintText(info);
+    PrintVcgt(info["vcgt"]);
+  }
   return 0;
 }
 
