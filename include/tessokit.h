@@ -338,8 +338,8 @@ TESSO_API TessoError TessoV4CreateTaviProfile(int32_t* profile);
 TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile);
 
 /* The forms of a 'vcgt' tag. A table holds 1 channel (serving all three)
- * or 3 (red, green, blue) of 2 ... 65535 entries of 1 or 2 bytes over
- * evenly spaced inputs; a formula gives per channel
+ * or 3 (red, green, blue) of 1 ... 65535 entries of 1 or 2 bytes over
+ * evenly spaced inputs (a one-entry table is constant); a formula gives per channel
  * min + (max - min) * x^gamma. Any other content is the unknown form: kept
  * and saved as it came, never evaluated. */
 typedef enum TessoVCGTForm TESSO_ENUM_BASE {

@@ -19,8 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bytes.h"
 #include "calibration.h"
 #include "measurements.h"
+#include "profile_image.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -304,6 +306,53 @@ TEST_F(Calibration, AMalformedJsonCalibrationIsRefused) {
     EXPECT_NE(res.err.find(r.message), std::string::npos) << r.why << ": " << res.err;
     EXPECT_FALSE(fs::exists(g_dir / "none.icc")) << r.why;
   }
+}
+
+TEST_F(Calibration, AFormulaIsShownAndExtractedAsItSays) {
+  // Red gamma 2.2 over 0 ... 1, green 1.8 over 0.1 ... 0.9, blue 1.0 over
+  // 0.05 ... 0.95, each as a 16.16 number.
+  const double f[9] = {2.2, 0.0, 1.0, 1.8, 0.1, 0.9, 1.0, 0.05, 0.95};
+  Bytes tag;
+  tag.sig("vcgt").u32(0).u32(1);
+  for (double v : f) tag.s15(v);
+  const std::vector<uint8_t> image =
+      MakeProfileImage({{"wtpt", Bytes().sig("XYZ ").u32(0).s15(0.9642).s15(1.0).s15(0.8249)}, {"vcgt", tag}}, 0x02100000);
+  WriteText(g_dir / "formula.icc", std::string(image.begin(), image.end()));
+
+  const Result shown = Sh(kTool + " show formula.icc --json");
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  const json v = json::parse(shown.out)["vcgt"];
+  EXPECT_EQ(v["form"], "formula");
+  const char* const names[3] = {"red", "green", "blue"};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(v[names[c]]["formula"]["gamma"].get<double>(), f[3 * c], 1e-4);
+    EXPECT_NEAR(v[names[c]]["effectiveGamma"].get<double>(), f[3 * c], 1e-4) << names[c];
+    EXPECT_NEAR(v[names[c]]["min"].get<double>(), f[3 * c + 1], 1e-4);
+    EXPECT_NEAR(v[names[c]]["max"].get<double>(), f[3 * c + 2], 1e-4);
+  }
+
+  ASSERT_TRUE(Ok(kTool + " calibration formula.icc -o formula.cal"));
+  const tool::Calibration ours = Cal("formula.cal");
+  ASSERT_EQ(ours.Entries(), 256u);
+  for (size_t c = 0; c < 3; ++c)
+    for (size_t i = 0; i < 256; ++i) {
+      const double x = double(i) / 255.0;
+      ASSERT_NEAR(ours.curves[c][i], f[3 * c + 1] + (f[3 * c + 2] - f[3 * c + 1]) * std::pow(x, f[3 * c]), 1e-4)
+          << c << " " << i;
+    }
+  // ArgyllCMS's iccdump reads the same formula. (Its iccvcgt -x is no
+  // oracle here: it extracts a formula as one wrong curve for all three.)
+  ASSERT_TRUE(Ok("iccdump -v3 -t vcgt formula.icc"));
+  const std::string dumped = ReadText(g_dir / "out.log");
+  const char* const parts[3] = {"gamma", "min", "max"};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) {
+      const std::string key = std::string(names[c]) + " " + parts[k];
+      const size_t at = dumped.find(key);
+      ASSERT_NE(at, std::string::npos) << key << " in\n" << dumped;
+      const double peer = std::atof(dumped.c_str() + dumped.find('=', at) + 1);
+      EXPECT_NEAR(v[names[c]]["formula"][parts[k]].get<double>(), peer, 1e-7) << key;
+    }
 }
 
 TEST_F(Calibration, WithoutAVcgtThereIsNoCalFile) {
