@@ -343,6 +343,48 @@ TESSO_API TessoError TessoV4CreateTaviProfile(int32_t* profile);
  * 256 entries, 0, 257, ..., 65535). */
 TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile);
 
+/* The forms of a 'vcgt' tag. A table holds 1 channel (serving all three)
+ * or 3 (red, green, blue) of 1 ... 65535 entries of 1 or 2 bytes over
+ * evenly spaced inputs (a one-entry table is constant); a formula gives per channel
+ * min + (max - min) * x^gamma. Any other content is the unknown form: kept
+ * and saved as it came, never evaluated. */
+typedef enum TessoVCGTForm TESSO_ENUM_BASE {
+  TessoVCGTFormTable = 0,
+  TessoVCGTFormFormula = 1,
+  TessoVCGTFormUnknown = 2
+} TessoVCGTForm;
+
+/* The readers: TessoErrorNoTag without a 'vcgt' tag, TessoErrorTagType
+ * when the tag under 'vcgt' has another type. */
+
+/* The form (a TessoVCGTForm), the channels (1 or 3 for a table, 3 for a
+ * formula), the entries per channel and the bytes per entry (1 or 2) of a
+ * table (0 for a formula). The unknown form gives 0 for all three counts.
+ * Each out may be null. */
+TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* form, uint32_t* channels, uint32_t* entries,
+                                         uint32_t* entrySize);
+/* Channel 0, 1 or 2 (red, green, blue; else TessoErrorIndex) at count
+ * (at least 1, else TessoErrorBadValue) evenly spaced inputs 0 ... 1 (one
+ * input, 0, for count 1), each output in 0.0 ... 1.0: a table by linear
+ * interpolation (with count equal to its entries, the entries themselves,
+ * as value / 255 or value / 65535), a formula as min + (max - min) * x^gamma
+ * clamped to 0 ... 1. The unknown form gives TessoErrorTagType. values:
+ * non-null, caller's array of count doubles. */
+TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t channel, int32_t count, double* values);
+/* The formula of channel 0, 1 or 2 (else TessoErrorIndex), as the tag
+ * holds it (s15Fixed16Number in single precision); TessoErrorTagType for a
+ * table or the unknown form. Each out may be null. */
+TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma, double* minimum,
+                                            double* maximum);
+/* Replaces any 'vcgt' tag by a table of three channels of entries (2 ...
+ * 65535, else TessoErrorBadValue) 16-bit values, value i of each channel the
+ * output at input i / (entries - 1): round(v * 65535). Every value must lie
+ * in 0.0 ... 1.0 (a NaN or one outside gives TessoErrorBadValue, and nothing
+ * changes). red, green, blue: non-null, caller's arrays of entries doubles,
+ * read-only. */
+TESSO_API TessoError TessoSetVCGTtagTable(int32_t profile, int32_t entries, const double* red, const double* green,
+                                          const double* blue);
+
 /* ---- Bradford chromatic adaptation to D50 ----
  * Stateless; no profile handle. */
 

@@ -495,7 +495,7 @@ TEST_F(Hostile, CommandLineMistakes) {
     int code;
     const char* message;  // in stderr, or in stdout for code 0
   } cases[] = {
-      {{"bogus"}, 2, "no subcommand 'bogus' (the subcommands: create, show, default"},
+      {{"bogus"}, 2, "no subcommand 'bogus' (the subcommands: create, show"},
       {{"--version", "bogus"}, 2, "no subcommand 'bogus'"},
       {{"create", input, "-o", Path("x.icc").string(), "--table-size", "1024"}, 2,
        "--table-size is for a .ti3 file"},

@@ -24,10 +24,17 @@ struct CreateOptions {
   bool blackInPrimariesGiven = false;
   bool blackInCurvesGiven = false;
   std::size_t tableSize = 0;  // --table-size for a .ti3 file (256, 1024); 0: not given, 256
+  // The 'vcgt': from this .cal file when given, else linear with
+  // noCalibration, else the calibration the measurement file carries.
+  std::string calibrationFile;
+  bool noCalibration = false;
 };
 
 int RunCreate(const CreateOptions& options);
-int RunShow(const std::string& path, bool asJson);
+// curves: the 'vcgt' values too (with asJson).
+int RunShow(const std::string& path, bool asJson, bool curves = false);
+// Writes the profile's 'vcgt' as an ArgyllCMS .cal file.
+int RunCalibration(const std::string& path, const std::string& output);
 // which: "v2" or "v4".
 int RunDefault(const std::string& which, const std::string& output);
 

@@ -3,6 +3,7 @@
 // tables go through the 10-bit record, step by step.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cgats.h"
@@ -11,6 +12,7 @@
 #include "measurements.h"
 #include "tessokit.h"
 #include "ti3.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
@@ -111,6 +113,7 @@ int RunCreate(const CreateOptions& o) {
   std::string text, why;
   if (!ReadInput(o.input, kMaxInputBytes, text, why)) return Fail(name + ": " + why);
   Measurements m;
+  std::optional<Calibration> calibration;
   CreateOptions options = o;
   try {
     if (IsCgatsInput(o.input, text)) {
@@ -120,19 +123,43 @@ int RunCreate(const CreateOptions& o) {
       CheckColours(m);
       options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
       options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(ParseCgats(text));
     } else {
       if (o.tableSize) {
         Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
         return 2;  // a usage error
       }
       m = ParseMeasurements(text);
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(text);
     }
   } catch (const InputError& e) {
     return Fail(name + ": " + e.what());
+  } catch (const CgatsError& e) {
+    return Fail(name + ": " + e.what());
+  }
+  if (!o.calibrationFile.empty()) {
+    if (!IsStdStream(o.output) && SameFile(o.calibrationFile, o.output))
+      return Fail(o.output + ": is the calibration file itself; give another output");
+    std::string cal;
+    if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why))
+      return Fail(InputName(o.calibrationFile) + ": " + why);
+    try {
+      calibration = ReadCalFile(cal);
+    } catch (const InputError& e) {
+      return Fail(InputName(o.calibrationFile) + ": " + e.what());
+    }
   }
   for (const std::string& w : m.warnings) Fail(name + ": warning: " + w);
   const int32_t h = Build(options, m, why);
   if (!h) return Fail(name + ": " + why);
+  if (calibration) {
+    // The calibration the measurements were taken through, as the card
+    // is to be loaded with it.
+    if (const TessoError e = SetCalibration(h, *calibration)) {
+      TessoClose(h);
+      return Fail(name + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
+    }
+  }
   const int rc = SaveProfile(h, o.output);
   TessoClose(h);
   return rc;

@@ -89,6 +89,12 @@ int main(int argc, char** argv) {
               "Lift the tone curves so that zero drive gives the measured black");
   createCmd->add_option("--table-size", create.tableSize, "Entries of each tone curve made from a .ti3 (default 256)")
       ->check(CLI::IsMember({256, 1024}));
+  CLI::Option* calibrationFile = createCmd->add_option(
+      "--calibration", create.calibrationFile,
+      "Take the video-card gamma table ('vcgt') from this ArgyllCMS .cal file instead of the measurement file");
+  createCmd->add_flag("--no-calibration", create.noCalibration,
+                      "Write a linear 'vcgt', whatever calibration the measurement file carries")
+      ->excludes(calibrationFile);
 
   std::string showPath;
   bool showJson = false;
@@ -96,6 +102,15 @@ int main(int argc, char** argv) {
       "show", "Shows a profile: header, tag table, descriptions and, for a display profile, its display data.");
   showCmd->add_option("PROFILE", showPath, "The ICC profile to show (- for standard input)")->required();
   showCmd->add_flag("--json", showJson, "Print JSON instead of text");
+  bool showCurves = false;
+  showCmd->add_flag("--curves", showCurves, "With --json: the values of the 'vcgt' curves too");
+
+  std::string calibrationPath, calibrationOutput;
+  CLI::App* calibrationCmd = app.add_subcommand(
+      "calibration", "Writes a profile's video-card gamma table ('vcgt') as an ArgyllCMS .cal file.");
+  calibrationCmd->add_option("PROFILE", calibrationPath, "The ICC profile")->required();
+  calibrationCmd->add_option("-o,--output", calibrationOutput, "The .cal file to write (an existing file is replaced)")
+      ->required();
 
   std::string which, defaultOutput;
   CLI::App* defaultCmd = app.add_subcommand(
@@ -142,7 +157,14 @@ int main(int argc, char** argv) {
       }
       return tool::RunCreate(create);
     }
-    if (*showCmd) return tool::RunShow(showPath, showJson);
+    if (*showCmd) {
+      if (showCurves && !showJson) {
+        std::fprintf(stderr, "tessokit: --curves goes with --json\n");
+        return kUsage;
+      }
+      return tool::RunShow(showPath, showJson, showCurves);
+    }
+    if (*calibrationCmd) return tool::RunCalibration(calibrationPath, calibrationOutput);
     return tool::RunDefault(which, defaultOutput);
   } catch (const std::exception& e) {  // out of memory
     return tool::Fail(e.what());

@@ -392,7 +392,7 @@ Measurements ParseMeasurements(const std::string& text) {
     throw InputError("not valid JSON: " + what);
   }
   const Node root{doc, ""};
-  root.ExpectObject({"whiteLuminance", "white", "black", "red", "green", "blue", "trc"});
+  root.ExpectObject({"whiteLuminance", "white", "black", "red", "green", "blue", "trc", "calibration"});
 
   Measurements m;
   if (root.Has("whiteLuminance")) {

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "files.h"
 #include "tessokit.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
@@ -363,7 +364,7 @@ class ShowInput {
 
 }  // namespace
 
-int RunShow(const std::string& path, bool asJson) {
+int RunShow(const std::string& path, bool asJson, bool curves) {
   const std::string name = InputName(path);
   ShowInput input;
   std::string why;
@@ -433,12 +434,15 @@ int RunShow(const std::string& path, bool asJson) {
   }
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
+  info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
   if (h) TessoClose(h);
 
   if (asJson)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";  // bad UTF-8: U+FFFD
-  else
+  else {
     PrintText(info);
+    PrintVcgt(info["vcgt"]);
+  }
   std::fflush(stdout);
   // What the summary could read is shown; a profile the library cannot
   // read whole is still a failure.
