@@ -45,10 +45,19 @@ bool CIccTagVcgt::Write(CIccIO* io) const {
   return false;
 }
 
-extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
-  return tesso::Guard([&] {
-    CIccProfile* p = tesso::FindProfile(profile);
+namespace tesso {
+
+TessoError SetLinearVcgt(ProfileTarget& target) {
+  return Guard([&] {
+    CIccProfile* p = target.Get();
     if (!p) return TessoErrorNoProfile;
-    return tesso::ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
+    return ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
   });
+}
+
+}  // namespace tesso
+
+extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
+  tesso::ProfileTarget target(profile);
+  return tesso::SetLinearVcgt(target);
 }

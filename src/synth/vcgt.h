@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "IccTag.h"
+#include "frame/registry.h"
+#include "tessokit.h"
 
 class CIccTagVcgt : public CIccTag {
  public:
@@ -29,3 +31,11 @@ class CIccTagVcgt : public CIccTag {
   // Channel-major: every red entry, then green, then blue.
   std::vector<icUInt16Number> m_table;
 };
+
+namespace tesso {
+
+// TessoSetVCGTTagLiner on the target's profile: replaces its 'vcgt' by the
+// linear table form.
+TessoError SetLinearVcgt(ProfileTarget& target);
+
+}  // namespace tesso
