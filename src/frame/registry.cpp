@@ -1,5 +1,6 @@
 #include "frame/registry.h"
 
+#include <cassert>
 #include <map>
 #include <utility>
 
@@ -33,6 +34,24 @@ Registry& TheRegistry() {
 // The process detaching the library closes every profile still open.
 __attribute__((destructor)) void CloseAllAtUnload() { CloseAllProfiles(); }
 
+// The profiles this thread holds locked. No call holds one while it looks
+// up or closes a profile (that would wait for itself), so debug builds
+// check it: a mistake fails at once instead of hanging.
+#ifndef NDEBUG
+thread_local int held = 0;
+#endif
+void Hold() {
+#ifndef NDEBUG
+  ++held;
+#endif
+}
+void Release() {
+#ifndef NDEBUG
+  --held;
+#endif
+}
+void CheckHoldsNone() { assert(held == 0 && "a profile is looked up or closed while one is held"); }
+
 // Waits for the call using the entry's profile, if any, and destroys it.
 void Destroy(RegisteredProfile& entry) {
   std::unique_ptr<CIccProfile> doomed;
@@ -51,6 +70,7 @@ ProfileRef::ProfileRef(ProfileRef&& other) noexcept
 
 ProfileRef& ProfileRef::operator=(ProfileRef&& other) noexcept {
   if (this != &other) {
+    if (lock_.owns_lock()) Release();
     lock_ = std::move(other.lock_);  // releases the lock held before, if any
     entry_ = std::move(other.entry_);
     profile_ = std::exchange(other.profile_, nullptr);
@@ -59,10 +79,14 @@ ProfileRef& ProfileRef::operator=(ProfileRef&& other) noexcept {
 }
 
 ProfileRef::~ProfileRef() {
-  if (lock_.owns_lock()) lock_.unlock();
+  if (lock_.owns_lock()) {
+    lock_.unlock();
+    Release();
+  }
 }
 
 ProfileRef FindProfile(int32_t handle) noexcept {
+  CheckHoldsNone();
   ProfileRef ref;
   {
     Registry& r = TheRegistry();
@@ -74,6 +98,7 @@ ProfileRef FindProfile(int32_t handle) noexcept {
   // Waits here, with the registry free, for a call in progress on the
   // profile.
   ref.lock_ = std::unique_lock<std::mutex>(ref.entry_->calls);
+  Hold();
   ref.profile_ = ref.entry_->profile.get();
   if (!ref.profile_) return ProfileRef();  // closed meanwhile
   return ref;
@@ -91,6 +116,7 @@ int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile) {
 }
 
 bool CloseProfile(int32_t handle) {
+  CheckHoldsNone();
   std::shared_ptr<RegisteredProfile> entry;
   {
     Registry& r = TheRegistry();
@@ -106,6 +132,7 @@ bool CloseProfile(int32_t handle) {
 }
 
 void CloseAllProfiles() {
+  CheckHoldsNone();
   std::map<int32_t, std::shared_ptr<RegisteredProfile>> doomed;
   {
     Registry& r = TheRegistry();
