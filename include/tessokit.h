@@ -5,7 +5,15 @@
  * an integer handle, and offers a flat C interface to create, open, edit,
  * summarise and save them. Almost every function returns a TessoError.
  *
- * Threads: the library holds no locks; call it from one thread at a time.
+ * Threads: any function may be called from any thread. Calls on different
+ * profiles run at the same time; calls on the same profile take turns (each
+ * profile has a lock, held for one call). TessoClose and TessoAllClose wait
+ * for a call in progress on the profile before destroying it; a call that
+ * comes after gives TessoErrorNoProfile. A handle issued after TessoAllClose
+ * may name a new profile, so a host that closes all while other threads
+ * still use old handles must order that itself. The profile summary
+ * (TessoSummary*) and the Bradford functions hold no lock; one summary may
+ * be read by many threads at once, and released by one when all are done.
  * Ownership: the library owns every open profile; the caller owns every
  * buffer and record it passes in.
  */
@@ -72,8 +80,11 @@ TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t le
  * for a new one, the number of bytes written after a save or TessoGetBytes,
  * the number needed after TessoGetBytes gave TessoErrorBufferSize. */
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size);
+/* Closes the profile once a call in progress on it, on another thread, has
+ * returned; the handle is dead at once. */
 TESSO_API TessoError TessoClose(int32_t profile);
-/* Closes every open profile and restarts the handle numbering at 1. */
+/* Closes every open profile (each once a call in progress on it has
+ * returned) and restarts the handle numbering at 1. */
 TESSO_API TessoError TessoAllClose(void);
 
 /* ---- Header fields ----

@@ -18,14 +18,15 @@
 
 using tesso::FindProfile;
 using tesso::Guard;
+using tesso::ProfileRef;
 
 namespace {
 
-// A fresh profile with the default header, registered; 0 if no handle is left.
-int32_t RegisterNewProfile() {
+// A fresh profile with the default header.
+std::unique_ptr<CIccProfile> NewProfile() {
   auto profile = std::make_unique<CIccProfile>();
   profile->InitHeader();
-  return tesso::RegisterProfile(std::move(profile));
+  return profile;
 }
 
 // The permission bits a newly created file gets: 0666 less the umask, read
@@ -204,7 +205,7 @@ TESSO_API uint32_t TessoLibVersion(void) { return 0x01030001u; }
 TESSO_API TessoError TessoCreate(int32_t* profile) {
   if (!profile) return TessoErrorFailed;
   return Guard([&] {
-    int32_t h = RegisterNewProfile();
+    int32_t h = tesso::RegisterProfile(NewProfile());
     if (!h) return TessoErrorFailed;
     *profile = h;
     return TessoErrorNone;
@@ -228,20 +229,26 @@ TESSO_API TessoError TessoOpen(const char* path, int32_t* profile) {
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile) {
   if (!profile) return TessoErrorFailed;
   return Guard([&] {
-    int32_t h = RegisterNewProfile();
+    // The profile is read before it is registered, so no other thread can
+    // reach it half read; it is registered whether or not the read succeeds.
+    auto p = NewProfile();
+    bool read = false;
+    if (bytes) {
+      CIccMemIO io;
+      io.Attach(bytes, length);
+      read = p->Read(&io);
+    }
+    int32_t h = tesso::RegisterProfile(std::move(p));
     if (!h) return TessoErrorFailed;
     *profile = h;
-    if (!bytes) return TessoErrorFailed;
-    CIccMemIO io;
-    io.Attach(bytes, length);
-    return FindProfile(h)->Read(&io) ? TessoErrorNone : TessoErrorFailed;
+    return read ? TessoErrorNone : TessoErrorFailed;
   });
 }
 
 TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
   if (!path) return TessoErrorFailed;
   return Guard([&] {
-    CIccProfile* p = FindProfile(profile);
+    ProfileRef p = FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
     return SaveProfile(*p, path) ? TessoErrorNone : TessoErrorFailed;
   });
@@ -249,7 +256,7 @@ TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
 
 TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t length) {
   return Guard([&] {
-    CIccProfile* p = FindProfile(profile);
+    ProfileRef p = FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
     if (!buffer) return TessoErrorFailed;
     CIccMemIO io;
@@ -261,7 +268,7 @@ TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t le
 
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size) {
   if (!size) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   *size = p->m_Header.size;
   return TessoErrorNone;

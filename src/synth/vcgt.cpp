@@ -16,8 +16,9 @@ constexpr icTagSignature kSigVcgt = icSig("vcgt");
 
 // The profile's 'vcgt' tag, or the error that stops a reader: no profile,
 // no tag, another tag type.
-TessoError FindVcgt(int32_t handle, const CIccTagVcgt*& out) {
-  const CIccProfile* p = tesso::FindProfile(handle);
+// The profile stays locked in p while the tag is used.
+TessoError FindVcgt(int32_t handle, tesso::ProfileRef& p, const CIccTagVcgt*& out) {
+  p = tesso::FindProfile(handle);
   if (!p) return TessoErrorNoProfile;
   const CIccTag* tag = p->FindTag(kSigVcgt);
   if (!tag) return TessoErrorNoTag;
@@ -43,19 +44,29 @@ bool Entry16(double v, icUInt16Number& out) {
 
 }  // namespace
 
-extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
-  return tesso::Guard([&] {
-    CIccProfile* p = tesso::FindProfile(profile);
+namespace tesso {
+
+TessoError SetLinearVcgt(ProfileTarget& target) {
+  return Guard([&] {
+    CIccProfile* p = target.Get();
     if (!p) return TessoErrorNoProfile;
-    return tesso::ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
+    return ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
   });
+}
+
+}  // namespace tesso
+
+extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
+  tesso::ProfileTarget target(profile);
+  return tesso::SetLinearVcgt(target);
 }
 
 extern "C" TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* form, uint32_t* channels,
                                                     uint32_t* entries, uint32_t* entrySize) {
   return tesso::Guard([&] {
+    tesso::ProfileRef p;
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, tag)) return e;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
     const IccVcgtContent::Form f = tag->GetForm();
     const bool table = f == IccVcgtContent::Form::Table;
     if (form) *form = FormCode(f);
@@ -70,8 +81,9 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t 
                                                        double* values) {
   if (!values) return TessoErrorFailed;
   return tesso::Guard([&] {
+    tesso::ProfileRef p;
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, tag)) return e;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
     if (tag->GetForm() == IccVcgtContent::Form::Unknown) return TessoErrorTagType;
     if (count < 1) return TessoErrorBadValue;
     if (channel < 0 || channel > 2) return TessoErrorIndex;
@@ -82,8 +94,9 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t 
 extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma,
                                                        double* minimum, double* maximum) {
   return tesso::Guard([&] {
+    tesso::ProfileRef p;
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, tag)) return e;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
     if (tag->GetForm() != IccVcgtContent::Form::Formula) return TessoErrorTagType;
     if (channel < 0 || channel > 2) return TessoErrorIndex;
     if (gamma) *gamma = tag->m_formula[3 * channel];
@@ -97,7 +110,7 @@ extern "C" TESSO_API TessoError TessoSetVCGTtagTable(int32_t profile, int32_t en
                                                      const double* green, const double* blue) {
   if (!red || !green || !blue) return TessoErrorFailed;
   return tesso::Guard([&] {
-    CIccProfile* p = tesso::FindProfile(profile);
+    tesso::ProfileRef p = tesso::FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
     if (entries < 2 || size_t(entries) > CIccTagVcgt::kMaxEntries) return TessoErrorBadValue;
     const size_t n = size_t(entries);

@@ -2,3 +2,13 @@
 #pragma once
 
 #include "IccTagVcgt.h"
+#include "frame/registry.h"
+#include "tessokit.h"
+
+namespace tesso {
+
+// TessoSetVCGTTagLiner on the target's profile: replaces its 'vcgt' by the
+// linear table form.
+TessoError SetLinearVcgt(ProfileTarget& target);
+
+}  // namespace tesso
