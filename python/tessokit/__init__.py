@@ -61,6 +61,16 @@ def create_display_profile(
     )
 
 
+def load_measurements(text: str | bytes) -> Any:
+    """A measurement document from JSON text, read as ``tessokit create``
+    reads a file: a member given twice in one object, nesting deeper than
+    64 levels, NaN and Infinity raise :class:`MeasurementError`. Pass the
+    result to :func:`create_display_profile`."""
+    from ._measurements import load
+
+    return load(text)
+
+
 def show(path: PathLike) -> dict[str, Any]:
     """The object ``tessokit show --json`` prints for a profile file."""
     from ._show import show as _show
@@ -75,6 +85,7 @@ __all__ = [
     "SummaryTag",
     "summary",
     "create_display_profile",
+    "load_measurements",
     "show",
     "library_version",
     "sig_to_str",

@@ -21,6 +21,7 @@ if TYPE_CHECKING:
 
 from . import _lib
 from ._errors import TessoError
+from ._measurements import parametric, pow_c
 from ._profile import OpenSummary, Profile
 
 if TYPE_CHECKING:
@@ -119,52 +120,18 @@ def _records(s: c_void_p, count: Any, get: Any) -> tuple[list[dict[str, Any]], i
 # ---- Display data ----
 
 
-def _pow(x: float, y: float) -> float:
-    """C's pow: NaN or infinity where Python raises."""
-    try:
-        return math.pow(x, y)
-    except ValueError:
-        return math.nan
-    except OverflowError:
-        return math.inf
-
-
-def _div(a: float, b: float) -> float:
-    """IEEE division, as C divides."""
-    if b == 0.0:
-        if a == 0.0 or math.isnan(a):
-            return math.nan
-        return math.copysign(math.inf, a) * math.copysign(1.0, b)
-    return a / b
-
-
-def _parametric(kind: int, p: list[float], x: float) -> float:
-    g, a, b, c, d, e, f = p
-    if kind == 0:
-        return _pow(x, g)
-    if kind == 1:
-        return _pow(a * x + b, g) if x >= _div(-b, a) else 0.0
-    if kind == 2:
-        return _pow(a * x + b, g) + c if x >= _div(-b, a) else c
-    if kind == 3:
-        return _pow(a * x + b, g) if x >= d else c * x
-    if kind == 4:
-        return _pow(a * x + b, g) + e if x >= d else c * x + f
-    return math.nan
-
-
 def _evaluate(t: Any, x: float) -> float:
     """The curve's output at x (tables interpolated linearly)."""
     if t.type == TRC_GAMMA:
-        return _pow(x, t.gamma)
+        return pow_c(x, t.gamma)
     if t.type == TRC_TABLE:
         n = len(t.table)
         pos = x * float(n - 1)
         i = min(int(pos), n - 2)
         lo, hi = float(t.table[i]), float(t.table[i + 1])
         return lo + (pos - float(i)) * (hi - lo)
-    if t.type == 3:
-        return _parametric(t.function_type, t.params, x)
+    if t.type == 3 and 0 <= t.function_type <= 4:
+        return parametric(t.function_type, list(t.params), x)
     return math.nan
 
 
