@@ -72,7 +72,10 @@ def load_measurements(text: str | bytes) -> Any:
 
 
 def show(path: PathLike) -> dict[str, Any]:
-    """The object ``tessokit show --json`` prints for a profile file."""
+    """The object ``tessokit show --json`` prints for a profile file ("-":
+    standard input); ``"opened": False`` marks a profile the library cannot
+    open whole. A file the tool cannot show raises ``ShowError`` (an
+    ``Exception``) with the tool's message."""
     from ._show import show as _show
 
     return _show(path)
