@@ -439,8 +439,13 @@ def _check_depth(document: Any) -> None:
         if isinstance(value, (dict, list, tuple)):
             if len(frames) >= MAX_DEPTH:
                 raise _too_deep(frames)
+            if not isinstance(value, dict) and not any(issubclass(t, _CONTAINERS) for t in set(map(type, value))):
+                continue  # an array of plain values, passed over at once
             frames.append(_Frame(not isinstance(value, dict)))
             members.append(iter(_items(value)))
+
+
+_CONTAINERS = (dict, list, tuple)
 
 
 def _items(container: Any) -> Iterable[tuple[Any, Any]]:
@@ -448,8 +453,9 @@ def _items(container: Any) -> Iterable[tuple[Any, Any]]:
 
 
 # The tokens of JSON text that give its structure: strings (member names
-# among them) and punctuation; numbers and literals are passed over.
-_TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|[\[\]{},:]', re.S)
+# among them), brackets and colons, and the runs between them (of numbers,
+# literals, commas and white space).
+_TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|[\[\]{}:]|[^"\[\]{}:]+', re.S)
 
 
 def _check_text(text: str) -> None:
@@ -459,30 +465,34 @@ def _check_text(text: str) -> None:
     string: str | None = None
     for token in _TOKEN.finditer(text):
         t = token.group()
-        if t[0] == '"':
+        c = t[0]
+        if c == '"':
             string = t
-            continue
-        if t in "[{":
+        elif c in "[{":
             if len(frames) >= MAX_DEPTH:
                 raise _too_deep(frames)
-            frames.append(_Frame(t == "["))
-        elif t in "]}":
+            frames.append(_Frame(c == "["))
+            string = None
+        elif c in "]}":
             if not frames:
                 return
             frames.pop()
-        elif t == ",":
+            string = None
+        elif c == ":":
+            if frames and not frames[-1].array and string is not None:  # a member name
+                f = frames[-1]
+                try:
+                    f.key = json.loads(string)
+                except ValueError:  # not JSON after all: the parser says what is wrong
+                    return
+                if f.key in f.keys:
+                    raise MeasurementError(_FUNCTION, f"{_path(frames)}: given twice")
+                f.keys.add(f.key)
+            string = None
+        elif "," in t:  # a run between tokens: its commas part the values
             if frames and frames[-1].array:
-                frames[-1].index += 1
-        elif frames and not frames[-1].array and string is not None:  # a member name and its ':'
-            f = frames[-1]
-            try:
-                f.key = json.loads(string)
-            except ValueError:  # not JSON after all: the parser says what is wrong
-                return
-            if f.key in f.keys:
-                raise MeasurementError(_FUNCTION, f"{_path(frames)}: given twice")
-            f.keys.add(f.key)
-        string = None
+                frames[-1].index += t.count(",")
+            string = None
 
 
 def _not_a_constant(name: str) -> Any:

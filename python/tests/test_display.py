@@ -190,6 +190,8 @@ TEXTS = [
     ("top-level member twice", EXAMPLE_TEXT.replace('"black":', '"white": {"X": 1, "Y": 1, "Z": 1}, "black":', 1)),
     ("comment twice", '{"_c": 1, "_c": 2}'),
     ("member twice in an array", '{"_c": [0, {"a": 1, "b": {"c": 1, "c": 2}}]}'),
+    ("after strings that hold commas and brackets", '{"_c": ["a,b", "[{\\"", {"k": 1, "k" : 2}]}'),
+    ("an escaped name twice", '{"_\\"q\\u00e9": 1,\n "_\\"q\\u00e9"\t: 2}'),
     ("64 levels then 65", '{"_ok": ' + deep(63) + ', "_deep": [0, 1, {"x": ' + deep(63) + "}]}"),
     ("100,000 levels", '{"_deep": ' + deep(100_000) + "}"),
     ("top-level array too deep", deep(65)),
