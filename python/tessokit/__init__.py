@@ -61,8 +61,21 @@ def create_display_profile(
     )
 
 
+def load_measurements(text: str | bytes) -> Any:
+    """A measurement document from JSON text, read as ``tessokit create``
+    reads a file: a member given twice in one object, nesting deeper than
+    64 levels, NaN and Infinity raise :class:`MeasurementError`. Pass the
+    result to :func:`create_display_profile`."""
+    from ._measurements import load
+
+    return load(text)
+
+
 def show(path: PathLike) -> dict[str, Any]:
-    """The object ``tessokit show --json`` prints for a profile file."""
+    """The object ``tessokit show --json`` prints for a profile file ("-":
+    standard input); ``"opened": False`` marks a profile the library cannot
+    open whole. A file the tool cannot show raises ``ShowError`` (an
+    ``Exception``) with the tool's message."""
     from ._show import show as _show
 
     return _show(path)
@@ -75,6 +88,7 @@ __all__ = [
     "SummaryTag",
     "summary",
     "create_display_profile",
+    "load_measurements",
     "show",
     "library_version",
     "sig_to_str",

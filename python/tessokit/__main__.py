@@ -6,7 +6,7 @@ import argparse
 import json
 import sys
 
-from ._show import ShowError, show
+from ._show import ShowError, not_whole, show
 
 
 def _line(message: str) -> str:
@@ -18,7 +18,7 @@ def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="python -m tessokit", description="TessoKit from Python.")
     commands = parser.add_subparsers(dest="command", required=True)
     p = commands.add_parser("show", help="what a profile holds, as one JSON object (as tessokit show --json)")
-    p.add_argument("profile", help="an ICC profile file")
+    p.add_argument("profile", help='an ICC profile file; "-" reads standard input')
     p.add_argument("--json", action="store_true", help="accepted for the tool's sake; the output is always JSON")
     args = parser.parse_args(argv)
     try:
@@ -27,6 +27,13 @@ def main(argv: list[str] | None = None) -> int:
         print(f"tessokit: {_line(str(e))}", file=sys.stderr)
         return 1
     sys.stdout.write(json.dumps(info, indent=2, ensure_ascii=False) + "\n")
+    sys.stdout.flush()
+    # What the summary could read is shown; a profile the library cannot
+    # read whole is still a failure.
+    failure = not_whole(info)
+    if failure is not None:
+        print(f"tessokit: {_line(failure)}", file=sys.stderr)
+        return 1
     return 0
 
 

@@ -5,17 +5,24 @@ a member the tool gains is one more function there."""
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
+import itertools
 import math
 import os
-from ctypes import byref, c_uint32, c_void_p
+import re
+import stat
+import sys
+import tempfile
+from ctypes import byref, c_uint16, c_uint32, c_void_p
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Callable
+    from typing import Any, Callable, Iterator
 
 from . import _lib
 from ._errors import TessoError
-from ._profile import OpenSummary, Profile, summary_records
+from ._measurements import parametric, pow_c
+from ._profile import OpenSummary, Profile
 
 if TYPE_CHECKING:
     from ._profile import PathLike
@@ -70,62 +77,61 @@ def _code(code: int) -> str:
     return _text(_L.TessoUINT16ToStr(code, buf))
 
 
-def _records(s: c_void_p, count: Any, get: Any) -> list[dict[str, Any]]:
-    return [
-        {"language": _code(la), "country": _code(co), "text": _text(t)}
-        for la, co, t in summary_records(s, count, get)
-    ]
+# What show prints of a profile's texts stays within a fixed multiple of
+# the file, however many records share one long string: the first records
+# of each list, the first characters of each text, and how many more.
+MAX_RECORDS = 16
+MAX_CHARACTERS = 1000
+# The bytes inside a UTF-8 character, and where one begins.
+_CONTINUATION = bytes(range(0x80, 0xC0))
+_CHARACTER_START = re.compile(b"[^\x80-\xbf]")
+
+
+def _text_record(language: str | None, country: str | None, raw: bytes) -> dict[str, Any]:
+    """A text record, its text cut to MAX_CHARACTERS UTF-8 characters with
+    "textOmitted" saying how many were left out."""
+    characters = len(raw.translate(None, _CONTINUATION))
+    cut = len(raw)
+    if characters > MAX_CHARACTERS:
+        cut = next(itertools.islice(_CHARACTER_START.finditer(raw), MAX_CHARACTERS, None)).start()
+    r: dict[str, Any] = {"language": language, "country": country, "text": _text(raw[:cut])}
+    if characters > MAX_CHARACTERS:
+        r["textOmitted"] = characters - MAX_CHARACTERS
+    return r
+
+
+def _records(s: c_void_p, count: Any, get: Any) -> tuple[list[dict[str, Any]], int]:
+    """The first MAX_RECORDS readable records of a localized list, and how
+    many records were not looked at."""
+    records: list[dict[str, Any]] = []
+    language, country, size = c_uint16(0), c_uint16(0), c_uint32(0)
+    n = int(count(s))
+    i = 0
+    while i < n and len(records) < MAX_RECORDS:
+        size.value = 0
+        if get(s, i, byref(language), byref(country), None, byref(size)) == 0 and size.value:
+            buf = ctypes.create_string_buffer(size.value)
+            if get(s, i, byref(language), byref(country), buf, byref(size)) == 0:
+                records.append(_text_record(_code(language.value), _code(country.value), buf.value))
+        i += 1
+    return records, n - i
 
 
 # ---- Display data ----
 
 
-def _pow(x: float, y: float) -> float:
-    """C's pow: NaN or infinity where Python raises."""
-    try:
-        return math.pow(x, y)
-    except ValueError:
-        return math.nan
-    except OverflowError:
-        return math.inf
-
-
-def _div(a: float, b: float) -> float:
-    """IEEE division, as C divides."""
-    if b == 0.0:
-        if a == 0.0 or math.isnan(a):
-            return math.nan
-        return math.copysign(math.inf, a) * math.copysign(1.0, b)
-    return a / b
-
-
-def _parametric(kind: int, p: list[float], x: float) -> float:
-    g, a, b, c, d, e, f = p
-    if kind == 0:
-        return _pow(x, g)
-    if kind == 1:
-        return _pow(a * x + b, g) if x >= _div(-b, a) else 0.0
-    if kind == 2:
-        return _pow(a * x + b, g) + c if x >= _div(-b, a) else c
-    if kind == 3:
-        return _pow(a * x + b, g) if x >= d else c * x
-    if kind == 4:
-        return _pow(a * x + b, g) + e if x >= d else c * x + f
-    return math.nan
-
-
 def _evaluate(t: Any, x: float) -> float:
     """The curve's output at x (tables interpolated linearly)."""
     if t.type == TRC_GAMMA:
-        return _pow(x, t.gamma)
+        return pow_c(x, t.gamma)
     if t.type == TRC_TABLE:
         n = len(t.table)
         pos = x * float(n - 1)
         i = min(int(pos), n - 2)
         lo, hi = float(t.table[i]), float(t.table[i + 1])
         return lo + (pos - float(i)) * (hi - lo)
-    if t.type == 3:
-        return _parametric(t.function_type, t.params, x)
+    if t.type == 3 and 0 <= t.function_type <= 4:
+        return parametric(t.function_type, list(t.params), x)
     return math.nan
 
 
@@ -200,22 +206,25 @@ def _display_data(profile: Profile, header: SummaryHeader) -> dict[str, Any] | N
 
 
 class _Context:
-    """What the members are made from: the summary, and the profile opened
-    by the library (None when it cannot open the file)."""
+    """What the members are made from: the summary, the size of the file it
+    was read from, and the profile opened by the library (None when it
+    cannot open the file)."""
 
-    def __init__(self, path: str, s: c_void_p, profile: Profile | None) -> None:
-        self.path = path
+    def __init__(self, name: str, s: c_void_p, file_size: int, profile: Profile | None) -> None:
+        self.name = name
         self.summary = s
         self.header: SummaryHeader = _L.TessoSummaryGetHeader(s)
+        self.file_size = file_size
         self.profile = profile
-
-
-def _file(c: _Context) -> Any:
-    return c.path
-
-
-def _size(c: _Context) -> Any:
-    return c.header.size
+        # The version 2 text as one record without language, then the
+        # records of a multi-localized description.
+        self.description: list[dict[str, Any]] = []
+        v2 = _L.TessoSummaryGetV2Desc(s)
+        if v2 is not None:
+            self.description.append(_text_record(None, None, v2))
+        v4, self.description_omitted = _records(s, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex)
+        self.description += v4
+        self.dscm, self.dscm_omitted = _records(s, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex)
 
 
 def _header(c: _Context) -> Any:
@@ -234,21 +243,6 @@ def _header(c: _Context) -> Any:
         "model": _sig_json(hd.model),
         "renderingIntent": _INTENT_NAMES[hd.renderingIntent] if hd.renderingIntent < 4 else "unknown",
     }
-
-
-def _description(c: _Context) -> Any:
-    """The version 2 text as one record without language, then the records
-    of a multi-localized description."""
-    records: list[dict[str, Any]] = []
-    v2 = _L.TessoSummaryGetV2Desc(c.summary)
-    if v2 is not None:
-        records.append({"language": None, "country": None, "text": _text(v2)})
-    records += _records(c.summary, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex)
-    return records
-
-
-def _dscm(c: _Context) -> Any:
-    return _records(c.summary, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex)
 
 
 def _tags(c: _Context) -> Any:
@@ -282,6 +276,7 @@ def _tags(c: _Context) -> Any:
                 "typeName": None if kind is None else _text(_L.TessoGetTagTypeStr(kind, type_name)),
                 "offset": e.offset,
                 "size": e.size,
+                "readable": e.offset + e.size <= c.file_size,
             }
         )
     return tags
@@ -293,11 +288,15 @@ def _display(c: _Context) -> Any:
 
 # The members of the tool's JSON object, in its order.
 MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
-    ("file", _file),
-    ("size", _size),
+    ("file", lambda c: c.name),
+    ("size", lambda c: c.header.size),
+    ("fileSize", lambda c: c.file_size),
     ("header", _header),
-    ("description", _description),
-    ("dscm", _dscm),
+    ("description", lambda c: c.description),
+    ("descriptionOmitted", lambda c: c.description_omitted),
+    ("dscmOmitted", lambda c: c.dscm_omitted),
+    ("dscm", lambda c: c.dscm),
+    ("opened", lambda c: c.profile is not None),
     ("tags", _tags),
     ("display", _display),
 )
@@ -314,33 +313,119 @@ def _finite(v: Any) -> Any:
     return v
 
 
-def show(path: PathLike) -> dict[str, Any]:
-    """The object that `tessokit show --json PATH` prints, as a dict.
-    Raises ShowError with the tool's message for a file it cannot read."""
-    name = os.fsdecode(path)
-    if os.path.isdir(path):
-        raise ShowError(f"{name}: is a folder, not a file")
+# The most a profile read from a pipe or a device may hold.
+MAX_INPUT_BYTES = 16 << 20
+
+
+def _reason(e: OSError) -> str:
+    """The system's reason for a failed call, lower case as the tool says it."""
+    s = os.strerror(e.errno) if e.errno else str(e)
+    if s[:1].isupper() and not s[1:2].isupper():
+        s = s[0].lower() + s[1:]
+    return s
+
+
+def _read_input(path: PathLike) -> bytes:
+    """The whole of a file that is not a regular one ("-": standard input),
+    read to its end, not by a size it claims, and at most MAX_INPUT_BYTES
+    (an endless input such as /dev/zero stops there)."""
     try:
-        with open(path, "rb"):
-            pass
-    except OSError:
-        raise ShowError(f"{name}: cannot open the file") from None
+        fd = sys.stdin.fileno() if path == "-" else os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    except OSError as e:
+        raise ShowError(f"cannot open the file: {_reason(e)}") from None
     try:
-        opened = OpenSummary(path)
-        s = opened.__enter__()
-    except TessoError:
-        raise ShowError(f"{name}: not an ICC profile (or a damaged one)") from None
-    try:
-        try:
-            profile: Profile | None = Profile.open(path)
-        except TessoError:
-            profile = None
-        try:
-            context = _Context(name, s, profile)
-            info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
-            return info
-        finally:
-            if profile is not None:
-                profile.close()
+        if stat.S_ISDIR(os.fstat(fd).st_mode):
+            raise ShowError("is a folder, not a file")
+        chunks: list[bytes] = []
+        total = 0
+        while True:
+            try:
+                chunk = os.read(fd, 64 << 10)
+            except OSError as e:
+                raise ShowError(f"cannot read the file: {_reason(e)}") from None
+            if not chunk:
+                return b"".join(chunks)
+            total += len(chunk)
+            if total > MAX_INPUT_BYTES:
+                raise ShowError(f"holds more than the {MAX_INPUT_BYTES >> 20} MiB an input may hold")
+            chunks.append(chunk)
     finally:
-        opened.__exit__(None, None, None)
+        if path != "-":
+            os.close(fd)
+
+
+@contextlib.contextmanager
+def _readable_path(path: PathLike) -> Iterator[tuple[str, int]]:
+    """A path the summary and the library can read, and its size: the one
+    given for a regular file; for standard input, a pipe or a device, a
+    temporary copy of what it holds, removed afterwards."""
+    if path != "-":
+        try:
+            st = os.stat(path)
+        except OSError:
+            st = None
+        if st is not None and stat.S_ISREG(st.st_mode):
+            try:
+                with open(path, "rb"):
+                    pass
+            except OSError as e:
+                raise ShowError(f"cannot open the file: {_reason(e)}") from None
+            yield os.fsdecode(path), st.st_size
+            return
+    data = _read_input(path)
+    fd, temp = tempfile.mkstemp(prefix="tessokit-show-")
+    try:
+        try:
+            with os.fdopen(fd, "wb") as f:
+                f.write(data)
+        except OSError as e:
+            raise ShowError(f"cannot make a temporary copy: {_reason(e)}") from None
+        yield temp, len(data)
+    finally:
+        os.remove(temp)
+
+
+def show(path: PathLike) -> dict[str, Any]:
+    """The object that `tessokit show --json PATH` prints, as a dict ("-"
+    reads standard input). Raises ShowError with the tool's message for a
+    file it cannot read. A profile the summary reads but the library cannot
+    open whole gives "opened": false (the tool then exits 1, see
+    :func:`not_whole`)."""
+    name = input_name(path)
+    try:
+        with _readable_path(path) as (readable, size):
+            try:
+                opened = OpenSummary(readable)
+                s = opened.__enter__()
+            except TessoError:
+                raise ShowError("not an ICC profile (or a damaged one)") from None
+            try:
+                try:
+                    profile: Profile | None = Profile.open(readable)
+                except TessoError:
+                    profile = None
+                try:
+                    context = _Context(name, s, size, profile)
+                    info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
+                    return info
+                finally:
+                    if profile is not None:
+                        profile.close()
+            finally:
+                opened.__exit__(None, None, None)
+    except ShowError as e:
+        raise ShowError(f"{name}: {e}") from None
+
+
+def input_name(path: PathLike) -> str:
+    """How a path names a file in messages: "-" is "(standard input)"."""
+    return "(standard input)" if path == "-" else os.fsdecode(path)
+
+
+def not_whole(info: dict[str, Any]) -> str | None:
+    """The tool's message for a profile the library cannot read whole (what
+    the summary read is still shown); None when it opened."""
+    if info["opened"]:
+        return None
+    cut = " (the file is cut short)" if info["fileSize"] < info["size"] else ""
+    return f"{info['file']}: the library cannot read this profile whole{cut}"

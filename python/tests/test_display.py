@@ -7,13 +7,14 @@ import copy
 import json
 import math
 import pathlib
+import re
 import subprocess
 from typing import Any
 
 import pytest
 
 import tessokit
-from conftest import EXAMPLE
+from conftest import EXAMPLE, ROOT
 
 
 def example() -> dict[str, Any]:
@@ -71,7 +72,7 @@ CASES = [
         variant(
             whiteLuminance=None,
             red={"X": 41.2, "Y": 21.3, "Z": 1.9, "_note": "comment"},
-            trc__red={"parametric": {"type": 4, "params": [2.4, 0.947867, 0.052133, 0.077399, 0.04045, 0.001, 0.002]}},
+            trc__red={"parametric": {"type": 4, "params": [2.4, 0.94, 0.05, 0.07, 0.04045, 0.001, 0.001]}},
             trc__blue={"gamma": 1.8},
         ),
         {"icc_version": 2.2, "black_in_curves": True},
@@ -135,6 +136,28 @@ BAD = [
     ("table lengths differ", variant(trc__red={"table": table(256, 2.2)}, trc__blue={"table": table(1024, 2.2)})),
     ("luminance zero", variant(whiteLuminance=0)),
     ("trc not an object", variant(trc=[1])),
+    # Values a profile cannot hold, or that make no sense as a display.
+    ("luminance beyond 'lumi'", variant(whiteLuminance=1e300)),
+    ("X beyond an XYZ number", variant(white={"X": 1e300, "Y": 1e300, "Z": 1e300})),
+    ("X from x, y beyond an XYZ number", variant(red={"x": 0.64, "y": 0.33, "Y": 40000})),
+    ("black beyond an XYZ number", variant(black={"X": 0.1, "Y": 0.1, "Z": 40000.0})),
+    ("white outside the spectral locus", variant(white={"X": 500, "Y": 1, "Z": 500})),
+    ("white outside the primaries", variant(white={"x": 0.7, "y": 0.29, "Y": 120})),
+    ("white on a primary's edge", variant(white={"x": 0.3, "y": 0.6, "Y": 120}, green={"x": 0.3, "y": 0.6, "Y": 85})),
+    ("decreasing table", variant(trc__green={"table": [i / 255 for i in range(200)] + [0.5] * 56})),
+    ("all-zero table", variant(trc__green={"table": [0.0] * 256})),
+    ("negative gamma as parametric", variant(trc__blue={"parametric": {"type": 0, "params": [-2.2]}})),
+    ("parametric g zero", variant(trc__blue={"parametric": {"type": 3, "params": [0, 1, 0, 0, 0]}})),
+    ("type 1 with a = 0", variant(trc__blue={"parametric": {"type": 1, "params": [2.2, 0.0, 0.5]}})),
+    ("type 3 falling", variant(trc__blue={"parametric": {"type": 3, "params": [1.0, -1.0, 1.0, 0.0, 0.0]}})),
+    (
+        "type 4 falls at its threshold",
+        variant(trc__blue={"parametric": {"type": 4, "params": [2.4, 0.947867, 0.052133, 0.077399, 0.04045, 0.001, 0.002]}}),
+    ),
+    ("type 3 ends above 1", variant(trc__blue={"parametric": {"type": 3, "params": [1.0, 2.0, 0.0, 0.0, 0.0]}})),
+    ("type 2 ends at 0", variant(trc__blue={"parametric": {"type": 2, "params": [1.0, 1.0, -1.0, 0.0]}})),
+    ("type 3 not finite", variant(trc__blue={"parametric": {"type": 3, "params": [0.5, 1.0, -0.5, 0.0, 0.0]}})),
+    ("deep nesting in a comment", dict(example(), _deep=[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])),
 ]
 
 
@@ -154,6 +177,79 @@ def test_refused_as_the_tool_refuses(name: str, doc: Any, tool: pathlib.Path, tm
     ours = str(e.value).removeprefix("create_display_profile: ")
     assert ours.split(": ")[0] == theirs.split(": ")[0]
     assert ours == theirs
+
+
+def deep(levels: int, inner: str = "0") -> str:
+    return "[" * levels + inner + "]" * levels
+
+
+EXAMPLE_TEXT = EXAMPLE.read_text()
+# JSON texts the tool refuses while it parses them, and load_measurements alike.
+TEXTS = [
+    ("member twice", EXAMPLE_TEXT.replace('"white": {', '"white": {"X": 1, ', 1)),
+    ("top-level member twice", EXAMPLE_TEXT.replace('"black":', '"white": {"X": 1, "Y": 1, "Z": 1}, "black":', 1)),
+    ("comment twice", '{"_c": 1, "_c": 2}'),
+    ("member twice in an array", '{"_c": [0, {"a": 1, "b": {"c": 1, "c": 2}}]}'),
+    ("after strings that hold commas and brackets", '{"_c": ["a,b", "[{\\"", {"k": 1, "k" : 2}]}'),
+    ("an escaped name twice", '{"_\\"q\\u00e9": 1,\n "_\\"q\\u00e9"\t: 2}'),
+    ("64 levels then 65", '{"_ok": ' + deep(63) + ', "_deep": [0, 1, {"x": ' + deep(63) + "}]}"),
+    ("100,000 levels", '{"_deep": ' + deep(100_000) + "}"),
+    ("top-level array too deep", deep(65)),
+]
+
+
+@pytest.mark.parametrize("name,text", TEXTS, ids=[t[0] for t in TEXTS])
+def test_texts_refused_as_the_tool_refuses_them(name: str, text: str, tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    source = tmp_path / "bad.json"
+    source.write_text(text)
+    r = subprocess.run([str(tool), "create", str(source), "-o", str(tmp_path / "x.icc")], capture_output=True, text=True)
+    prefix = f"tessokit: {source}: "
+    assert r.returncode == 1 and r.stderr.startswith(prefix)
+    with pytest.raises(tessokit.MeasurementError) as e:
+        tessokit.create_display_profile(tessokit.load_measurements(text.encode()))
+    assert str(e.value).removeprefix("create_display_profile: ") == r.stderr[len(prefix) :].rstrip("\n")
+
+
+def test_nesting_is_limited_in_a_document_too() -> None:
+    # 64 levels are the most, as in a file, comments included.
+    doc = example()
+    doc["_deep"] = json.loads(deep(63))
+    tessokit.create_display_profile(doc).close()
+    doc["_deep"] = {"a": [json.loads(deep(63))]}
+    with pytest.raises(tessokit.MeasurementError, match=r"^create_display_profile: _deep\.a\[0\]\[0\]\.\.\.: nested deeper than 64"):
+        tessokit.create_display_profile(doc)
+
+
+@pytest.mark.parametrize(
+    "text,message",
+    [
+        ('{"white": NaN}', "not valid JSON: NaN is not a JSON number"),
+        ('{"white": -Infinity}', "not valid JSON: -Infinity is not a JSON number"),
+        ('{"white": 1e400}', "not valid JSON: number overflow parsing '1e400'"),
+        ('{"white": ', "not valid JSON: "),
+        (b"{\xff}", "not valid JSON: "),
+    ],
+)
+def test_load_measurements_refuses_what_json_has_not(text: str | bytes, message: str) -> None:
+    with pytest.raises(tessokit.MeasurementError) as e:
+        tessokit.load_measurements(text)
+    assert str(e.value).startswith(f"create_display_profile: {message}")
+
+
+def test_load_measurements_reads_the_example_as_json_does() -> None:
+    assert tessokit.load_measurements(EXAMPLE_TEXT) == example()
+    assert tessokit.load_measurements(EXAMPLE.read_bytes()) == example()
+
+
+def test_the_spectral_locus_is_the_tools() -> None:
+    # The package keeps its own copy of the tool's table (the library has
+    # none to ask); the two must not drift apart.
+    from tessokit._measurements import _SPECTRAL_LOCUS
+
+    source = (ROOT / "tools" / "tessokit" / "measurements.cpp").read_text()
+    block = source[source.index("kSpectralLocus[][2] = {") : source.index("};", source.index("kSpectralLocus[][2]"))]
+    points = [(float(x), float(y)) for x, y in re.findall(r"\{(\d\.\d+), (\d\.\d+)\}", block)]
+    assert len(points) == 44 and tuple(points) == _SPECTRAL_LOCUS
 
 
 def test_not_finite_numbers_are_refused() -> None:
