@@ -18,15 +18,13 @@ if TYPE_CHECKING:
 SONAME = "libtessokit.so.1"
 ENV_VARIABLE = "TESSOKIT_LIBRARY"
 
-# Every call into the library, and every sequence of calls that belongs
-# together, runs under this lock (an RLock: a profile collected while its
-# thread holds it closes without waiting for itself). The library's registry of open profiles is
-# process-wide and unguarded (tessokit.h: "call it from one thread at a
-# time"), so threads of a Python host take turns here. A library that guards
-# its own registry and profiles makes this unnecessary: set SERIALIZE_CALLS
-# to False, and calls on different profiles run at once (each Profile then
-# keeps its own calls in turn).
-SERIALIZE_CALLS = True
+# The library guards its own registry and profiles: calls on different
+# profiles run at once, calls on one profile take turns (tessokit.h,
+# "Threads"). So no call here needs a process-wide lock; each Profile keeps
+# its own sequences of calls together. SERIALIZE_CALLS = True would put every
+# call under one lock (an RLock: a profile collected while its thread holds
+# it closes without waiting for itself).
+SERIALIZE_CALLS = False
 
 
 class _NoLock:

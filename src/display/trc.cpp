@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IccDefs.h"
+#include "IccProfile.h"
 #include "display/ext.h"
 #include "frame/directory.h"
 #include "tags/trc.h"
