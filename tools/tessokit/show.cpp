@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "show_gamut.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -328,12 +329,15 @@ int RunShow(const std::string& path, bool asJson) {
   }
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
+  info["gamut"] = GamutSection(path, hd, h);
   if (h) TessoClose(h);
 
   if (asJson)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";  // bad UTF-8: U+FFFD
-  else
+  else {
     PrintText(info);
+    PrintGamutSection(info["gamut"]);
+  }
   return 0;
 }
 
