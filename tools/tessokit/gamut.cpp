@@ -283,7 +283,8 @@ GamutFigures ComputeGamut(const std::string& path, const std::optional<std::arra
     g.error = "not an RGB profile";
     return g;
   }
-  const bool lut = cmsIsCLUT(p.get(), INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_INPUT);
+  // Little CMS takes A2B1 for this intent, else A2B0, else the matrix.
+  const bool lut = cmsIsTag(p.get(), cmsSigAToB1Tag) || cmsIsTag(p.get(), cmsSigAToB0Tag);
   if (!lut && !cmsIsMatrixShaper(p.get())) {
     g.error = "neither a matrix/TRC nor a LUT profile";
     return g;

@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
   CLI::App* plotCmd = app.add_subcommand(
       "plot", "Draws a profile: its primaries and white on the chromaticity diagram, and its tone curves.");
   plotCmd->add_option("PROFILE", plot.input, "The ICC profile to draw")->required();
-  plotCmd->add_option("-o,--output", plot.output, "The picture to write: .png, .svg or .pdf (replaced)")->required();
+  plotCmd->add_option("-o,--output", plot.output, "The picture to write: .png, .svg or .pdf (replaced)")
+      ->required()
+      ->check([](const std::string& s) {
+        return tool::FormatOf(s) == tool::PictureFormat::Unknown ? std::string("the name must end in .png, .svg or .pdf")
+                                                                 : std::string();
+      });
   plotCmd->add_option("--kind", plotKind, "What to draw")
       ->check(CLI::IsMember({"gamut", "curves", "all"}))
       ->capture_default_str();
