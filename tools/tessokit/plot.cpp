@@ -7,6 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -195,6 +196,10 @@ namespace {
 
 constexpr int kPanelSize = 640;  // default width and height of one panel
 
+// Text and margins grow with the panel, and shrink with it no further than
+// text stays readable.
+double PanelScale(double width, double height) { return std::max(0.6, std::min(width, height) / kPanelSize); }
+
 enum class Panel { Xy, Uv, Curves, Vcgt };
 
 std::vector<Panel> Panels(PlotKind kind, bool uv, bool withVcgt) {
@@ -212,7 +217,7 @@ std::vector<Panel> Panels(PlotKind kind, bool uv, bool withVcgt) {
 
 // The plot area of a panel whose data is x0...x1 by y0...y1, at equal scale.
 Axes PanelAxes(double left, double width, double height, double x0, double x1, double y0, double y1) {
-  const double s = std::min(width, height) / kPanelSize;
+  const double s = PanelScale(width, height);
   const double ml = 62 * s, mr = 18 * s, mt = 40 * s, mb = 50 * s;
   const double aw = std::max(1.0, width - ml - mr), ah = std::max(1.0, height - mt - mb);
   const double scale = std::min(aw / (x1 - x0), ah / (y1 - y0));
@@ -579,7 +584,7 @@ void Draw(cairo_t* cr, const PlotLayout& l, const PlotData& d) {
   cairo_paint(cr);
   const std::size_t panels = std::size_t(l.xy.has_value()) + l.uv.has_value() + l.curves.has_value() +
                              l.vcgt.has_value();
-  Painter p(cr, std::min(double(l.width) / double(panels), double(l.height)) / kPanelSize);
+  Painter p(cr, PanelScale(double(l.width) / double(panels), double(l.height)));
   if (l.xy) DrawChromaticity(p, *l.xy, d, false);
   if (l.uv) DrawChromaticity(p, *l.uv, d, true);
   if (l.curves) DrawCurves(p, *l.curves, d.trc, d.trcMissing, "Tone curves (rTRC, gTRC, bTRC)");
@@ -587,6 +592,11 @@ void Draw(cairo_t* cr, const PlotLayout& l, const PlotData& d) {
 }
 
 }  // namespace
+
+void ReleaseDrawingCaches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 PictureFormat FormatOf(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();

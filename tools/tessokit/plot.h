@@ -84,6 +84,10 @@ PictureFormat FormatOf(const std::string& path);
 // on any failure of Cairo's.
 bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout& layout, const PlotData& data);
 
+// Frees what Cairo and fontconfig keep between pictures (their font
+// caches); call once no more is drawn, so that leak checkers see none.
+void ReleaseDrawingCaches();
+
 // Marker colours of the primaries (RGB 0 ... 255), which tests look for.
 constexpr std::array<std::array<int, 3>, 3> kPrimaryMarker = {{{230, 0, 0}, {0, 170, 0}, {0, 0, 230}}};
 constexpr std::array<int, 3> kLocusColour = {40, 40, 40};

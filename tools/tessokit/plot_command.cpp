@@ -30,7 +30,9 @@ int RunPlot(const PlotOptions& o) {
   const PlotLayout layout = LayoutPlot(o.kind, o.uv, d.vcgt.has_value(), o.width, o.height);
   // Drawn beside the picture, then put in its place whole.
   const std::string temp = o.output + ".part";
-  if (!RenderPlot(format, temp, layout, d)) {
+  const bool drawn = RenderPlot(format, temp, layout, d);
+  ReleaseDrawingCaches();
+  if (!drawn) {
     fs::remove(temp, ec);
     return Fail(o.output + ": cannot draw the picture");
   }
