@@ -210,9 +210,14 @@ TEST(GamutShow, OnlyForRgbDisplayProfiles) {
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     int code = 0;
     const std::string shown = Shell(dir, Quote(TESSOKIT_TOOL) + " show --json " + Quote(kRef + file), &code);
-    fs::remove_all(dir);
     ASSERT_EQ(code, 0) << file;
     EXPECT_EQ(json::parse(shown)["gamut"].is_object(), expected) << file;
+    const std::string text = Shell(dir, Quote(TESSOKIT_TOOL) + " show " + Quote(kRef + file), &code);
+    fs::remove_all(dir);
+    ASSERT_EQ(code, 0) << file;
+    EXPECT_EQ(text.find("\nGamut\n") != std::string::npos, expected) << text;
+    if (!expected) continue;
+    EXPECT_NE(text.find("  sRGB                 100.0%      100.0%      100.0%"), std::string::npos) << text;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plot.h"
+#include "tessokit.h"
 
 namespace {
 
@@ -80,6 +81,16 @@ struct Picture {
     return best;
   }
 };
+
+// Whether the plot of the profile has a panel of calibration curves, which
+// moves the others.
+bool WithVcgt(const std::string& profile) {
+  int32_t h = 0;
+  if (TessoOpen(profile.c_str(), &h) != TessoErrorNone) return false;
+  const bool has = tool::ReadCalibrationChannels(h).has_value();
+  TessoClose(h);
+  return has;
+}
 
 class Plot : public ::testing::Test {
  protected:
@@ -194,11 +205,10 @@ TEST_F(Plot, PrimariesLandWhereTheAxesSay) {
       {kRef + "Rec2020.icm", {{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}}}, {0.3127, 0.3290}},
       {MadeProfile(), {{{0.6402, 0.3301}, {0.3005, 0.6003}, {0.1502, 0.0601}}}, {0.3138, 0.3305}},
   };
-  const int w = 1500, h = 500;
-  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, true, false, w, h);
-  ASSERT_TRUE(l.xy && l.uv && l.curves);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
+    const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, true, WithVcgt(c.profile), 1500, 500);
+    ASSERT_TRUE(l.xy && l.uv && l.curves);
     ASSERT_EQ(Run({"plot", c.profile, "-o", Path("p.png").string(), "--uv", "--size", "1500x500"}).code, 0);
     const Picture pic(Path("p.png"));
     ASSERT_TRUE(pic.Valid());
@@ -219,7 +229,7 @@ TEST_F(Plot, LocusAndCurvesPassWhereTheirValuesSay) {
   ASSERT_EQ(Run({"plot", profile, "-o", Path("p.png").string(), "--size", "2000x1000"}).code, 0);
   const Picture pic(Path("p.png"));
   ASSERT_TRUE(pic.Valid());
-  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, false, 2000, 1000);
+  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, WithVcgt(profile), 2000, 1000);
   // 520 nm at x 0.0743, y 0.8338, and a few other wavelengths.
   for (const tool::LocusPoint& p : tool::SpectralLocus()) {
     if (p.nm != 520 && p.nm != 480 && p.nm != 560 && p.nm != 600) continue;
@@ -248,7 +258,7 @@ TEST_F(Plot, AProfileWithoutTheTagsSaysWhatIsMissing) {
   const Picture pic(Path("p.png"));
   ASSERT_TRUE(pic.Valid());
   // The message box sits in the middle of each plot area.
-  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, false, 0, 0);
+  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, WithVcgt(kRef + "lab2lab.icm"), 0, 0);
   for (const tool::Axes& a : {*l.xy, *l.curves}) {
     const double cx = a.left + a.width / 2, cy = a.top + a.height / 2;
     int filled = 0;
