@@ -89,7 +89,7 @@ void PlotPng(benchmark::State& state) {
   for (auto _ : state) {
     int32_t h = 0;
     if (TessoOpen(kProfile.c_str(), &h) != TessoErrorNone) std::abort();
-    const tool::PlotData d = tool::ReadPlotData(h, "sRGB.icm");
+    const tool::PlotData d = tool::ReadPlotData(h, kProfile);
     TessoClose(h);
     const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, false, 0, 0);
     if (!tool::RenderPlot(tool::PictureFormat::Png, out, l, d)) std::abort();

@@ -249,6 +249,42 @@ TEST_F(Plot, LocusAndCurvesPassWhereTheirValuesSay) {
   }
 }
 
+TEST_F(Plot, ALutProfileHasItsPrimariesFromItsTable) {
+  // ArgyllCMS's colprof makes a LUT display profile (no colorant tags) from
+  // readings through DisplayP3.
+  fs::copy_file(kRef + "DisplayP3.icm", Path("DisplayP3.icm"));
+  const std::string make = "cd " + Quote(dir_.string()) +
+                           " && targen -d3 -f125 lut && fakeread DisplayP3.icm lut && colprof -ql -al -D LUT lut"
+                           " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string lut = Path("lut.icc").string();
+  int32_t h = 0;
+  ASSERT_EQ(TessoOpen(lut.c_str(), &h), TessoErrorNone);
+  double x, y, z;
+  EXPECT_EQ(TessoGetRedXYZtag(h, &x, &y, &z), TessoErrorNoTag);
+  const tool::PlotData d = tool::ReadPlotData(h, lut);
+  TessoClose(h);
+  ASSERT_TRUE(d.primaries && d.white);
+  EXPECT_TRUE(d.primariesFromLut);
+  const tool::Xy p3[3] = {{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR((*d.primaries)[std::size_t(i)].x, p3[i].x, 0.01) << i;
+    EXPECT_NEAR((*d.primaries)[std::size_t(i)].y, p3[i].y, 0.01) << i;
+  }
+  EXPECT_NEAR(d.white->x, 0.3127, 0.002);
+  EXPECT_NEAR(d.white->y, 0.3290, 0.002);
+
+  const Result r = Run({"plot", lut, "-o", Path("p.png").string(), "--kind", "gamut"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("without primaries"), std::string::npos) << r.out;
+  const Picture pic(Path("p.png"));
+  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::Gamut, false, false, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    const tool::Xy q = (*d.primaries)[std::size_t(i)];
+    EXPECT_LE(pic.Nearest(l.xy->Px(q.x), l.xy->Py(q.y), tool::kPrimaryMarker[std::size_t(i)]), 8) << i;
+  }
+}
+
 TEST_F(Plot, AProfileWithoutTheTagsSaysWhatIsMissing) {
   // A Lab abstract profile: no colorants, no tone curves.
   const Result r = Run({"plot", kRef + "lab2lab.icm", "-o", Path("p.png").string()});

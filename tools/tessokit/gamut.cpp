@@ -271,6 +271,27 @@ double TriangleOverlap(const std::array<Xy, 3>& a, const std::array<Xy, 3>& b) {
   return poly.size() < 3 ? 0.0 : std::abs(PolygonArea(poly));
 }
 
+std::optional<std::array<std::array<double, 3>, 4>> DeviceCornersXyz(const std::string& path) {
+  cmsSetLogErrorHandler(Quiet);
+  Profile p(cmsOpenProfileFromFile(path.c_str(), "r"));
+  if (!p || cmsGetColorSpace(p.get()) != cmsSigRgbData) return std::nullopt;
+  Profile xyz(cmsCreateXYZProfile());
+  if (!xyz) return std::nullopt;
+  Transform t(cmsCreateTransform(p.get(), TYPE_RGB_DBL, xyz.get(), TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  if (!t) return std::nullopt;
+  const double rgb[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+  double out[12];
+  cmsDoTransform(t.get(), rgb, out, 4);
+  std::array<std::array<double, 3>, 4> c;
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) c[std::size_t(i)][std::size_t(k)] = out[3 * i + k];
+    if (!std::isfinite(out[3 * i]) || !std::isfinite(out[3 * i + 1]) || !std::isfinite(out[3 * i + 2]))
+      return std::nullopt;
+  }
+  return c;
+}
+
 GamutFigures ComputeGamut(const std::string& path, const std::optional<std::array<Xy, 3>>& primaries) {
   GamutFigures g;
   cmsSetLogErrorHandler(Quiet);

@@ -78,6 +78,10 @@ struct GamutFigures {
 // for the xy triangle figures (else none).
 GamutFigures ComputeGamut(const std::string& path, const std::optional<std::array<Xy, 3>>& primaries);
 
+// The XYZ (D50, relative colorimetric, white Y 1) of device red, green,
+// blue and white through Little CMS; none when it cannot map the profile.
+std::optional<std::array<std::array<double, 3>, 4>> DeviceCornersXyz(const std::string& path);
+
 // The standard gamut's mesh (the same sampling as a profile's).
 GamutMesh ReferenceMesh(const ReferenceGamut& reference, int n = kCubeSamples);
 

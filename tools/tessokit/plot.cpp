@@ -139,6 +139,47 @@ std::string Join(const std::vector<std::string>& parts) {
   return s;
 }
 
+// The 3x3 inverse (row-major); false when singular.
+bool Invert(const double (&m)[9], double (&out)[9]) {
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
+                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (!(std::abs(det) > 1e-12)) return false;
+  out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
+  out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
+  out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
+  out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
+  out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
+  out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
+  out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
+  out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
+  out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
+  return true;
+}
+
+// A profile without colorant tags (a LUT profile): device red, green and
+// blue through its A2B table (Little CMS), adapted back from D50 as the
+// colorants would be, by the inverse of 'chad', else of the Bradford matrix
+// from 'wtpt'.
+std::optional<std::array<Xy, 3>> LutPrimaries(int32_t h, const std::string& path, const std::array<double, 3>& wtpt) {
+  const auto corners = DeviceCornersXyz(path);
+  if (!corners) return std::nullopt;
+  double m[9], inv[9];
+  if (TessoGetCHADtag(h, m) != TessoErrorNone &&
+      TessoGetChromaticAdaptationTransformsByBradford(wtpt[0], wtpt[1], wtpt[2], m) != TessoErrorNone)
+    return std::nullopt;
+  if (!Invert(m, inv)) return std::nullopt;
+  std::array<Xy, 3> p;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& c = (*corners)[i];
+    double v[3];
+    for (int r = 0; r < 3; ++r) v[r] = inv[3 * r] * c[0] + inv[3 * r + 1] * c[1] + inv[3 * r + 2] * c[2];
+    const double sum = v[0] + v[1] + v[2];
+    if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
+    p[i] = {v[0] / sum, v[1] / sum};
+  }
+  return p;
+}
+
 }  // namespace
 
 std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profile) {
@@ -146,9 +187,9 @@ std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profi
   return std::nullopt;
 }
 
-PlotData ReadPlotData(int32_t h, const std::string& name) {
+PlotData ReadPlotData(int32_t h, const std::string& path) {
   PlotData d;
-  d.name = name;
+  d.name = std::filesystem::path(path).filename().string();
   // The primaries and white as the display shows them: the colorants
   // adapted back from D50.
   std::vector<std::string> missing;
@@ -159,19 +200,27 @@ PlotData ReadPlotData(int32_t h, const std::string& name) {
     double x, y, z;
     if (colorants[i](h, &x, &y, &z) != TessoErrorNone) missing.push_back(colorantTags[i]);
   }
-  double wx, wy, wz;
-  if (TessoGetWTPTtag(h, &wx, &wy, &wz) != TessoErrorNone) missing.push_back("wtpt");
-  if (missing.empty()) {
-    colour r{}, g{}, b{}, w{};
+  const bool withColorants = missing.empty();
+  double wx = 0, wy = 0, wz = 0;
+  const bool withWhite = TessoGetWTPTtag(h, &wx, &wy, &wz) == TessoErrorNone;
+  if (!withWhite) missing.push_back("wtpt");
+  auto valid = [](const colour& c) { return std::isfinite(c.x) && std::isfinite(c.y) && c.X + c.Y + c.Z > 0.0; };
+  if (withWhite) {
+    colour w{};
     double luminance = 0.0;
-    auto valid = [](const colour& c) { return std::isfinite(c.x) && std::isfinite(c.y) && c.X + c.Y + c.Z > 0.0; };
+    if (TessoExtGetWhite(h, &w, &luminance) == TessoErrorNone && valid(w)) d.white = Xy{w.x, w.y};
+  }
+  if (withWhite && withColorants) {
+    colour r{}, g{}, b{};
     if (TessoExtGetRGB(h, 0.0, 0.0, 0.0, &r, &g, &b) == TessoErrorNone && valid(r) && valid(g) && valid(b))
       d.primaries = std::array<Xy, 3>{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
-    if (TessoExtGetWhite(h, &w, &luminance) == TessoErrorNone && valid(w)) d.white = Xy{w.x, w.y};
-    if (!d.primaries || !d.white) d.gamutMissing = "the colorants or the white point cannot be read";
-  } else {
-    d.gamutMissing = "no " + Join(missing) + " tag" + (missing.size() > 1 ? "s" : "");
+  } else if (withWhite) {
+    d.primaries = LutPrimaries(h, path, {wx, wy, wz});
+    d.primariesFromLut = d.primaries.has_value();
   }
+  if (!d.primaries || !d.white)
+    d.gamutMissing = missing.empty() || d.primaries ? "the colorants or the white point cannot be read"
+                                                    : "no " + Join(missing) + " tag" + (missing.size() > 1 ? "s" : "");
 
   std::array<SampledCurve, 3> curves;
   std::vector<std::string> why;
@@ -517,7 +566,7 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
   cairo_restore(cr);
 
   std::vector<LegendRow> rows;
-  rows.push_back({LegendRow::Solid, kInk, Printable(d.name)});
+  rows.push_back({LegendRow::Solid, kInk, Printable(d.name) + (d.primariesFromLut ? " (from its A2B table)" : "")});
   if (d.primaries) {
     const char* const names[3] = {"Red", "Green", "Blue"};
     for (int i = 0; i < 3; ++i)

@@ -37,6 +37,7 @@ struct SampledCurve {
 struct PlotData {
   std::string name;  // the profile's file name
   std::optional<std::array<Xy, 3>> primaries;  // red, green, blue
+  bool primariesFromLut = false;  // from the profile's A2B table (it has no colorant tags)
   std::optional<Xy> white;
   std::string gamutMissing;  // why there are no primaries or white ("" when both are there)
   std::optional<std::array<SampledCurve, 3>> trc;
@@ -44,7 +45,9 @@ struct PlotData {
   std::optional<std::array<SampledCurve, 3>> vcgt;  // the calibration channels, when the profile has them
 };
 
-PlotData ReadPlotData(int32_t profile, const std::string& name);
+// profile: opened by the library from path. Without colorant tags, the
+// primaries of an RGB profile come from its A2B table through Little CMS.
+PlotData ReadPlotData(int32_t profile, const std::string& path);
 
 // The 'vcgt' channels of the profile, sampled. Returns none until the
 // library reads the 'vcgt' tag back; its panel is drawn when this returns

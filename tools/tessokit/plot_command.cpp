@@ -24,7 +24,7 @@ int RunPlot(const PlotOptions& o) {
 
   int32_t h = 0;
   if (TessoOpen(o.input.c_str(), &h) != TessoErrorNone) return Fail(o.input + ": not an ICC profile (or a damaged one)");
-  const PlotData d = ReadPlotData(h, fs::path(o.input).filename().string());
+  const PlotData d = ReadPlotData(h, o.input);
   TessoClose(h);
 
   const PlotLayout layout = LayoutPlot(o.kind, o.uv, d.vcgt.has_value(), o.width, o.height);
