@@ -304,6 +304,40 @@ TEST_F(Plot, AProfileWithoutTheTagsSaysWhatIsMissing) {
   }
 }
 
+TEST_F(Plot, CalibrationCurvesGetAPanelOfTheirOwn) {
+  // Drawn in one process from data: tone curves of gamma 2.2 and
+  // calibration channels of gamma 0.8, 1.0 (a table) and 1.3.
+  tool::PlotData d;
+  d.name = "made";
+  d.primaries = std::array<tool::Xy, 3>{{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
+  d.white = tool::Xy{0.3127, 0.3290};
+  const tool::SampledCurve g22 = tool::SampleFunction([](double x) { return std::pow(x, 2.2); }, "gamma 2.20");
+  d.trc = std::array<tool::SampledCurve, 3>{g22, g22, g22};
+  d.vcgt = std::array<tool::SampledCurve, 3>{
+      tool::SampleFunction([](double x) { return std::pow(x, 0.8); }, "formula"),
+      tool::SampleTable({0.0, 0.25, 0.5, 0.75, 1.0}, "table of 5 entries"),
+      tool::SampleFunction([](double x) { return std::pow(x, 1.3); }, "formula")};
+  EXPECT_NEAR(*(*d.vcgt)[0].effectiveGamma, 0.8, 1e-9);
+  EXPECT_NEAR(*(*d.vcgt)[1].effectiveGamma, 1.0, 1e-9);
+
+  const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, true, 0, 0);
+  ASSERT_TRUE(l.xy && l.curves && l.vcgt);
+  EXPECT_EQ(l.width, 1920);
+  ASSERT_TRUE(tool::RenderPlot(tool::PictureFormat::Png, Path("p.png").string(), l, d));
+  const Picture pic(Path("p.png"));
+  ASSERT_TRUE(pic.Valid());
+  EXPECT_EQ(pic.width, 1920);
+  const double gamma[3] = {0.8, 1.0, 1.3};
+  for (int i = 0; i < 3; ++i)
+    for (double x : {0.3, 0.7})
+      EXPECT_LE(pic.Nearest(l.vcgt->Px(x), l.vcgt->Py(std::pow(x, gamma[i])), tool::kPrimaryMarker[std::size_t(i)]),
+                40)
+          << i << " at " << x;
+  // Without channels, no such panel.
+  EXPECT_FALSE(tool::LayoutPlot(tool::PlotKind::All, false, false, 0, 0).vcgt);
+  EXPECT_FALSE(tool::LayoutPlot(tool::PlotKind::Gamut, false, true, 0, 0).vcgt);
+}
+
 TEST_F(Plot, RefusesWhatItCannotDo) {
   struct Case {
     std::vector<std::string> args;

@@ -79,12 +79,26 @@ SampledCurve Sample(F f, std::string form) {
   return c;
 }
 
-// Linear between the entries of a table over evenly spaced inputs.
+// Linear between the entries of a table over evenly spaced inputs (two or
+// more).
 double Lookup(const std::vector<double>& t, double x) {
   const double pos = std::clamp(x, 0.0, 1.0) * double(t.size() - 1);
   const std::size_t i = std::min(std::size_t(pos), t.size() - 2);
   return t[i] + (pos - double(i)) * (t[i + 1] - t[i]);
 }
+
+}  // namespace
+
+SampledCurve SampleFunction(const std::function<double(double)>& f, const std::string& form) {
+  return Sample(f, form);
+}
+
+SampledCurve SampleTable(const std::vector<double>& table, const std::string& form) {
+  if (table.size() < 2) return Sample([](double x) { return x; }, form);
+  return Sample([&table](double x) { return Lookup(table, x); }, form);
+}
+
+namespace {
 
 struct TrcReaders {
   const char* tag;

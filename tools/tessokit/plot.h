@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,15 @@ struct PlotData {
 // primaries of an RGB profile come from its A2B table through Little CMS.
 PlotData ReadPlotData(int32_t profile, const std::string& path);
 
-// The 'vcgt' channels of the profile, sampled. Returns none until the
-// library reads the 'vcgt' tag back; its panel is drawn when this returns
-// channels.
+// A curve sampled from a function of 0 ... 1, or from a table over evenly
+// spaced inputs (linear between entries; fewer than 2 entries: identity),
+// with its effective gamma; form: how the legend names it.
+SampledCurve SampleFunction(const std::function<double(double)>& f, const std::string& form);
+SampledCurve SampleTable(const std::vector<double>& table, const std::string& form);
+
+// The 'vcgt' channels of the profile (red, green, blue), sampled with the
+// two functions above. Returns none until the library reads the 'vcgt' tag
+// back; the calibration panel is drawn whenever this returns channels.
 std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profile);
 
 // ---- Layout: where each panel's axes fall on the picture ----
