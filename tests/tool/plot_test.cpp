@@ -323,7 +323,9 @@ TEST_F(Plot, CalibrationCurvesGetAPanelOfTheirOwn) {
   const tool::PlotLayout l = tool::LayoutPlot(tool::PlotKind::All, false, true, 0, 0);
   ASSERT_TRUE(l.xy && l.curves && l.vcgt);
   EXPECT_EQ(l.width, 1920);
-  ASSERT_TRUE(tool::RenderPlot(tool::PictureFormat::Png, Path("p.png").string(), l, d));
+  const bool drawn = tool::RenderPlot(tool::PictureFormat::Png, Path("p.png").string(), l, d);
+  tool::ReleaseDrawingCaches();
+  ASSERT_TRUE(drawn);
   const Picture pic(Path("p.png"));
   ASSERT_TRUE(pic.Valid());
   EXPECT_EQ(pic.width, 1920);
