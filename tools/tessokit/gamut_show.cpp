@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gamut.h"
-#include "show_gamut.h"
+#include "gamut_show.h"
 
 namespace tool {
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "show_gamut.h"
+#include "gamut_show.h"
 #include "tessokit.h"
 
 namespace tool {
