@@ -4,6 +4,7 @@
 // Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -97,8 +98,14 @@ int main(int argc, char** argv) {
                                           "default 640 by 640 per panel")
       ->check([&plot](const std::string& s) {
         int w = 0, h = 0;
-        char tail = 0;
-        if (std::sscanf(s.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 100 || h < 100 || w > 8000 || h > 8000)
+        const char* const end = s.data() + s.size();
+        auto r = std::from_chars(s.data(), end, w);
+        bool ok = r.ec == std::errc() && r.ptr != end && *r.ptr == 'x';
+        if (ok) {
+          r = std::from_chars(r.ptr + 1, end, h);
+          ok = r.ec == std::errc() && r.ptr == end;
+        }
+        if (!ok || w < 100 || h < 100 || w > 8000 || h > 8000)
           return std::string("expected WIDTHxHEIGHT, each 100 ... 8000, e.g. 1280x640");
         plot.width = w;
         plot.height = h;
