@@ -4,6 +4,7 @@
 // Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "plot.h"
 #include "tessokit.h"
 
 namespace {
@@ -121,6 +123,39 @@ int main(int argc, char** argv) {
       ->required()
       ->check(kNonEmptyPath);
 
+  tool::PlotOptions plot;
+  std::string plotKind = "all", plotSize;
+  CLI::App* plotCmd = app.add_subcommand(
+      "plot", "Draws a profile: its primaries and white on the chromaticity diagram, and its tone curves.");
+  plotCmd->add_option("PROFILE", plot.input, "The ICC profile to draw")->required();
+  plotCmd->add_option("-o,--output", plot.output, "The picture to write: .png, .svg or .pdf (replaced)")
+      ->required()
+      ->check([](const std::string& s) {
+        return tool::FormatOf(s) == tool::PictureFormat::Unknown ? std::string("the name must end in .png, .svg or .pdf")
+                                                                 : std::string();
+      });
+  plotCmd->add_option("--kind", plotKind, "What to draw")
+      ->check(CLI::IsMember({"gamut", "curves", "all"}))
+      ->capture_default_str();
+  plotCmd->add_option("--size", plotSize, "WIDTHxHEIGHT in pixels (points for PDF), each 100 ... 8000; "
+                                          "default 640 by 640 per panel")
+      ->check([&plot](const std::string& s) {
+        int w = 0, h = 0;
+        const char* const end = s.data() + s.size();
+        auto r = std::from_chars(s.data(), end, w);
+        bool ok = r.ec == std::errc() && r.ptr != end && *r.ptr == 'x';
+        if (ok) {
+          r = std::from_chars(r.ptr + 1, end, h);
+          ok = r.ec == std::errc() && r.ptr == end;
+        }
+        if (!ok || w < 100 || h < 100 || w > 8000 || h > 8000)
+          return std::string("expected WIDTHxHEIGHT, each 100 ... 8000, e.g. 1280x640");
+        plot.width = w;
+        plot.height = h;
+        return std::string();
+      });
+  plotCmd->add_flag("--uv", plot.uv, "Also draw the CIE 1976 u'v' diagram");
+
   // Set last, so that the subcommands do not take it over.
   app.footer("Run 'tessokit SUBCOMMAND --help' for the options of each subcommand.\n"
              "Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.");
@@ -165,6 +200,12 @@ int main(int argc, char** argv) {
       return tool::RunShow(showPath, showJson, showCurves);
     }
     if (*calibrationCmd) return tool::RunCalibration(calibrationPath, calibrationOutput);
+    if (*plotCmd) {
+      plot.kind = plotKind == "gamut" ? tool::PlotKind::Gamut
+                  : plotKind == "curves" ? tool::PlotKind::Curves
+                                         : tool::PlotKind::All;
+      return tool::RunPlot(plot);
+    }
     return tool::RunDefault(which, defaultOutput);
   } catch (const std::exception& e) {  // out of memory
     return tool::Fail(e.what());

@@ -17,6 +17,7 @@
 
 #include "commands.h"
 #include "files.h"
+#include "gamut_show.h"
 #include "tessokit.h"
 #include "vcgt.h"
 
@@ -435,6 +436,7 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
   info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
+  info["gamut"] = GamutSection(input.Path(), hd, h);
   if (h) TessoClose(h);
 
   if (asJson)
@@ -442,6 +444,7 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   else {
     PrintText(info);
     PrintVcgt(info["vcgt"]);
+    PrintGamutSection(info["gamut"]);
   }
   std::fflush(stdout);
   // What the summary could read is shown; a profile the library cannot
