@@ -65,6 +65,10 @@ class CIccIO {
   // The kept bytes of the tag being read from this stream, when the
   // profile reader kept them (see IccTag.h); none by default.
   virtual const std::shared_ptr<const std::vector<uint8_t>>& KeptBytes() const;
+  // How many bytes of decoded values a reader of this stream may still
+  // allocate beyond a small multiple of the bytes it reads: what is left of
+  // the profile reader's budget. Unbounded by default.
+  virtual uint64_t Allowance() const { return UINT64_MAX; }
 };
 
 // A file opened through the platform's standard file opening.
@@ -104,6 +108,8 @@ class CIccMemIO : public CIccIO {
   // (data, length), and its kept bytes, which hold the first bytes of data
   // (see IccTag.h).
   bool AttachTag(const void* data, size_t length, std::shared_ptr<const std::vector<uint8_t>> kept);
+  void SetAllowance(uint64_t bytes) { m_allowance = bytes; }
+  uint64_t Allowance() const override { return m_allowance; }
 
   using CIccIO::Read8;
   using CIccIO::Write8;
@@ -126,6 +132,7 @@ class CIccMemIO : public CIccIO {
 
  private:
   std::shared_ptr<const std::vector<uint8_t>> m_kept;
+  uint64_t m_allowance = UINT64_MAX;
   size_t m_reach = 0;
   const uint8_t* m_rd = nullptr;
   uint8_t* m_wr = nullptr;

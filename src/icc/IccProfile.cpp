@@ -238,6 +238,7 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
     // back from its kept bytes, which must read again on their own.
     CIccMemIO io;
     io.AttachTag(bytes, size_t(recorded), kept);
+    io.SetAllowance(budget - held);
     if (!tag->Read(e.size, &io)) {
       if (span == recorded) return false;
       tag.reset(CIccSpecTagFactory::CreateTag(icGetBE32(bytes)));

@@ -38,7 +38,7 @@ class CIccProfile {
   // Overlapping tags reach it; real profiles hold little more than their
   // file. So the memory an open holds grows linearly with the source.
   static constexpr uint64_t kMaxHeldBytesPerSourceByte = 3;
-  static constexpr uint64_t kHeldBytesFloor = uint64_t(256) << 10;
+  static constexpr uint64_t kHeldBytesFloor = uint64_t(1) << 20;
 
   CIccProfile();
   ~CIccProfile();

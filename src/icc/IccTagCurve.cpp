@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "IccByteReader.h"
 #include "IccUtil.h"
 
 // ---- 'curv' ----
@@ -57,7 +58,7 @@ void CIccTagCurve::Decode() const {
 icFloatNumber CIccTagCurve::GetValue(icUInt32Number i) const {
   if (i >= m_count) return 0.0f;
   if (m_raw.empty()) return m_vals[i];
-  return icU16toF(icUInt16Number((m_raw[2 * size_t(i)] << 8) | m_raw[2 * size_t(i) + 1]));
+  return icU16toF(icGetBE16(m_raw.data() + 2 * size_t(i)));
 }
 
 const icFloatNumber* CIccTagCurve::GetValues() const {

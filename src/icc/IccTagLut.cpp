@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "IccByteReader.h"
 #include "IccUtil.h"
 
 namespace {
@@ -192,7 +193,7 @@ icFloatNumber CIccCLUT::GetValue(icUInt64Number i) const {
   if (!m_raw) return m_data[size_t(i)];
   const icUInt8Number* p = Raw();
   if (m_rawBytes == 1) return icU8toF(p[i]);
-  return icU16toF(icUInt16Number((p[2 * i] << 8) | p[2 * i + 1]));
+  return icU16toF(icGetBE16(p + 2 * i));
 }
 
 size_t CIccCLUT::HeldBytes() const {

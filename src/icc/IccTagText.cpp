@@ -154,8 +154,12 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   std::vector<icUInt32Number> dir(size_t(count) * 3);
   if (io->Read32(dir.data(), dir.size()) != dir.size()) return false;
 
+  // The records and their texts also stay within what the stream allows.
+  const uint64_t allowance = io->Allowance();
+  if (uint64_t(count) * sizeof(CIccLocalizedUnicode) > allowance) return false;
   std::vector<CIccLocalizedUnicode> records(count);
-  const uint64_t copyCap = std::max<uint64_t>(kMlucSharedCopyPerTagByte * size, kMlucSharedCopyFloor);
+  const uint64_t copyCap = std::min(std::max<uint64_t>(kMlucSharedCopyPerTagByte * size, kMlucSharedCopyFloor),
+                                    allowance - uint64_t(count) * sizeof(CIccLocalizedUnicode));
   uint64_t copied = 0;
   for (size_t j = 0; j < records.size(); ++j) {
     CIccLocalizedUnicode& rec = records[j];
