@@ -158,7 +158,10 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   const uint64_t allowance = io->Allowance();
   if (uint64_t(count) * sizeof(CIccLocalizedUnicode) > allowance) return false;
   std::vector<CIccLocalizedUnicode> records(count);
-  const uint64_t copyCap = std::min(std::max<uint64_t>(kMlucSharedCopyPerTagByte * size, kMlucSharedCopyFloor),
+  // The cap counts the tag's bytes that the source holds, as the bytes it is
+  // written back from will.
+  const uint64_t held = std::min<uint64_t>(size, sourceLeft);
+  const uint64_t copyCap = std::min(std::max<uint64_t>(kMlucSharedCopyPerTagByte * held, kMlucSharedCopyFloor),
                                     allowance - uint64_t(count) * sizeof(CIccLocalizedUnicode));
   uint64_t copied = 0;
   for (size_t j = 0; j < records.size(); ++j) {
