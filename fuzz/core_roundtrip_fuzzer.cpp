@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t held = 0;
   for (size_t i = 0; i < read.size(); ++i) {
     if (!FirstOfItsTag(read, i)) continue;
-    if (read[i].kept) held += read[i].kept->size();
+    if (read[i].Kept()) held += read[i].Kept()->size();
     held += read[i].tag->HeldBytes();
   }
   FUZZ_CHECK(read.size() <= CIccProfile::kMaxTags, "a profile read has at most kMaxTags entries");

@@ -190,7 +190,7 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
   // arithmetic: no offset plus size wraps).
   m_tags.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    IccTagEntry e{0, 0, 0, nullptr, nullptr};
+    IccTagEntry e{0, 0, 0, nullptr, {}, nullptr};
     r.U32(&e.sig);
     r.U32(&e.offset);
     r.U32(&e.size);
@@ -216,7 +216,6 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
     IccTagEntry& e = m_tags[i];
     if (first[i] != i) {
       e.tag = m_tags[first[i]].tag;
-      e.kept = m_tags[first[i]].kept;
       continue;
     }
     const uint64_t at = e.offset;
@@ -226,12 +225,16 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
     const uint64_t span = std::min<uint64_t>(uint64_t(e.size) + kMaxBytesPastTag, length - at);
     std::unique_ptr<CIccTag> tag(CIccSpecTagFactory::CreateTag(icGetBE32(source + at)));
     const uint8_t* bytes = source + at;
+    // Kept bytes worth referring to are shared with the tag's reader.
+    const bool keeps = !tag->IsVerbatim();
     std::shared_ptr<const std::vector<uint8_t>> kept;
-    if (!tag->IsVerbatim()) {
+    if (keeps) {
       held += recorded;
       if (held > budget) return false;
-      kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + recorded);
+      if (recorded >= CIccTag::kShareKeptFrom)
+        kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + recorded);
     }
+    uint64_t keep = keeps ? recorded : 0;
     // The tag reads from its recorded bytes alone. Only when they do not
     // hold what it reads by count ('curv', 'desc') does it read again with
     // the bytes past them, and those it used are kept with it: it is written
@@ -244,15 +247,18 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
       tag.reset(CIccSpecTagFactory::CreateTag(icGetBE32(bytes)));
       io.AttachTag(bytes, size_t(span), kept);
       if (!tag->Read(e.size, &io)) return false;
-      if (kept && io.Reach() > recorded) {
+      if (keeps && io.Reach() > recorded) {
         held += io.Reach() - recorded;
         if (held > budget) return false;
-        kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + io.Reach());
+        keep = io.Reach();
+        if (kept) kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
       }
     }
     held += tag->HeldBytes();
     if (held > budget) return false;
-    e.kept = std::move(kept);
+    if (kept) e.keptShared = std::move(kept);
+    else if (keep >= CIccTag::kShareKeptFrom) e.keptShared = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
+    else e.keptOwn.assign(bytes, bytes + keep);
     e.tag = tag.release();
   }
   return true;
@@ -277,7 +283,7 @@ bool CIccProfile::Build(Layout& layout) const {
       continue;
     }
     Layout::Piece piece;
-    if (const auto& kept = m_tags[i].kept; kept && !kept->empty()) {
+    if (const std::vector<uint8_t>* kept = m_tags[i].Kept()) {
       piece.data = kept->data();
       piece.size = kept->size();
     } else {
@@ -342,6 +348,22 @@ bool CIccProfile::Write(CIccIO* io) {
   return true;
 }
 
+bool CIccProfile::Erase(std::vector<IccTagEntry>::iterator it) {
+  const CIccTag* tag = it->tag;
+  IccTagEntry gone = std::move(*it);
+  m_tags.erase(it);
+  // The first entry that still shares the object holds its kept bytes.
+  for (IccTagEntry& e : m_tags) {
+    if (e.tag != tag) continue;
+    if (!e.Kept()) {
+      e.keptOwn = std::move(gone.keptOwn);
+      e.keptShared = std::move(gone.keptShared);
+    }
+    return true;
+  }
+  return false;
+}
+
 const CIccTag* CIccProfile::FindTag(icTagSignature sig) const {
   for (const IccTagEntry& e : m_tags)
     if (e.sig == sig) return e.tag;
@@ -359,11 +381,12 @@ CIccTag* CIccProfile::EditTag(icTagSignature sig) {
     // of its own, attached anew: at the end of the table, with offset and
     // size 0 until the next write.
     std::unique_ptr<CIccTag> copy(it->tag->NewCopy());
-    m_tags.erase(it);
-    m_tags.push_back({sig, 0, 0, copy.get(), nullptr});
+    Erase(it);
+    m_tags.push_back({sig, 0, 0, copy.get(), {}, nullptr});
     return copy.release();
   }
-  it->kept.reset();
+  it->keptOwn = std::vector<uint8_t>();
+  it->keptShared.reset();
   // The profile owns its tags; they are const only to everyone else.
   return const_cast<CIccTag*>(it->tag);
 }
@@ -372,7 +395,7 @@ bool CIccProfile::AttachTag(icTagSignature sig, CIccTag* tag) {
   if (!tag) return false;
   for (const IccTagEntry& e : m_tags)
     if (e.sig == sig) return e.tag == tag;
-  m_tags.push_back({sig, 0, 0, tag, nullptr});
+  m_tags.push_back({sig, 0, 0, tag, {}, nullptr});
   return true;
 }
 
@@ -380,10 +403,7 @@ bool CIccProfile::DeleteTag(icTagSignature sig) {
   for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
     if (it->sig != sig) continue;
     const CIccTag* tag = it->tag;
-    m_tags.erase(it);
-    for (const IccTagEntry& e : m_tags)
-      if (e.tag == tag) return true;
-    delete tag;
+    if (!Erase(it)) delete tag;
     return true;
   }
   return false;

@@ -15,11 +15,22 @@ struct IccTagEntry {
   icUInt32Number offset;  // of the last read or write; 0 for a new entry
   icUInt32Number size;    // likewise
   const CIccTag* tag;     // owned by the profile; may be shared with other entries
+
   // The bytes the tag was read from, written back verbatim until the tag is
   // changed through CIccProfile::EditTag; null for a tag made by code or
   // changed, and for a tag whose model reproduces its bytes itself
-  // (CIccTag::IsVerbatim). Entries that share an object share these.
-  std::shared_ptr<const std::vector<uint8_t>> kept;
+  // (CIccTag::IsVerbatim). Of entries that share an object, the first holds
+  // them.
+  const std::vector<uint8_t>* Kept() const {
+    if (keptShared) return keptShared.get();
+    return keptOwn.empty() ? nullptr : &keptOwn;
+  }
+
+  // Kept bytes of at least CIccTag::kShareKeptFrom bytes are held shared, so
+  // that the tag's model may refer to ranges of them; fewer are held here,
+  // which costs no second allocation.
+  std::vector<uint8_t> keptOwn;
+  std::shared_ptr<const std::vector<uint8_t>> keptShared;
 };
 
 class CIccProfile {
@@ -93,6 +104,9 @@ class CIccProfile {
   bool ReadHeader(CIccIO* io);
 
   bool ReadTags(const uint8_t* source, uint64_t length);
+  // Removes the entry; true when another entry still shares its object,
+  // which then holds the entry's kept bytes.
+  bool Erase(std::vector<IccTagEntry>::iterator it);
 
   std::vector<IccTagEntry> m_tags;
 };

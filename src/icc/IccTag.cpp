@@ -8,7 +8,7 @@ bool CIccTag::Write(CIccIO*) const { return false; }
 icSourceView CIccTag::SourceViewOf(const CIccIO* io) {
   icSourceView view;
   const auto& kept = io->KeptBytes();
-  if (kept && kept->size() >= kShareSourceFrom) view = {kept, 0};
+  if (kept && kept->size() >= kShareKeptFrom) view = {kept, 0};
   return view;
 }
 

@@ -87,10 +87,11 @@ class CIccTag {
   // do kept bytes too few to be worth sharing.
   static icSourceView SourceViewOf(const CIccIO* io);
 
- private:
+ public:
   // Kept bytes from this many on are worth referring to.
-  static constexpr size_t kShareSourceFrom = 4096;
+  static constexpr size_t kShareKeptFrom = 4096;
 
+ private:
   icUInt32Number m_nReserved = 0;
 };
 

@@ -35,7 +35,7 @@ uint64_t Held(const CIccProfile& p) {
     bool first = true;
     for (size_t j = 0; j < i && first; ++j) first = e[j].tag != e[i].tag;
     if (!first) continue;
-    if (e[i].kept) held += e[i].kept->size();
+    if (e[i].Kept()) held += e[i].Kept()->size();
     held += e[i].tag->HeldBytes();
   }
   return held;
@@ -166,13 +166,13 @@ TEST(BoundedTagRead, BytesPastTheRecordedSizeAreCappedAndKept) {
     EXPECT_EQ(read, past <= CIccProfile::kMaxBytesPastTag);
     if (!read) continue;
     const IccTagEntry& e = p.TagEntries()[0];
-    ASSERT_TRUE(e.kept);
-    EXPECT_EQ(e.kept->size(), 12 + 2 * size_t(n));
+    ASSERT_TRUE(e.Kept());
+    EXPECT_EQ(e.Kept()->size(), 12 + 2 * size_t(n));
     std::vector<uint8_t> out = Serialized(p);
     CIccProfile again;
     ASSERT_TRUE(ReadImage(again, out));
     EXPECT_EQ(again.TagEntries()[0].size, 12 + 2 * n);
-    EXPECT_EQ(*again.TagEntries()[0].kept, curv.vec());
+    EXPECT_EQ(*again.TagEntries()[0].Kept(), curv.vec());
   }
 }
 
@@ -186,9 +186,9 @@ TEST(BoundedProfileRead, RunOnCurvCountsAreBoundedByTheirBytes) {
   ASSERT_TRUE(ReadImage(p, small));
   EXPECT_LE(Held(p), Budget(small.size()));
   for (const IccTagEntry& e : p.TagEntries()) {
-    ASSERT_TRUE(e.kept);
-    EXPECT_EQ(e.kept->size(), small.size() - e.offset);
-    EXPECT_EQ(0, std::memcmp(e.kept->data(), small.data() + e.offset, e.kept->size()));
+    ASSERT_TRUE(e.Kept());
+    EXPECT_EQ(e.Kept()->size(), small.size() - e.offset);
+    EXPECT_EQ(0, std::memcmp(e.Kept()->data(), small.data() + e.offset, e.Kept()->size()));
   }
   const std::vector<uint8_t> out = Serialized(p);
   CIccProfile again;

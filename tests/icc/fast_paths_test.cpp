@@ -104,11 +104,11 @@ TEST(HeldCLUT, ReadsTheSameValuesWhetherDecodedOrNot) {
   const float* data = clut->GetData();
   ASSERT_NE(data, nullptr);
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(data[i], values[i]) << i;
-  EXPECT_TRUE(p.TagEntries()[0].kept);  // reading decoded nothing away
+  EXPECT_TRUE(p.TagEntries()[0].Kept());  // reading decoded nothing away
 
   auto* edit = static_cast<CIccTagLut16*>(p.EditTag(icSig("A2B0")));
   edit->EditCLUT()->SetValue(0, 0.5f);
-  EXPECT_FALSE(p.TagEntries()[0].kept);
+  EXPECT_FALSE(p.TagEntries()[0].Kept());
   EXPECT_EQ(edit->GetCLUT()->GetValue(0), 0.5f);
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(copy->GetCLUT()->GetValue(i), values[i]) << i;
 }

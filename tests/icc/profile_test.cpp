@@ -143,11 +143,11 @@ TEST(IccProfile, KeepsSourceBytesUntilTheTagChanges) {
   const auto* tag = static_cast<const CIccTagXYZ*>(p.FindTag(icSig("wtpt")));
   EXPECT_EQ(tag->GetReserved(), 0x11223344u);
   EXPECT_EQ(double(icFtoD((*tag)[0].Y)), 0.25);
-  EXPECT_TRUE(e[0].kept);
+  EXPECT_TRUE(e[0].Kept());
   // Editing through the profile: written from the model from now on.
   EXPECT_EQ(p.EditTag(icSig("wtpt")), tag);
-  EXPECT_FALSE(e[0].kept);
-  EXPECT_TRUE(e[1].kept || p.FindTag(icSig("vcgt"))->IsVerbatim());
+  EXPECT_FALSE(e[0].Kept());
+  EXPECT_TRUE(e[1].Kept() || p.FindTag(icSig("vcgt"))->IsVerbatim());
   again = WriteAll(p);
   EXPECT_EQ(p.TagEntries()[0].size, 20u);
   EXPECT_EQ(Slice(again, p.TagEntries()[0].offset, 20), Slice(xyz, 0, 20));
@@ -204,8 +204,8 @@ TEST(IccProfile, EditTagGivesASharedObjectItsOwnCopy) {
   EXPECT_EQ(e[1].sig, icSig("bkpt"));  // attached anew, last
   EXPECT_EQ(e[1].offset, 0u);
   EXPECT_EQ(e[0].tag, shared);
-  EXPECT_TRUE(e[0].kept);
-  EXPECT_FALSE(e[1].kept);
+  EXPECT_TRUE(e[0].Kept());
+  EXPECT_FALSE(e[1].Kept());
   // A refused change leaves the tag and the other entry's bytes alone.
   EXPECT_FALSE(own->Set(1, icXYZNumber{1, 2, 3}));
   ASSERT_TRUE(own->Set(0, icXYZNumber{0, icDtoF(1.0f), 0}));
