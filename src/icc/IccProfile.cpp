@@ -152,25 +152,27 @@ bool CIccProfile::Read(CIccIO* io) {
       ok = ReadTags(data + start, length);
     } else {
       // A stream not in memory is read once, as far as the header, the
-      // directory and the bytes any tag may use reach.
+      // directory and the bytes any tag may use reach (into memory that is
+      // not cleared first: every byte of it is read).
       uint8_t head[kHeadBytes];
       if (io->Read8(head, sizeof(head)) != sizeof(head)) return false;
       const uint32_t count = icGetBE32(head + icHeaderSize);
       if (count > kMaxTags || uint64_t(count) * kDirEntryBytes > length - kHeadBytes) return false;
-      std::vector<uint8_t> bytes(kHeadBytes + size_t(count) * kDirEntryBytes);
-      std::memcpy(bytes.data(), head, kHeadBytes);
-      if (io->Read8(bytes.data() + kHeadBytes, bytes.size() - kHeadBytes) != bytes.size() - kHeadBytes)
-        return false;
-      uint64_t reach = bytes.size();
+      std::vector<uint8_t> dir(size_t(count) * kDirEntryBytes);
+      if (io->Read8(dir.data(), dir.size()) != dir.size()) return false;
+      const size_t start = kHeadBytes + dir.size();
+      uint64_t reach = start;
       for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* d = bytes.data() + kHeadBytes + kDirEntryBytes * i;
-        const uint64_t off = icGetBE32(d + 4), size = icGetBE32(d + 8);
+        const uint64_t off = icGetBE32(dir.data() + kDirEntryBytes * i + 4);
+        const uint64_t size = icGetBE32(dir.data() + kDirEntryBytes * i + 8);
         reach = std::max(reach, std::min(length, off + size + kMaxBytesPastTag));
       }
-      bytes.resize(size_t(reach));
-      const size_t more = bytes.size() - (kHeadBytes + size_t(count) * kDirEntryBytes);
-      if (io->Read8(bytes.data() + bytes.size() - more, more) != more) return false;
-      ok = ReadTags(bytes.data(), bytes.size());
+      auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(reach));
+      std::memcpy(bytes.get(), head, kHeadBytes);
+      if (!dir.empty()) std::memcpy(bytes.get() + kHeadBytes, dir.data(), dir.size());
+      const size_t more = size_t(reach) - start;
+      if (more && io->Read8(bytes.get() + start, more) != more) return false;
+      ok = ReadTags(bytes.get(), reach);
     }
   } catch (const std::bad_alloc&) {
     ok = false;
