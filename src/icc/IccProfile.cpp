@@ -149,7 +149,7 @@ bool CIccProfile::Read(CIccIO* io) {
   bool ok = false;
   try {
     if (const uint8_t* data = io->Data()) {
-      ok = ReadTags(data + start, length);
+      ok = ReadTags(data + start, length, length);
     } else {
       // A stream not in memory is read once, as far as the header, the
       // directory and the bytes any tag may use reach (into memory that is
@@ -172,7 +172,7 @@ bool CIccProfile::Read(CIccIO* io) {
       if (!dir.empty()) std::memcpy(bytes.get() + kHeadBytes, dir.data(), dir.size());
       const size_t more = size_t(reach) - start;
       if (more && io->Read8(bytes.get() + start, more) != more) return false;
-      ok = ReadTags(bytes.get(), reach);
+      ok = ReadTags(bytes.get(), reach, length);
     }
   } catch (const std::bad_alloc&) {
     ok = false;
@@ -181,7 +181,7 @@ bool CIccProfile::Read(CIccIO* io) {
   return ok;
 }
 
-bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
+bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sourceLength) {
   CIccByteReader r(source, size_t(std::min<uint64_t>(length, std::numeric_limits<size_t>::max())));
   uint32_t count;
   if (!DecodeHeader(r, m_Header) || m_Header.magic != icMagicNumber || !r.U32(&count)) return false;
@@ -212,7 +212,7 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length) {
   }
 
   // What the tags hold, against a budget linear in the source.
-  const uint64_t budget = kMaxHeldBytesPerSourceByte * length + kHeldBytesFloor;
+  const uint64_t budget = kMaxHeldBytesPerSourceByte * sourceLength + kHeldBytesFloor;
   uint64_t held = uint64_t(count) * (sizeof(IccTagEntry) + 2 * sizeof(uint32_t));
   for (uint32_t i = 0; i < count; ++i) {
     IccTagEntry& e = m_tags[i];

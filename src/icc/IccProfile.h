@@ -103,7 +103,9 @@ class CIccProfile {
   bool Build(Layout& layout) const;
   bool ReadHeader(CIccIO* io);
 
-  bool ReadTags(const uint8_t* source, uint64_t length);
+  // Reads the profile from the first length bytes of a source of
+  // sourceLength bytes (the bytes past length are those no tag may use).
+  bool ReadTags(const uint8_t* source, uint64_t length, uint64_t sourceLength);
   // Removes the entry; true when another entry still shares its object,
   // which then holds the entry's kept bytes.
   bool Erase(std::vector<IccTagEntry>::iterator it);
