@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "api_support.h"
@@ -114,9 +116,18 @@ TEST_F(KeptBytesTest, HostileImagesOpenWithinTheirBoundsOrFail) {
       {"1000 run-on 'curv' tags in 1 MiB", RunOnCurvImage(1000, 1 << 20), TessoErrorFailed},
       {"10000 tags at distinct offsets", DistinctOffsetDirectory(10000), TessoErrorNone},
       {"320000 tags at distinct offsets", DistinctOffsetDirectory(320000), TessoErrorFailed},
+      {"2 overlapping 'XYZ ' tags over 1 MiB", OverlappingTagsImage(2, 1 << 20, "XYZ "), TessoErrorNone},
+      {"1000 overlapping 'XYZ ' tags over 1 MiB", OverlappingTagsImage(1000, 1 << 20, "XYZ "), TessoErrorFailed},
   };
+  const std::string path = ::testing::TempDir() + "kept_bytes_hostile.icc";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A file opens exactly when its bytes do.
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.image.data()), std::streamsize(c.image.size()));
+    int32_t f = 0;
+    EXPECT_EQ(TessoOpen(path.c_str(), &f), c.opens);
+    if (f) TessoClose(f);
     int32_t h = 0;
     EXPECT_EQ(TessoCreateWithBytes(c.image.data(), uint32_t(c.image.size()), &h), c.opens);
     if (c.opens != TessoErrorNone) continue;
