@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frame/registry.h"
-#include "summary/byte_reader.h"
+#include "IccByteReader.h"
 #include "summary/text_tags.h"
 #include "tessokit.h"
 
