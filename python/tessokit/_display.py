@@ -72,7 +72,7 @@ def create_display_profile(
         curves_given = check_calibration(dict(calibration))
     else:
         try:
-            red, green, blue = calibration  # type: ignore[misc]
+            red, green, blue = calibration
         except (TypeError, ValueError):
             raise BadValueError(
                 "create_display_profile", "calibration: expected {red, green, blue} arrays or three sequences"

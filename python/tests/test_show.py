@@ -37,9 +37,11 @@ def built(info: Any) -> Any:
     return info
 
 
-def python_show(path: str | pathlib.Path) -> subprocess.CompletedProcess[str]:
+def python_show(path: str | pathlib.Path, *options: str) -> subprocess.CompletedProcess[str]:
     env = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
-    return subprocess.run([sys.executable, "-m", "tessokit", "show", str(path)], capture_output=True, text=True, env=env)
+    return subprocess.run(
+        [sys.executable, "-m", "tessokit", "show", str(path), *options], capture_output=True, text=True, env=env
+    )
 
 
 @pytest.fixture(scope="module")
