@@ -68,6 +68,11 @@ def create_display_profile(
         pass
     elif calibration is None:
         curves_given = document_calibration(measurements)
+    elif isinstance(calibration, (str, bytes)) or hasattr(calibration, "__fspath__"):
+        raise BadValueError(
+            "create_display_profile",
+            "calibration: curves, not a file name (the package reads no .cal file; see Profile.vcgt)",
+        )
     elif isinstance(calibration, dict) or hasattr(calibration, "keys"):
         curves_given = check_calibration(dict(calibration))
     else:

@@ -156,6 +156,7 @@ def test_calibration_from_elsewhere_as_from_a_cal_file(tool: pathlib.Path, tmp_p
         ({"calibration": ([0.0, 1.0], [0.0, 1.0])}, "calibration: expected {red, green, blue} arrays or three sequences"),
         ({"calibration": ([0.0, 1.0], [0.0, 1.0], [0.0, 2.0])}, "calibration.blue[1]: 2 is outside 0 to 1"),
         ({"calibration": {"red": [0.0, 1.0]}}, "calibration.green: missing"),
+        ({"calibration": "display.cal"}, "calibration: curves, not a file name (the package reads no .cal file; see Profile.vcgt)"),
         ({"calibration": ([0.0, 1.0],) * 3, "no_calibration": True}, "calibration and no_calibration exclude each other"),
     ],
 )
