@@ -78,7 +78,8 @@ def load_measurements(text: str | bytes) -> Any:
 def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object ``tessokit show --json`` prints for a profile file ("-":
     standard input); ``"opened": False`` marks a profile the library cannot
-    open whole. With curves, as ``--json --curves``: the 'vcgt' values too. A file the tool cannot show raises ``ShowError`` (an
+    open whole. With curves, as ``--json --curves``: the 'vcgt' values
+    too. A file the tool cannot show raises ``ShowError`` (an
     ``Exception``) with the tool's message."""
     from ._show import show as _show
 

@@ -105,6 +105,7 @@ CASES = [
         [],
     ),
     ("calibration left out", dict(example(), calibration=curves(17, 0.9, 1.0, 1.1)), {"no_calibration": True}, ["--no-calibration"]),
+    ("a bad calibration left out", dict(example(), calibration={"red": 1}), {"no_calibration": True}, ["--no-calibration"]),
 ]
 
 
