@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cgats.h"
 #include "ti3_chart.h"
 
 namespace {
@@ -40,29 +41,51 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
-struct Chart {
+// One hard case: a source display, the chart targen makes (-d3 and these
+// patch options) and the readings fakeread makes of it (noise, black,
+// seed). With a black option (-A, -b) the display is the source with
+// another black: what the profiles are compared with is then fakeread's
+// noise-free reading of the samples. A source of "lut:" is a display that is no matrix/TRC display: the
+// LUT profile colprof -ax makes from noisy readings of the profile named.
+struct Case {
   const char* name;
-  const char* targen;  // the patch options of targen -d3 (video RGB)
-};
-// Single-channel steps and a grey axis, plus spread patches that colprof
-// fits its matrix to (tessokit uses the ramps and the primaries).
-const Chart kRamps{"ramps", "-s 17 -g 17 -f 200"};
-// No single-channel steps: one curve from the grey axis.
-const Chart kGreyOnly{"grey", "-s 0 -g 33 -f 200"};
-
-struct Display {
-  const char* name;
-  const char* profile;
-  Chart chart;
-  int tableSize;
+  const char* source;
+  const char* targen;
+  const char* noise;  // fakeread's noise and seed
+  const char* black;  // fakeread's black options
+  // Clean readings: tessokit keeps its lead, a mean ΔE2000 of at most this
+  // (0: a noisy case, held to colprof's figures only).
+  double cleanMean;
 };
 
-void PrintTo(const Display& d, std::ostream* os) {
-  *os << d.name << " (" << d.chart.name << " chart, " << d.tableSize << " entries)";
-}
+const char* const kP3 = "/usr/share/color/argyll/ref/DisplayP3.icm";
+const char* const kRec709 = "/usr/share/color/argyll/ref/Rec709.icm";
+const char* const kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+const char* const kLutP3 = "lut:/usr/share/color/argyll/ref/DisplayP3.icm";
 
+const Case kCases[] = {
+    {"CleanP3", kP3, "-s 17 -g 17 -f 200", "", "", 0.06},
+    {"CleanRec709", kRec709, "-s 17 -g 17 -f 200", "", "", 0.02},
+    {"CleanAdobeGreyOnly", kAdobe, "-s 2 -g 33 -f 0", "", "", 0.06},
+    {"DeviceNoise", kP3, "-s 17 -g 17 -f 200", "-r 0.5 -S 11", "", 0},
+    {"PcsNoise", kRec709, "-s 17 -g 17 -f 200", "-R 0.5 -S 12", "", 0},
+    {"OneWhiteOneBlack", kP3, "-e 1 -B 1 -s 17 -g 17 -f 200", "-r 0.5 -S 13", "", 0},
+    {"BluishBlack", kP3, "-s 17 -g 17 -f 200", "-R 0.2 -S 14", "-A 3,0,-6", 0},
+    {"Bt1886Black", kRec709, "-s 17 -g 17 -f 200", "-r 0.2 -S 15", "-b 0.1:2.4:/usr/share/color/argyll/ref/Rec709.icm",
+     0},
+    {"Spread25", kP3, "-s 0 -g 0 -f 25", "-r 0.3 -S 16", "", 0},
+    {"Spread50", kAdobe, "-s 0 -g 0 -f 50", "-R 0.3 -S 17", "", 0},
+    {"Spread1000", kP3, "-s 0 -g 0 -f 1000", "-r 0.5 -S 18", "", 0},
+    {"GreyOnlyNoisy", kRec709, "-s 2 -g 33 -f 0", "-r 0.3 -S 19", "", 0},
+    {"RampHeavy", kAdobe, "-s 65 -g 65 -f 0", "-r 0.3 -S 20", "", 0},
+    {"NotMatrixDisplay", kLutP3, "-s 17 -g 17 -f 200", "-r 0.2 -S 21", "", 0},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// ΔE2000 over the fixed samples: mean and 95th percentile.
 struct Difference {
-  double mean = 0.0, max = 0.0;
+  double mean = 0.0, p95 = 0.0, max = 0.0;
 };
 
 // Lab (D50, relative colorimetric) of RGB values through a profile.
@@ -84,13 +107,15 @@ std::vector<cmsCIELab> ToLab(const fs::path& profile, const std::vector<double>&
 }
 
 Difference Compare(const std::vector<cmsCIELab>& a, const std::vector<cmsCIELab>& b) {
+  std::vector<double> e;
+  for (std::size_t i = 0; i < a.size(); ++i) e.push_back(cmsCIE2000DeltaE(&a[i], &b[i], 1.0, 1.0, 1.0));
   Difference d;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double e = cmsCIE2000DeltaE(&a[i], &b[i], 1.0, 1.0, 1.0);
-    d.mean += e;
-    d.max = std::max(d.max, e);
-  }
-  d.mean /= double(a.size());
+  if (e.empty()) return d;
+  for (double v : e) d.mean += v;
+  d.mean /= double(e.size());
+  std::sort(e.begin(), e.end());
+  d.p95 = e[std::size_t(0.95 * double(e.size() - 1) + 0.5)];
+  d.max = e.back();
   return d;
 }
 
@@ -103,7 +128,7 @@ std::vector<double> Samples() {
   return rgb;
 }
 
-class Ti3Accuracy : public ::testing::TestWithParam<Display> {
+class Ti3Accuracy : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "tessokit-ti3-XXXXXX").string();
@@ -116,7 +141,7 @@ class Ti3Accuracy : public ::testing::TestWithParam<Display> {
   // added to the failure when it fails.
   bool Run(const std::string& command) {
     const fs::path log = dir_ / "log";
-    const std::string cmd = "cd " + Quote(dir_.string()) + " && " + command + " >" + Quote(log.string()) +
+    const std::string cmd = "cd " + Quote(dir_.string()) + " && (" + command + ") >" + Quote(log.string()) +
                             " 2>&1 </dev/null";
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
@@ -124,49 +149,93 @@ class Ti3Accuracy : public ::testing::TestWithParam<Display> {
     return false;
   }
 
+  // Lab (D50, relative to the white) of fakeread's readings of the RGB
+  // values of the display with that black.
+  std::vector<cmsCIELab> Read(const std::vector<double>& rgb, const std::string& black, const std::string& source) {
+    std::string t = "CTI1\n\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
+                    "END_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rgb.size() / 3) + "\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f\n", i / 3 + 1, rgb[i] * 100, rgb[i + 1] * 100,
+                    rgb[i + 2] * 100);
+      t += line;
+    }
+    std::ofstream(dir_ / "samples.ti1") << t << "END_DATA\n";
+    if (!Run("fakeread " + black + " " + Quote(source) + " samples")) return {};
+    const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "samples.ti3"));
+    const tool::CgatsTable& table = file.tables.at(0);
+    const long x = table.Field("XYZ_X");
+    std::vector<cmsCIEXYZ> xyz;
+    cmsCIEXYZ white{};
+    for (std::size_t s = 0; s < table.SetCount(); ++s) {
+      cmsCIEXYZ v{std::stod(table.Cell(s, std::size_t(x))), std::stod(table.Cell(s, std::size_t(x + 1))),
+                  std::stod(table.Cell(s, std::size_t(x + 2)))};
+      xyz.push_back(v);
+      if (s * 3 + 2 < rgb.size() && rgb[s * 3] == 1 && rgb[s * 3 + 1] == 1 && rgb[s * 3 + 2] == 1) white = v;
+    }
+    std::vector<cmsCIELab> lab;
+    for (cmsCIEXYZ v : xyz) {
+      for (double* p : {&v.X, &v.Y, &v.Z}) *p /= white.Y;
+      cmsCIEXYZ w{white.X / white.Y, 1.0, white.Z / white.Y}, adapted;
+      cmsAdaptToIlluminant(&adapted, &w, cmsD50_XYZ(), &v);
+      cmsCIELab l;
+      cmsXYZ2Lab(cmsD50_XYZ(), &l, &adapted);
+      lab.push_back(l);
+    }
+    return lab;
+  }
+
   fs::path dir_;
 };
 
+// Against the source, through Little CMS: tessokit's profile no worse than
+// the better of colprof's matrix/shaper profiles (-as, shaper curves per
+// channel; -aS, one shared curve) made from the same readings.
 TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
-  const Display d = GetParam();
-  ASSERT_TRUE(fs::exists(d.profile)) << d.profile;
+  const Case c = GetParam();
   for (const char* peer : {"targen", "fakeread", "colprof"})
     ASSERT_TRUE(Run(std::string("command -v ") + peer)) << "ArgyllCMS's " << peer
                                                          << " is missing (scripts/test installs the argyll package)";
-
-  ASSERT_TRUE(Run(std::string("targen -d3 ") + d.chart.targen + " chart"));
-  ASSERT_TRUE(Run("fakeread " + Quote(d.profile) + " chart"));
-  ASSERT_TRUE(Run("colprof -as -D peer -O peer.icc chart"));
-  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create chart.ti3 -o ours.icc --table-size " +
-                  std::to_string(d.tableSize)));
+  std::string source = c.source;
+  if (source.rfind("lut:", 0) == 0) {
+    ASSERT_TRUE(Run("targen -d3 -f 400 lutchart && fakeread -R 1 -S 5 " + Quote(source.substr(4)) +
+                    " lutchart && colprof -ax -qm -D lut -O lut.icc lutchart"));
+    source = (dir_ / "lut.icc").string();
+  }
+  ASSERT_TRUE(fs::exists(source)) << source;
+  ASSERT_TRUE(Run(std::string("targen -d3 ") + c.targen + " chart"));
+  ASSERT_TRUE(Run(std::string("fakeread ") + c.noise + " " + c.black + " " + Quote(source) + " chart"));
+  ASSERT_TRUE(Run("colprof -as -D as -O as.icc chart & colprof -aS -D aS -O aS.icc chart & " +
+                  Quote(TESSOKIT_TOOL) + " create chart.ti3 -o ours.icc; r=$?; wait %1 && wait %2 && exit $r"));
 
   const std::vector<double> rgb = Samples();
-  const std::vector<cmsCIELab> source = ToLab(d.profile, rgb), peer = ToLab(dir_ / "peer.icc", rgb),
-                               ours = ToLab(dir_ / "ours.icc", rgb);
-  ASSERT_EQ(source.size(), rgb.size() / 3);
-  ASSERT_EQ(peer.size(), source.size());
-  ASSERT_EQ(ours.size(), source.size());
-  const Difference o = Compare(ours, source), p = Compare(peer, source);
-  std::printf("  %-10s %-6s %4d   tessokit mean %.3f max %.3f   colprof -as mean %.3f max %.3f\n", d.name,
-              d.chart.name, d.tableSize, o.mean, o.max, p.mean, p.max);
-  RecordProperty("tessokit_mean", std::to_string(o.mean));
-  RecordProperty("tessokit_max", std::to_string(o.max));
-  RecordProperty("colprof_mean", std::to_string(p.mean));
-  RecordProperty("colprof_max", std::to_string(p.max));
-  EXPECT_LE(o.mean, 0.5);
-  EXPECT_LE(o.mean, p.mean + 0.1);
+  const std::vector<cmsCIELab> src = *c.black ? Read(rgb, c.black, source) : ToLab(source, rgb);
+  ASSERT_EQ(src.size(), rgb.size() / 3);
+  Difference d[3];
+  const char* const made[3] = {"ours.icc", "as.icc", "aS.icc"};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<cmsCIELab> lab = ToLab(dir_ / made[i], rgb);
+    ASSERT_EQ(lab.size(), src.size()) << made[i];
+    d[i] = Compare(lab, src);
+  }
+  const Difference& best = d[1].mean <= d[2].mean ? d[1] : d[2];
+  std::printf("  %-18s tessokit %.3f / %.3f / %.3f   colprof -as %.3f / %.3f / %.3f   -aS %.3f / %.3f / %.3f"
+              "   (mean / p95 / max)\n",
+              c.name, d[0].mean, d[0].p95, d[0].max, d[1].mean, d[1].p95, d[1].max, d[2].mean, d[2].p95, d[2].max);
+  RecordProperty("tessokit_mean", std::to_string(d[0].mean));
+  RecordProperty("tessokit_p95", std::to_string(d[0].p95));
+  RecordProperty("colprof_mean", std::to_string(best.mean));
+  RecordProperty("colprof_p95", std::to_string(best.p95));
+  EXPECT_LE(d[0].mean, best.mean + 0.05);
+  EXPECT_LE(d[0].p95, best.p95 + 0.2);
+  if (c.cleanMean > 0) {
+    EXPECT_LE(d[0].mean, c.cleanMean);
+    EXPECT_LT(d[0].mean, best.mean);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReferenceDisplays, Ti3Accuracy,
-    ::testing::Values(Display{"DisplayP3", "/usr/share/color/argyll/ref/DisplayP3.icm", kRamps, 256},
-                      Display{"Rec709", "/usr/share/color/argyll/ref/Rec709.icm", kRamps, 256},
-                      Display{"AdobeRGB", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", kRamps, 256},
-                      Display{"Rec709", "/usr/share/color/argyll/ref/Rec709.icm", kRamps, 1024},
-                      Display{"DisplayP3", "/usr/share/color/argyll/ref/DisplayP3.icm", kGreyOnly, 256}),
-    [](const auto& info) {
-      return std::string(info.param.name) + "_" + info.param.chart.name + "_" + std::to_string(info.param.tableSize);
-    });
+INSTANTIATE_TEST_SUITE_P(HardCases, Ti3Accuracy, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The command line with a .ti3 ----
 

@@ -140,11 +140,12 @@ int RunCreate(const CreateOptions& o) {
   CreateOptions options = o;
   try {
     if (IsCgatsInput(o.input, text)) {
-      // A .ti3 holds the black of the same run: by default it is applied
-      // to both the primaries and the curves (docs/measurements.md).
-      m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
-      options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
-      options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
+      // A .ti3 holds the black of the same run: the fitted model puts it,
+      // with its colour, into the curves it hands over, so the library adds
+      // none (docs/measurements.md). --no-black-in-curves fits no black.
+      m = ReadTi3(text, o.tableSize ? o.tableSize : 256, o.blackInCurvesGiven ? o.blackInCurves : true);
+      options.blackInPrimaries = false;
+      options.blackInCurves = false;
     } else {
       if (o.tableSize)
         return Fail(o.input + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
