@@ -26,7 +26,7 @@ constexpr double kStartGamma = 2.2;
 constexpr double kCurvatureScale = 0.05;
 constexpr double kMinPenalty = 1e-3;
 // The same for the differences between the three curves' shapes.
-constexpr double kShapeScale = 0.05;
+constexpr double kShapeScale = 0.01;
 // The largest offset at zero drive (a black brighter than that is no
 // display's).
 constexpr double kMaxOffset = 0.5;
