@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "tessokit.h"
+#include "verify.h"
 
 namespace {
 
@@ -78,6 +79,14 @@ int main(int argc, char** argv) {
   defaultCmd->add_option("-o,--output", defaultOutput, "The profile to write (an existing file is replaced)")
       ->required();
 
+  std::string verifyChart, verifyProfile;
+  bool verifyJson = false;
+  CLI::App* verifyCmd = app.add_subcommand(
+      "verify", "Shows how well a profile predicts a chart's measurements (dE2000, dE76, the worst patches).");
+  verifyCmd->add_option("CHART", verifyChart, "The measurements: a CGATS .ti3, or a JSON patch list")->required();
+  verifyCmd->add_option("PROFILE", verifyProfile, "The ICC profile to check")->required();
+  verifyCmd->add_flag("--json", verifyJson, "Print JSON instead of text");
+
   // Set last, so that the subcommands do not take it over.
   app.footer("Run 'tessokit SUBCOMMAND --help' for the options of each subcommand.\n"
              "Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.");
@@ -105,6 +114,7 @@ int main(int argc, char** argv) {
       return tool::RunCreate(create);
     }
     if (*showCmd) return tool::RunShow(showPath, showJson);
+    if (*verifyCmd) return tool::RunVerify(verifyChart, verifyProfile, verifyJson);
     return tool::RunDefault(which, defaultOutput);
   } catch (const std::exception& e) {  // out of memory
     return tool::Fail(e.what());

@@ -134,6 +134,13 @@ double WhiteLuminance(const CgatsTable& table, const Vec3& white) {
 
 }  // namespace
 
+std::vector<ChartPatch> ChartPatches(const CgatsFile& file) {
+  const CgatsTable* table = nullptr;
+  std::vector<ChartPatch> out;
+  for (const Patch& p : ReadPatches(file, table)) out.push_back({p.rgb, p.xyz, p.line});
+  return out;
+}
+
 Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack) {
   if (tableSize != 256 && tableSize != 1024) Fail("a table size of " + std::to_string(tableSize) + " (256 or 1024)");
   const CgatsTable* table = nullptr;
@@ -187,7 +194,7 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
   for (int c = 0; c < 3; ++c) {
     const Vec3& P = r.primary[c];
     const double len = std::sqrt(Dot(P, P));
-    if (!(P[1] > 1e-4 * fittedWhite[1]) || !(len > 1e-4 * fittedWhite[1]))
+    if (!(P[1] > 5e-3 * fittedWhite[1]) || !(len > 5e-3 * fittedWhite[1]))
       Fail(std::string("the ") + kChannel[c] + " channel adds no light: the patches with " + kDriveField[c] +
            " up are no brighter than those without");
     u[c] = {P[0] / len, P[1] / len, P[2] / len};
@@ -195,7 +202,7 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
   const double det = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
                      u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
                      u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
-  if (std::fabs(det) < 1e-4) Fail("the three channels' colours lie on one line of the chromaticity diagram");
+  if (std::fabs(det) < 1e-3) Fail("the three channels' colours lie on one line of the chromaticity diagram");
 
   Measurements m;
   m.white = ToXyz(r.white);

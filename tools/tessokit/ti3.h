@@ -10,7 +10,9 @@
 // is to apply no black of its own (both black switches off).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <vector>
 #include <string_view>
 
 #include "cgats.h"
@@ -23,6 +25,14 @@ namespace tool {
 // gives no light. Throws InputError, its message naming the line where the
 // file gives the problem.
 Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack = true);
+
+// One patch of a chart: drive values in 0 ... 100, measured XYZ, its line.
+struct ChartPatch {
+  std::array<double, 3> rgb{}, xyz{};
+  std::size_t line = 0;
+};
+// The patches of the first table with RGB and XYZ fields. Throws InputError.
+std::vector<ChartPatch> ChartPatches(const CgatsFile& file);
 
 // ParseCgats, then MeasurementsFromCgats. Throws InputError.
 Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlack = true);
