@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cgats.h"
+#include "ti3.h"
 #include "ti3_chart.h"
 
 namespace {
@@ -231,6 +232,50 @@ TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
   if (c.cleanMean > 0) {
     EXPECT_LE(d[0].mean, c.cleanMean);
     EXPECT_LT(d[0].mean, best.mean);
+  }
+}
+
+// `tessokit verify` and ArgyllCMS's profcheck judge the same version 2
+// profiles (ours and colprof's) from one noisy chart alike: mean ΔE2000
+// within 0.02 (plus 3 %), maximum within 0.3. (profcheck compares in
+// absolute XYZ, verify relative to the chart's white through Little CMS;
+// the two differ by less than that.) The JSON patch list gives the figures
+// of the .ti3.
+TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
+  ASSERT_TRUE(Run("targen -d3 -f 100 chart && fakeread -r 0.3 -S 3 " + Quote(kP3) + " chart"));
+  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create --icc-version 2.2 chart.ti3 -o ours.icc && colprof -as -D as -O as.icc chart"));
+  const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "chart.ti3"));
+  std::string json = "{\"patches\": [";
+  for (const tool::ChartPatch& p : tool::ChartPatches(file)) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s{\"rgb\": [%.9g, %.9g, %.9g], \"xyz\": [%.9g, %.9g, %.9g]}",
+                  json.back() == '[' ? "" : ", ", p.rgb[0] / 100, p.rgb[1] / 100, p.rgb[2] / 100, p.xyz[0], p.xyz[1],
+                  p.xyz[2]);
+    json += buf;
+  }
+  std::ofstream(dir_ / "chart.json") << json << "]}\n";
+  for (const char* profile : {"ours.icc", "as.icc"}) {
+    SCOPED_TRACE(profile);
+    ASSERT_TRUE(Run("profcheck -k chart.ti3 " + std::string(profile) + " >pc.txt"));
+    double pcMax = -1, pcMean = -1;
+    const std::string pc = ReadText(dir_ / "pc.txt");
+    ASSERT_EQ(std::sscanf(pc.c_str() + pc.find("max. ="), "max. = %lf, avg. = %lf", &pcMax, &pcMean), 2) << pc;
+    double mean[2] = {}, max[2] = {};
+    const char* const charts[2] = {"chart.ti3", "chart.json"};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " verify --json " + charts[i] + " " + profile + " >v.json"));
+      const std::string v = ReadText(dir_ / "v.json");
+      const std::size_t at = v.find("\"deltaE2000\"");
+      ASSERT_NE(at, std::string::npos) << v;
+      ASSERT_EQ(std::sscanf(v.c_str() + v.find("\"mean\":", at), "\"mean\": %lf", &mean[i]), 1) << v;
+      ASSERT_EQ(std::sscanf(v.c_str() + v.find("\"max\":", at), "\"max\": %lf", &max[i]), 1) << v;
+    }
+    std::printf("  %-8s verify mean %.3f max %.3f   profcheck mean %.3f max %.3f\n", profile, mean[0], max[0], pcMean,
+                pcMax);
+    EXPECT_NEAR(mean[0], pcMean, 0.02 + 0.03 * pcMean);
+    EXPECT_NEAR(max[0], pcMax, 0.3);
+    EXPECT_DOUBLE_EQ(mean[1], mean[0]);
+    EXPECT_DOUBLE_EQ(max[1], max[0]);
   }
 }
 
