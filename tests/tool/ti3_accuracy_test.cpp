@@ -79,6 +79,8 @@ const Case kCases[] = {
     {"Spread1000", kP3, "-s 0 -g 0 -f 1000", "-r 0.5 -S 18", "", 0},
     {"GreyOnlyNoisy", kRec709, "-s 2 -g 33 -f 0", "-r 0.3 -S 19", "", 0},
     {"RampHeavy", kAdobe, "-s 65 -g 65 -f 0", "-r 0.3 -S 20", "", 0},
+    {"WideGamutSpread100", "/usr/share/color/argyll/ref/ProPhoto.icm", "-s 0 -g 0 -f 100", "-r 0.3 -S 22", "", 0},
+    {"LinearDisplay", "/usr/share/color/argyll/ref/ProPhotoLin.icm", "-s 17 -g 17 -f 200", "-r 0.3 -S 23", "", 0},
     {"NotMatrixDisplay", kLutP3, "-s 17 -g 17 -f 200", "-r 0.2 -S 21", "", 0},
 };
 

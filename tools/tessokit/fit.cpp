@@ -23,10 +23,10 @@ constexpr std::size_t kPatchesPerKnot = 4;
 constexpr double kStartGamma = 2.2;
 // The expected size of the second differences of a display curve's log
 // increments: the noise (ΔE) over it weighs the smoothness penalty.
-constexpr double kCurvatureScale = 0.05;
+constexpr double kCurvatureScale = 0.1;
 constexpr double kMinPenalty = 1e-3;
 // The same for the differences between the three curves' shapes.
-constexpr double kShapeScale = 0.01;
+constexpr double kShapeScale = 0.001;
 // The largest offset at zero drive (a black brighter than that is no
 // display's).
 constexpr double kMaxOffset = 0.5;
@@ -244,12 +244,13 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
   res.penalty = kMinPenalty;
   Minimise(res, p);
 
-  // The noise the first pass leaves sets the smoothing and the robust
-  // weights of the next two.
+  // Robust weights from the first pass's differences; the noise the
+  // second (robust) pass leaves sets the smoothing of the third, and its
+  // weights. An outlier thus neither bends the curves nor poses as noise.
   for (int pass = 0; pass < 2; ++pass) {
     const std::vector<double> e = Differences(res, p);
     const double sigma = 1.4826 * Median(e);
-    if (pass == 0) {
+    if (pass == 1) {
       res.penalty = std::max(kMinPenalty, sigma / kCurvatureScale);
       res.share = sigma / kShapeScale;
     }

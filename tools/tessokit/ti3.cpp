@@ -194,7 +194,7 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
   for (int c = 0; c < 3; ++c) {
     const Vec3& P = r.primary[c];
     const double len = std::sqrt(Dot(P, P));
-    if (!(P[1] > 5e-3 * fittedWhite[1]) || !(len > 5e-3 * fittedWhite[1]))
+    if (!(len > 0.02 * fittedWhite[1]))
       Fail(std::string("the ") + kChannel[c] + " channel adds no light: the patches with " + kDriveField[c] +
            " up are no brighter than those without");
     u[c] = {P[0] / len, P[1] / len, P[2] / len};
