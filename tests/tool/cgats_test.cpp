@@ -417,7 +417,7 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
            if (r.g == 0 && r.b == 0) r.xyz = d.black;
          return Ti3(rows);
        },
-       "the red channel adds no light"},
+       "no display model fits the patches"},
       {"primaries on one line",
        [&] {
          Display flat = d;

@@ -245,7 +245,8 @@ TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
 // of the .ti3.
 TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
   ASSERT_TRUE(Run("targen -d3 -f 100 chart && fakeread -r 0.3 -S 3 " + Quote(kP3) + " chart"));
-  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create --icc-version 2.2 chart.ti3 -o ours.icc && colprof -as -D as -O as.icc chart"));
+  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) +
+                  " create --icc-version 2.2 chart.ti3 -o ours.icc && colprof -as -D as -O as.icc chart"));
   const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "chart.ti3"));
   std::string json = "{\"patches\": [";
   for (const tool::ChartPatch& p : tool::ChartPatches(file)) {

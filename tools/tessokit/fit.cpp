@@ -2,10 +2,10 @@
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/NonLinearOptimization>
-#include <unsupported/Eigen/NumericalDiff>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tool {
 namespace {
@@ -152,7 +152,13 @@ struct Residuals {
                          weight[std::size_t(i)];
       r.segment<3>(3 * i) = e;
     }
-    int at = 3 * n;
+    Penalties(p, r);
+    return 0;
+  }
+
+  // The rows after the patches' (linear in the curve parameters).
+  void Penalties(const VectorXd& p, VectorXd& r) const {
+    int at = int(3 * patches->size());
     const int K = model->knots;
     for (int c = 0; c < 3; ++c) {
       const double* t = &p[9 + c * (1 + K) + 1];
@@ -166,6 +172,91 @@ struct Residuals {
     for (int k = 0; k <= K; ++k) {
       const double mean = (p[9 + k] + p[9 + (1 + K) + k] + p[9 + 2 * (1 + K) + k]) / 3.0;
       for (int c = 0; c < 3; ++c) r[at++] = share * (p[9 + c * (1 + K) + k] - mean);
+    }
+  }
+
+  // The Jacobian. The matrix columns by forward differences (steps as
+  // Eigen's NumericalDiff takes them); a curve parameter moves its own
+  // channel only, so its column is the chain of the CIELAB derivative at
+  // each patch, the primary, and the curve's derivative (the power's in
+  // closed form, the knots' by a forward difference of the cubic).
+  int df(const VectorXd& p, MatrixXd& J) const {
+    const std::size_t n = patches->size();
+    const Eigen::Index m = values(), np = inputs(), tail = m - 3 * Eigen::Index(n);
+    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    const auto step = [&](Eigen::Index j) {
+      const double h = eps * std::fabs(p[j]);
+      return h == 0.0 ? eps : h;
+    };
+    VectorXd r0(m), r1(m), q = p;
+    (*this)(p, r0);
+    for (int j = 0; j < 9; ++j) {
+      const double h = step(j);
+      q[j] = p[j] + h;
+      (*this)(q, r1);
+      J.col(j) = (r1 - r0) / h;
+      q[j] = p[j];
+    }
+    J.rightCols(np - 9).setZero();
+    const Matrix3d M = Model::MatrixOf(p);
+    const Vector3d white = M * Vector3d::Ones();
+    if (!(white.minCoeff() > 1e-9)) return 0;
+    const Vector3d o = model->Offsets(M);
+    Shaper f[3];
+    model->Shapers(p, o, f);
+
+    // Per patch: d Lab / d (channel c's curve value), weighted.
+    std::vector<Eigen::Matrix3d> dLab(n);  // column c
+    for (std::size_t i = 0; i < n; ++i) {
+      const FitPatch& t = (*patches)[i];
+      const Vector3d drive(f[0](t.rgb[0]), f[1](t.rgb[1]), f[2](t.rgb[2]));
+      const Vector3d xyz = M * drive;
+      Vector3d d;  // d LabF(xyz_k / white_k) / d xyz_k
+      for (int k = 0; k < 3; ++k) {
+        const double u = xyz[k] / white[k];
+        d[k] = (u > 216.0 / 24389.0 ? 1.0 / (3.0 * std::cbrt(u * u)) : 24389.0 / 27.0 / 116.0) / white[k];
+      }
+      Matrix3d L;  // d Lab / d XYZ
+      L << 0.0, 116.0 * d[1], 0.0, 500.0 * d[0], -500.0 * d[1], 0.0, 0.0, 200.0 * d[1], -200.0 * d[2];
+      dLab[i] = L * M * weight[i];
+    }
+    const int K = model->knots;
+    std::vector<double> base(n), slope(n);
+    for (int c = 0; c < 3; ++c) {
+      const int first = 9 + c * (1 + K);
+      const double g = f[c].gamma, keep = 1.0 - f[c].offset;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double s = f[c].Base((*patches)[i].rgb[std::size_t(c)]);
+        base[i] = s;
+        slope[i] = s > 0.0 ? keep * g * std::pow(s, g - 1.0) : 0.0;  // d f / d s
+      }
+      // The power (its log).
+      for (std::size_t i = 0; i < n; ++i) {
+        const double s = base[i];
+        const double dd = s > 0.0 ? keep * std::pow(s, g) * std::log(s) * g : 0.0;
+        J.block<3, 1>(3 * Eigen::Index(i), first) = dLab[i].col(c) * dd;
+      }
+      // The knots.
+      for (int k = 1; k <= K; ++k) {
+        const int j = first + k;
+        const double h = step(j);
+        q[j] = p[j] + h;
+        Shaper moved = f[c];
+        moved.Set(&q[first + 1], q[first], o[c]);
+        for (std::size_t i = 0; i < n; ++i) {
+          const double ds = (moved.Base((*patches)[i].rgb[std::size_t(c)]) - base[i]) / h;
+          if (ds != 0.0) J.block<3, 1>(3 * Eigen::Index(i), j) = dLab[i].col(c) * (slope[i] * ds);
+        }
+        q[j] = p[j];
+      }
+      for (int k = 0; k <= K; ++k) {
+        const int j = first + k;
+        const double h = step(j);
+        q[j] = p[j] + h;
+        Penalties(q, r1);
+        J.col(j).tail(tail) = (r1.tail(tail) - r0.tail(tail)) / h;
+        q[j] = p[j];
+      }
     }
     return 0;
   }
@@ -189,8 +280,8 @@ double Median(std::vector<double> v) {
 }
 
 void Minimise(const Residuals& res, VectorXd& p) {
-  Eigen::NumericalDiff<Residuals> diff(res);
-  Eigen::LevenbergMarquardt<Eigen::NumericalDiff<Residuals>> lm(diff);
+  Residuals f = res;
+  Eigen::LevenbergMarquardt<Residuals> lm(f);
   lm.parameters.maxfev = 60 * (res.inputs() + 1);
   lm.parameters.xtol = 1e-10;
   lm.parameters.ftol = 1e-12;
@@ -260,7 +351,6 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
   }
 
   const Matrix3d M = Model::MatrixOf(p);
-  if (!((M * Vector3d::Ones()).minCoeff() > 0.0)) return FitProblem::ChannelsNotSeparated;
   const Vector3d o = model.Offsets(M);
   Shaper f[3];
   model.Shapers(p, o, f);

@@ -190,13 +190,16 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
 
   // Each channel must add light, and the three in different colours.
   const Vec3 fittedWhite = r.white;
+  if (!(fittedWhite[0] > 0.0 && fittedWhite[1] > 0.0 && fittedWhite[2] > 0.0))
+    Fail("no display model fits the patches: its white comes out as " + Num(fittedWhite[0]) + " " +
+         Num(fittedWhite[1]) + " " + Num(fittedWhite[2]) + " (is a channel dead?)");
   Vec3 u[3];
   for (int c = 0; c < 3; ++c) {
     const Vec3& P = r.primary[c];
     const double len = std::sqrt(Dot(P, P));
     if (!(len > 0.02 * fittedWhite[1]))
-      Fail(std::string("the ") + kChannel[c] + " channel adds no light: the patches with " + kDriveField[c] +
-           " up are no brighter than those without");
+      Fail(std::string("no display model fits the patches: the ") + kChannel[c] +
+           " channel adds no light (the patches with " + kDriveField[c] + " up are no brighter than those without)");
     u[c] = {P[0] / len, P[1] / len, P[2] / len};
   }
   const double det = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
