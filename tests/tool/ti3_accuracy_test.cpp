@@ -305,6 +305,15 @@ class Ti3Create : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
   }
+  // `tessokit verify` with its stdout in out.
+  Result Verify(const fs::path& chart, const fs::path& profile, std::string* out = nullptr) const {
+    const fs::path err = dir_ / "stderr", stdoutPath = dir_ / "stdout";
+    const std::string cmd = Quote(TESSOKIT_TOOL) + " verify " + Quote(chart.string()) + " " + Quote(profile.string()) +
+                            " >" + Quote(stdoutPath.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    if (out) *out = ReadText(stdoutPath);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(err)};
+  }
   Result Create(const fs::path& input, const fs::path& output, const std::vector<std::string>& more = {}) const {
     std::string cmd = Quote(TESSOKIT_TOOL) + " create " + Quote(input.string()) + " -o " + Quote(output.string());
     for (const std::string& a : more) cmd += " " + Quote(a);
@@ -412,6 +421,49 @@ TEST_F(Ti3Create, BadChartsAreRefusedWithTheLine) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "tessokit: " + chart.string() + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// verify: the statistics and the ten worst patches of a chart; bad charts
+// and profiles are refused with one line.
+TEST_F(Ti3Create, VerifyReportsAndRefuses) {
+  const ti3_chart::Display d;
+  const fs::path chart = Write("chart.ti3", ti3_chart::Ti3(ti3_chart::Patches(d))), profile = dir_ / "p.icc";
+  ASSERT_EQ(Create(chart, profile).code, 0);
+  std::string out;
+  const Result ok = Verify(chart, profile, &out);
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  EXPECT_NE(out.find("dE2000 "), std::string::npos) << out;
+  EXPECT_NE(out.find("dE76 "), std::string::npos) << out;
+  const std::size_t worst = out.find("Worst patches");
+  ASSERT_NE(worst, std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin() + long(worst), out.end(), '\n'), 12) << out;  // title, header, ten rows
+
+  std::string lastBad = ti3_chart::Ti3(ti3_chart::Patches(d));
+  lastBad.replace(lastBad.rfind(' ', lastBad.rfind("\nEND_DATA") - 1) + 1,
+                  lastBad.rfind("\nEND_DATA") - lastBad.rfind(' ', lastBad.rfind("\nEND_DATA") - 1) - 1, "-");
+  const struct {
+    std::string chart, profile;  // file contents ("" for a missing chart)
+    std::string message;
+  } cases[] = {
+      {"", "", "cannot open the file"},
+      {"{\"patch\": []}", "", "patches: missing"},
+      {"{\"patches\": []}", "", "no patches"},
+      {"{\"patches\": [{\"rgb\": [0, 0, 2], \"xyz\": [1, 1, 1]}]}", "", "patches[0].rgb: drive values are 0 to 1"},
+      {"{\"patches\": [{\"rgb\": [0, 0, 1], \"xyz\": [1, \"x\", 1]}]}", "", "patches[0].xyz[1]: not a number"},
+      {lastBad, "", "line " + std::to_string(ti3_chart::kFirstSetLine + ti3_chart::Patches(d).size() - 1) +
+                        ": XYZ_Z is \"-\", not a number"},
+      {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
+       "Little CMS cannot open it as an ICC profile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path in = c.chart.empty() ? dir_ / "missing.json" : Write("bad.json", c.chart);
+    const fs::path icc = c.profile.empty() ? profile : Write("bad.icc", c.profile);
+    const Result r = Verify(in, icc);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 
