@@ -350,6 +350,7 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
     Minimise(res, p);
   }
 
+  if (!p.allFinite()) return FitProblem::NoFit;
   const Matrix3d M = Model::MatrixOf(p);
   const Vector3d o = model.Offsets(M);
   Shaper f[3];
@@ -372,10 +373,6 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
     }
     t.back() = 1.0;
   }
-  const std::vector<double> e = Differences(res, p);
-  double sum = 0.0;
-  for (double v : e) sum += v * v;
-  out.rms = std::sqrt(sum / double(e.size()));
   result = std::move(out);
   return FitProblem::None;
 }

@@ -8,9 +8,12 @@
 // full drive gives the white M 1 whatever the black.
 //
 // All patches are fitted jointly by Levenberg-Marquardt (Eigen) on the
-// CIELAB difference relative to the fitted white, with Huber weights and a
-// penalty on the curvature of the increments scaled to the noise the first
-// pass finds. The same patches give the same result, bit for bit.
+// CIELAB difference relative to the fitted white, with Huber weights, a
+// penalty on the curvature of the increments and one on the differences
+// between the three curves' shapes, both scaled to the noise a robust pass
+// finds (clean readings are followed closely, noisy ones smoothed). The
+// start: power curves of 2.2 and the least-squares matrix. The same patches
+// give the same result, bit for bit.
 #pragma once
 
 #include <array>
@@ -30,14 +33,15 @@ struct FitResult {
   std::array<double, 3> black{};                 // M o
   std::array<double, 3> offset{};                // o
   std::array<std::vector<double>, 3> table;      // f_c at tableSize even steps
-  double rms = 0.0;                              // ΔE (CIELAB) over the patches
 };
 
 // The fewest patches the model is fitted to.
 constexpr std::size_t kFitMinPatches = 8;
 
-// What keeps a chart from being fitted.
-enum class FitProblem { None, TooFewPatches, ChannelsNotSeparated };
+// What keeps a chart from being fitted: too few patches, patches whose
+// drive values do not vary the channels apart (greys only), or a fit that
+// found no finite model.
+enum class FitProblem { None, TooFewPatches, ChannelsNotSeparated, NoFit };
 
 // Fits the model. black: the measured black (zero drive) in the patches'
 // scale; withBlack false fits offsets of 0 (zero drive gives no light).

@@ -186,6 +186,8 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
     case FitProblem::ChannelsNotSeparated:
       Fail("the patches do not tell the three channels apart (the chart needs patches with the channels at "
            "different levels, as targen -d3 makes)");
+    case FitProblem::NoFit:
+      Fail("no display model fits the patches");
   }
 
   // Each channel must add light, and the three in different colours.
