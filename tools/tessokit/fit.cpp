@@ -41,6 +41,22 @@ Vector3d Lab(const Vector3d& xyz, const Vector3d& white) {
   return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
+// The weighting of a CIELAB difference at a (measured) colour that makes
+// its length close to CIEDE2000's: lightness, chroma and hue differences in
+// the colour's own frame, each over its CIEDE2000 weight.
+Matrix3d Perceptual(const Vector3d& lab) {
+  constexpr double kPi = 3.14159265358979323846, kDeg = kPi / 180.0;
+  const double L = lab[0] - 50.0, C = std::hypot(lab[1], lab[2]);
+  const double ua = C > 1e-9 ? lab[1] / C : 1.0, ub = C > 1e-9 ? lab[2] / C : 0.0;
+  const double h = std::atan2(lab[2], lab[1]);
+  const double T = 1.0 - 0.17 * std::cos(h - 30.0 * kDeg) + 0.24 * std::cos(2.0 * h) +
+                   0.32 * std::cos(3.0 * h + 6.0 * kDeg) - 0.20 * std::cos(4.0 * h - 63.0 * kDeg);
+  const double SL = 1.0 + 0.015 * L * L / std::sqrt(20.0 + L * L), SC = 1.0 + 0.045 * C, SH = 1.0 + 0.015 * C * T;
+  Matrix3d P;
+  P << 1.0 / SL, 0.0, 0.0, 0.0, ua / SC, ub / SC, 0.0, -ub / SH, ua / SH;
+  return P;
+}
+
 // One channel's curve from its parameters: knot values and slopes of s,
 // the power g and the offset o.
 struct Shaper {
@@ -148,8 +164,8 @@ struct Residuals {
     for (int i = 0; i < n; ++i) {
       const FitPatch& q = (*patches)[std::size_t(i)];
       const Vector3d drive(f[0](q.rgb[0]), f[1](q.rgb[1]), f[2](q.rgb[2]));
-      const Vector3d e = (Lab(M * drive, white) - Lab(Vector3d(q.xyz[0], q.xyz[1], q.xyz[2]), white)) *
-                         weight[std::size_t(i)];
+      const Vector3d measured = Lab(Vector3d(q.xyz[0], q.xyz[1], q.xyz[2]), white);
+      const Vector3d e = Perceptual(measured) * (Lab(M * drive, white) - measured) * weight[std::size_t(i)];
       r.segment<3>(3 * i) = e;
     }
     Penalties(p, r);
@@ -218,7 +234,7 @@ struct Residuals {
       }
       Matrix3d L;  // d Lab / d XYZ
       L << 0.0, 116.0 * d[1], 0.0, 500.0 * d[0], -500.0 * d[1], 0.0, 0.0, 200.0 * d[1], -200.0 * d[2];
-      dLab[i] = L * M * weight[i];
+      dLab[i] = Perceptual(Lab(Vector3d(t.xyz[0], t.xyz[1], t.xyz[2]), white)) * L * M * weight[i];
     }
     const int K = model->knots;
     std::vector<double> base(n), slope(n);

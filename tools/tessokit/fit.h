@@ -8,7 +8,8 @@
 // full drive gives the white M 1 whatever the black.
 //
 // All patches are fitted jointly by Levenberg-Marquardt (Eigen) on the
-// CIELAB difference relative to the fitted white, with Huber weights, a
+// CIELAB difference relative to the fitted white, its lightness, chroma and
+// hue parts weighted as CIEDE2000 weighs them, with Huber weights, a
 // penalty on the curvature of the increments and one on the differences
 // between the three curves' shapes, both scaled to the noise a robust pass
 // finds (clean readings are followed closely, noisy ones smoothed). The
