@@ -295,12 +295,14 @@ double Median(std::vector<double> v) {
   return v[k];
 }
 
+// Levenberg-Marquardt from p; stopped after a bounded number of steps (a
+// noisy chart reaches its noise long before).
 void Minimise(const Residuals& res, VectorXd& p) {
   Residuals f = res;
   Eigen::LevenbergMarquardt<Residuals> lm(f);
-  lm.parameters.maxfev = 60 * (res.inputs() + 1);
-  lm.parameters.xtol = 1e-10;
-  lm.parameters.ftol = 1e-12;
+  lm.parameters.maxfev = 200;
+  lm.parameters.xtol = 1e-8;
+  lm.parameters.ftol = 1e-10;
   lm.minimize(p);
 }
 
