@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
   CLI::Option* blackInPrimaries =
       createCmd->add_flag("--black-in-primaries,!--no-black-in-primaries", create.blackInPrimaries,
                           "Take the light the other channels emit at zero drive out of each primary "
-                          "(default: off for JSON, on for a .ti3)");
+                          "(JSON; default off. A .ti3's fitted primaries hold no black)");
   CLI::Option* blackInCurves =
       createCmd->add_flag("--black-in-curves,!--no-black-in-curves", create.blackInCurves,
                           "Lift the tone curves so that zero drive gives the measured black "
-                          "(default: off for JSON, on for a .ti3)");
+                          "(default: off for JSON; on for a .ti3, with the black's colour)");
   createCmd->add_option("--table-size", create.tableSize, "Entries of each tone curve made from a .ti3 (default 256)")
       ->check(CLI::IsMember({256, 1024}));
 
