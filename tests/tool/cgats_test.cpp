@@ -191,49 +191,79 @@ void ExpectColour(const tool::Xyz& got, const Vec& want, double tolerance, const
   EXPECT_NEAR(got.Z, want[2], tolerance) << what;
 }
 
-// Each table follows the curve it was measured from.
-void ExpectCurves(const Measurements& m, const Display& d, std::size_t entries, double tolerance) {
-  for (int c = 0; c < 3; ++c) {
-    SCOPED_TRACE(c);
-    ASSERT_EQ(m.curves[c].kind, tool::Curve::Kind::Table);
-    const std::vector<double>& t = m.curves[c].table;
-    ASSERT_EQ(t.size(), entries);
-    EXPECT_EQ(t.front(), 0.0);
-    EXPECT_EQ(t.back(), 1.0);
-    double worst = 0.0;
-    for (std::size_t i = 0; i < entries; ++i) {
-      worst = std::max(worst, std::fabs(t[i] - d.Curve(c, double(i) / double(entries - 1))));
-      if (i) {
-        EXPECT_GE(t[i], t[i - 1]) << i;
-      }
-    }
-    EXPECT_LT(worst, tolerance);
-  }
+void Erase(std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
+  std::erase_if(rows, which);
 }
 
-TEST(Ti3Conversion, ColoursAndCurvesFromTheRamps) {
+// The XYZ the measurements give for drive values 0 ... 1: the primaries
+// times the curve tables (interpolated), as the profile will.
+Vec Predict(const Measurements& m, double r, double g, double b) {
+  const tool::Xyz* col[3] = {&m.red, &m.green, &m.blue};
+  const double drive[3] = {r, g, b};
+  Vec v{0, 0, 0};
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<double>& t = m.curves[c].table;
+    const double at = drive[c] * double(t.size() - 1);
+    const std::size_t i = std::min(std::size_t(at), t.size() - 2);
+    const double f = t[i] + (t[i + 1] - t[i]) * (at - double(i));
+    v[0] += col[c]->X * f;
+    v[1] += col[c]->Y * f;
+    v[2] += col[c]->Z * f;
+  }
+  return v;
+}
+
+// The measurements reproduce the display over a grid of drive values, its
+// black among them, within tolerance (in the chart's Y = 100 scale).
+void ExpectDisplay(const Measurements& m, const Display& d, double tolerance) {
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<double>& t = m.curves[c].table;
+    ASSERT_EQ(m.curves[c].kind, tool::Curve::Kind::Table);
+    EXPECT_EQ(t.back(), 1.0);
+    for (std::size_t i = 1; i < t.size(); ++i) ASSERT_GE(t[i], t[i - 1]) << c << " " << i;
+  }
+  for (int r = 0; r <= 8; ++r)
+    for (int g = 0; g <= 8; ++g)
+      for (int b = 0; b <= 8; ++b) {
+        const Vec got = Predict(m, r / 8.0, g / 8.0, b / 8.0), want = d.At(r * 12.5, g * 12.5, b * 12.5);
+        for (int i = 0; i < 3; ++i) ASSERT_NEAR(got[i], want[i], tolerance) << r << " " << g << " " << b;
+      }
+}
+
+TEST(Ti3Conversion, TheModelReproducesTheDisplay) {
   const Display d;
   for (std::size_t entries : {256, 1024}) {
     SCOPED_TRACE(entries);
     const Measurements m = tool::ReadTi3(Ti3(Patches(d)), entries);
-    ExpectColour(m.white, d.White(), 1e-5, "white");
-    ExpectColour(m.black, d.black, 1e-6, "black");
-    ExpectColour(m.red, d.primary[0], 1e-6, "red");
-    ExpectColour(m.green, d.primary[1], 1e-6, "green");
-    ExpectColour(m.blue, d.primary[2], 1e-6, "blue");
+    ASSERT_EQ(m.curves[0].table.size(), entries);
+    ExpectColour(m.white, d.White(), 0.02, "white");
+    ExpectColour(m.black, d.black, 0.005, "black");
     EXPECT_EQ(m.whiteLuminance, 0.0);
-    ExpectCurves(m, d, entries, 5e-4);
+    ExpectDisplay(m, d, 0.05);
   }
 }
 
-TEST(Ti3Conversion, OneCurveFromTheGreyRampWithoutSingleChannelSteps) {
+// The black keeps its colour: a bluish black comes back bluish at zero
+// drive, the white stays.
+TEST(Ti3Conversion, AColouredBlack) {
   Display d;
-  d.gamma = {2.2, 2.2, 2.2};
+  d.black = {0.3, 0.3, 0.9};
+  const Measurements m = tool::ReadTi3(Ti3(Patches(d)), 256);
+  ExpectColour(m.black, d.black, 0.01, "black");
+  ExpectDisplay(m, d, 0.05);
+  // Without the black, zero drive gives no light.
+  const Measurements none = tool::ReadTi3(Ti3(Patches(d)), 256, false);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(none.curves[c].table.front(), 0.0);
+}
+
+// Greys and primaries alone give each channel its own curve.
+TEST(Ti3Conversion, GreyOnlyChartsGiveThreeCurves) {
+  const Display d;  // gamma 2.0, 2.2, 2.4
   const Measurements m = tool::ReadTi3(Ti3(Patches(d, false)), 256);
-  EXPECT_EQ(m.curves[0].table, m.curves[1].table);
-  EXPECT_EQ(m.curves[0].table, m.curves[2].table);
-  ExpectCurves(m, d, 256, 5e-4);
-  ExpectColour(m.green, d.primary[1], 1e-6, "green");
+  EXPECT_NE(m.curves[0].table, m.curves[2].table);
+  ExpectDisplay(m, d, 0.1);
+  EXPECT_NEAR(m.curves[0].table[128], d.Curve(0, 128 / 255.0), 0.01);
+  EXPECT_NEAR(m.curves[2].table[128], d.Curve(2, 128 / 255.0), 0.01);
 }
 
 TEST(Ti3Conversion, TheWhiteLuminance) {
@@ -241,9 +271,8 @@ TEST(Ti3Conversion, TheWhiteLuminance) {
   const std::vector<Row> rows = Patches(d);
   const std::string keywords = "KEYWORD \"LUMINANCE_XYZ_CDM2\"\nLUMINANCE_XYZ_CDM2 \"114.1 120.5 130.7\"\n";
   EXPECT_DOUBLE_EQ(tool::ReadTi3(Ti3(rows, keywords), 256).whiteLuminance, 120.5);
-  // Not normalised: the XYZ are in cd/m², the white's Y among them.
-  EXPECT_DOUBLE_EQ(tool::ReadTi3(Ti3(rows, "NORMALIZED_TO_Y_100 \"NO\"\n"), 256).whiteLuminance,
-                   tool::ReadTi3(Ti3(rows), 256).white.Y);
+  // Not normalised: the XYZ are in cd/m², the white patches' Y among them.
+  EXPECT_NEAR(tool::ReadTi3(Ti3(rows, "NORMALIZED_TO_Y_100 \"NO\"\n"), 256).whiteLuminance, d.White()[1], 1e-6);
 }
 
 TEST(Ti3Conversion, TheFirstTableWithDriveValuesAndXyz) {
@@ -255,30 +284,29 @@ TEST(Ti3Conversion, TheFirstTableWithDriveValuesAndXyz) {
   Display other = d;
   other.primary[0] = {50.0, 25.0, 1.0};
   const Measurements m = tool::ReadTi3(cal + Ti3(Patches(d)) + Ti3(Patches(other)), 256);
-  ExpectColour(m.red, d.primary[0], 1e-6, "red");
+  ExpectDisplay(m, d, 0.05);
 }
 
-// A step back within measurement noise is averaged with the level before
-// it; the curve is monotonic and, away from the step, the display's.
-TEST(Ti3Conversion, SmallStepsBackAreSmoothedOver) {
+// One patch far off (a level of the red ramp measured as a darker one) is
+// outweighed by the others: the curve stays the display's.
+TEST(Ti3Conversion, AnOutlierIsOutweighed) {
   const Display d;
   std::vector<Row> rows = Patches(d);
-  const double back = d.Curve(0, 0.5) - 0.004;  // at 56.25, below the 0.25 of 50
   for (Row& r : rows)
-    if (r.r == 56.25 && r.g == 0 && r.b == 0) {
-      for (int i = 0; i < 3; ++i) r.xyz[i] = d.black[i] + back * (d.primary[0][i] - d.black[i]);
-    }
-  const std::vector<double> t = tool::ReadTi3(Ti3(rows), 1024).curves[0].table;
-  for (std::size_t i = 1; i < t.size(); ++i) ASSERT_GE(t[i], t[i - 1]) << i;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const double x = double(i) / 1023;
-    if (x <= 0.4 || x >= 0.7) {
-      EXPECT_NEAR(t[i], d.Curve(0, x), 2e-3) << i;
-    }
-  }
-  // Both levels averaged: 0.25 - 0.002 (with the spline through them).
-  EXPECT_NEAR(t[512], 0.248, 1e-3);
-  EXPECT_NEAR(t[575], 0.248, 1e-3);
+    if (r.r == 56.25 && r.g == 0 && r.b == 0) r.xyz = d.At(37.5, 0, 0);
+  const Measurements m = tool::ReadTi3(Ti3(rows), 1024);
+  ExpectDisplay(m, d, 0.3);
+}
+
+// The row that matters last: a chart whose only white is its last set is
+// read whole.
+TEST(Ti3Conversion, TheOnlyWhiteInTheLastRow) {
+  const Display d;
+  std::vector<Row> rows = Patches(d);
+  Erase(rows, [](const Row& r) { return r.r == 100 && r.g == 100 && r.b == 100; });
+  rows.push_back({100, 100, 100, d.White()});
+  const Measurements m = tool::ReadTi3(Ti3(rows), 256);
+  ExpectDisplay(m, d, 0.05);
 }
 
 // ---- Charts that give no profile ----
@@ -294,9 +322,6 @@ std::size_t Find(const std::vector<Row>& rows, double r, double g, double b) {
   return 0;
 }
 
-void Erase(std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
-  std::erase_if(rows, which);
-}
 
 TEST(Ti3Conversion, BadChartsAreRefused) {
   const Display d;
@@ -352,41 +377,31 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
          return Ti3(rows);
        },
        "no black patch (RGB_R, RGB_G, RGB_B 0 0 0)"},
-      {"no green primary",
+      {"too few patches",
        [&] {
-         std::vector<Row> rows = base;
-         Erase(rows, [](const Row& r) { return r.r == 0 && r.g == 100 && r.b == 0; });
+         std::vector<Row> rows;
+         for (const Row& r : base)
+           if (rows.size() < 7 && (r.r == 100 || r.g == 0)) rows.push_back(r);
          return Ti3(rows);
        },
-       "no green primary patch (RGB_R, RGB_G, RGB_B 0 100 0)"},
-      {"too few steps",
+       "too few patches: 7; the display model needs at least 8 (a white, a black and others, e.g. targen -d3 -f 25)"},
+      {"greys only",
        [&] {
          std::vector<Row> rows = base;
-         Erase(rows, [](const Row& r) {
-           const bool grey = r.r == r.g && r.g == r.b && r.r > 0 && r.r < 100;
-           const bool blue = r.r == 0 && r.g == 0 && r.b > 12.5 && r.b < 100;
-           return grey || blue;
-         });
+         Erase(rows, [](const Row& r) { return !(r.r == r.g && r.g == r.b); });
          return Ti3(rows);
        },
-       "too few patches for the blue curve: 2 levels between 0 and 100 on its ramp (RGB_B with the other channels "
-       "at 0) and 0 on the grey ramp (RGB_R = RGB_G = RGB_B); at least 3 are needed (targen -s makes "
-       "single-channel steps, -g grey steps)"},
-      {"a ramp that falls back",
+       "the patches do not tell the three channels apart"},
+      {"a bad value in the last row",
        [&] {
-         std::vector<Row> rows = base;
-         rows[red56].xyz = d.At(37.5, 0, 0);
-         return Ti3(rows);
+         std::string t = Ti3(base);
+         const std::size_t end = t.rfind(" \n", t.rfind("END_DATA"));
+         const std::size_t at = t.rfind(' ', t.rfind('\n', t.rfind("END_DATA")) - 1);
+         (void)end;
+         t.replace(at + 1, t.rfind('\n', t.rfind("END_DATA")) - at - 1, "x");
+         return t;
        },
-       "the red ramp is not monotonic: 0.25 at RGB_R 50 (" + LineOf(red50) + "), then 0.140625 at RGB_R 56.25 (" +
-           LineOf(red56) + "); that is more than measurement noise (0.01 of full output) to smooth over"},
-      {"a step brighter than the primary",
-       [&] {
-         std::vector<Row> rows = base;
-         rows[red56].xyz = d.At(100, 5, 5);
-         return Ti3(rows);
-       },
-       "the red ramp is not monotonic"},
+       LineOf(base.size() - 1) + ": XYZ_Z is \"x\", not a number"},
       {"a dark white",
        [&] {
          std::vector<Row> rows = base;
@@ -402,17 +417,15 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
            if (r.g == 0 && r.b == 0) r.xyz = d.black;
          return Ti3(rows);
        },
-       "the red primary (" + LineOf(Find(base, 100, 0, 0)) + ") is no brighter than the black (" +
-           LineOf(Find(base, 0, 0, 0)) + ")"},
+       "no display model fits the patches"},
       {"primaries on one line",
        [&] {
          Display flat = d;
-         flat.primary[2] = {(d.primary[0][0] + d.primary[1][0]) / 2, (d.primary[0][1] + d.primary[1][1]) / 2,
-                            (d.primary[0][2] + d.primary[1][2]) / 2};
+         flat.black = {0, 0, 0};
+         flat.primary[2] = {d.primary[1][0] / 2, d.primary[1][1] / 2, d.primary[1][2] / 2};
          return Ti3(Patches(flat));
        },
-       "the primaries (" + LineOf(Find(base, 100, 0, 0)) + ", " + LineOf(Find(base, 0, 100, 0)) + ", " +
-           LineOf(Find(base, 0, 0, 100)) + ") lie on one line of the chromaticity diagram"},
+       "the three channels' colours lie on one line of the chromaticity diagram"},
       {"a bad luminance",
        [&] { return Ti3(base, "LUMINANCE_XYZ_CDM2 \"120 cd/m2\"\n"); },
        "line 5: LUMINANCE_XYZ_CDM2 needs three numbers X Y Z, not \"120 cd/m2\""},

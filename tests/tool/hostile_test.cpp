@@ -502,7 +502,7 @@ TEST_F(Hostile, CommandLineMistakes) {
       {{"create", input, "-o", Path("x.icc").string(), "--black-in-curves", "--no-black-in-curves"}, 2,
        "say the opposite"},
       {{"default", "v4", "-o", ""}, 2, "empty path"},
-      {{"create", "--help"}, 0, "(default: off for JSON, on for a .ti3)"},
+      {{"create", "--help"}, 0, "(default: off for JSON; on for a .ti3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -543,13 +543,13 @@ TEST_F(Hostile, TwoDifferentWhitePatchesAreWarnedOf) {
 
 TEST_F(Hostile, Ti3ColoursNameTheirLines) {
   ti3_chart::Display d;
-  // Blue a mix of red and green, with a trace of its own.
+  // Blue a mix of red and green, with a trace of its own: the fitted
+  // primaries span no gamut.
   for (int i = 0; i < 3; ++i) d.primary[2][i] = (d.primary[0][i] + d.primary[1][i]) / 2 + 0.001 * (i == 2);
   WriteText(Path("mix.ti3"), ti3_chart::Ti3(ti3_chart::Patches(d)));
   const Result r = Run({"create", Path("mix.ti3").string(), "-o", Path("x.icc").string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("mix.ti3: the "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("(line "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mix.ti3: the three channels' colours span almost no gamut"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("could not build"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(Path("x.icc")));
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "cgats.h"
+#include "ti3.h"
 #include "ti3_chart.h"
 
 namespace {
@@ -40,29 +42,53 @@ std::string ReadText(const fs::path& path) {
   return s.str();
 }
 
-struct Chart {
+// One hard case: a source display, the chart targen makes (-d3 and these
+// patch options) and the readings fakeread makes of it (noise, black,
+// seed). With a black option (-A, -b) the display is the source with
+// another black: what the profiles are compared with is then fakeread's
+// noise-free reading of the samples. A source of "lut:" is a display that is no matrix/TRC display: the
+// LUT profile colprof -ax makes from noisy readings of the profile named.
+struct Case {
   const char* name;
-  const char* targen;  // the patch options of targen -d3 (video RGB)
-};
-// Single-channel steps and a grey axis, plus spread patches that colprof
-// fits its matrix to (tessokit uses the ramps and the primaries).
-const Chart kRamps{"ramps", "-s 17 -g 17 -f 200"};
-// No single-channel steps: one curve from the grey axis.
-const Chart kGreyOnly{"grey", "-s 0 -g 33 -f 200"};
-
-struct Display {
-  const char* name;
-  const char* profile;
-  Chart chart;
-  int tableSize;
+  const char* source;
+  const char* targen;
+  const char* noise;  // fakeread's noise and seed
+  const char* black;  // fakeread's black options
+  // Clean readings: tessokit keeps its lead, a mean ΔE2000 of at most this
+  // (0: a noisy case, held to colprof's figures only).
+  double cleanMean;
 };
 
-void PrintTo(const Display& d, std::ostream* os) {
-  *os << d.name << " (" << d.chart.name << " chart, " << d.tableSize << " entries)";
-}
+const char* const kP3 = "/usr/share/color/argyll/ref/DisplayP3.icm";
+const char* const kRec709 = "/usr/share/color/argyll/ref/Rec709.icm";
+const char* const kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+const char* const kLutP3 = "lut:/usr/share/color/argyll/ref/DisplayP3.icm";
 
+const Case kCases[] = {
+    {"CleanP3", kP3, "-s 17 -g 17 -f 200", "", "", 0.06},
+    {"CleanRec709", kRec709, "-s 17 -g 17 -f 200", "", "", 0.02},
+    {"CleanAdobeGreyOnly", kAdobe, "-s 2 -g 33 -f 0", "", "", 0.06},
+    {"DeviceNoise", kP3, "-s 17 -g 17 -f 200", "-r 0.5 -S 11", "", 0},
+    {"PcsNoise", kRec709, "-s 17 -g 17 -f 200", "-R 0.5 -S 12", "", 0},
+    {"OneWhiteOneBlack", kP3, "-e 1 -B 1 -s 17 -g 17 -f 200", "-r 0.5 -S 13", "", 0},
+    {"BluishBlack", kP3, "-s 17 -g 17 -f 200", "-R 0.2 -S 14", "-A 3,0,-6", 0},
+    {"Bt1886Black", kRec709, "-s 17 -g 17 -f 200", "-r 0.2 -S 15", "-b 0.1:2.4:/usr/share/color/argyll/ref/Rec709.icm",
+     0},
+    {"Spread25", kP3, "-s 0 -g 0 -f 25", "-r 0.3 -S 16", "", 0},
+    {"Spread50", kAdobe, "-s 0 -g 0 -f 50", "-R 0.3 -S 17", "", 0},
+    {"Spread1000", kP3, "-s 0 -g 0 -f 1000", "-r 0.5 -S 18", "", 0},
+    {"GreyOnlyNoisy", kRec709, "-s 2 -g 33 -f 0", "-r 0.3 -S 19", "", 0},
+    {"RampHeavy", kAdobe, "-s 65 -g 65 -f 0", "-r 0.3 -S 20", "", 0},
+    {"WideGamutSpread100", "/usr/share/color/argyll/ref/ProPhoto.icm", "-s 0 -g 0 -f 100", "-r 0.3 -S 22", "", 0},
+    {"LinearDisplay", "/usr/share/color/argyll/ref/ProPhotoLin.icm", "-s 17 -g 17 -f 200", "-r 0.3 -S 23", "", 0},
+    {"NotMatrixDisplay", kLutP3, "-s 17 -g 17 -f 200", "-r 0.2 -S 21", "", 0},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// ΔE2000 over the fixed samples: mean and 95th percentile.
 struct Difference {
-  double mean = 0.0, max = 0.0;
+  double mean = 0.0, p95 = 0.0, max = 0.0;
 };
 
 // Lab (D50, relative colorimetric) of RGB values through a profile.
@@ -84,13 +110,15 @@ std::vector<cmsCIELab> ToLab(const fs::path& profile, const std::vector<double>&
 }
 
 Difference Compare(const std::vector<cmsCIELab>& a, const std::vector<cmsCIELab>& b) {
+  std::vector<double> e;
+  for (std::size_t i = 0; i < a.size(); ++i) e.push_back(cmsCIE2000DeltaE(&a[i], &b[i], 1.0, 1.0, 1.0));
   Difference d;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const double e = cmsCIE2000DeltaE(&a[i], &b[i], 1.0, 1.0, 1.0);
-    d.mean += e;
-    d.max = std::max(d.max, e);
-  }
-  d.mean /= double(a.size());
+  if (e.empty()) return d;
+  for (double v : e) d.mean += v;
+  d.mean /= double(e.size());
+  std::sort(e.begin(), e.end());
+  d.p95 = e[std::size_t(0.95 * double(e.size() - 1) + 0.5)];
+  d.max = e.back();
   return d;
 }
 
@@ -103,7 +131,7 @@ std::vector<double> Samples() {
   return rgb;
 }
 
-class Ti3Accuracy : public ::testing::TestWithParam<Display> {
+class Ti3Accuracy : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "tessokit-ti3-XXXXXX").string();
@@ -116,7 +144,7 @@ class Ti3Accuracy : public ::testing::TestWithParam<Display> {
   // added to the failure when it fails.
   bool Run(const std::string& command) {
     const fs::path log = dir_ / "log";
-    const std::string cmd = "cd " + Quote(dir_.string()) + " && " + command + " >" + Quote(log.string()) +
+    const std::string cmd = "cd " + Quote(dir_.string()) + " && (" + command + ") >" + Quote(log.string()) +
                             " 2>&1 </dev/null";
     const int status = std::system(cmd.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
@@ -124,49 +152,138 @@ class Ti3Accuracy : public ::testing::TestWithParam<Display> {
     return false;
   }
 
+  // Lab (D50, relative to the white) of fakeread's readings of the RGB
+  // values of the display with that black.
+  std::vector<cmsCIELab> Read(const std::vector<double>& rgb, const std::string& black, const std::string& source) {
+    std::string t = "CTI1\n\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
+                    "END_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rgb.size() / 3) + "\nBEGIN_DATA\n";
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f\n", i / 3 + 1, rgb[i] * 100, rgb[i + 1] * 100,
+                    rgb[i + 2] * 100);
+      t += line;
+    }
+    std::ofstream(dir_ / "samples.ti1") << t << "END_DATA\n";
+    if (!Run("fakeread " + black + " " + Quote(source) + " samples")) return {};
+    const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "samples.ti3"));
+    const tool::CgatsTable& table = file.tables.at(0);
+    const long x = table.Field("XYZ_X");
+    std::vector<cmsCIEXYZ> xyz;
+    cmsCIEXYZ white{};
+    for (std::size_t s = 0; s < table.SetCount(); ++s) {
+      cmsCIEXYZ v{std::stod(table.Cell(s, std::size_t(x))), std::stod(table.Cell(s, std::size_t(x + 1))),
+                  std::stod(table.Cell(s, std::size_t(x + 2)))};
+      xyz.push_back(v);
+      if (s * 3 + 2 < rgb.size() && rgb[s * 3] == 1 && rgb[s * 3 + 1] == 1 && rgb[s * 3 + 2] == 1) white = v;
+    }
+    std::vector<cmsCIELab> lab;
+    for (cmsCIEXYZ v : xyz) {
+      for (double* p : {&v.X, &v.Y, &v.Z}) *p /= white.Y;
+      cmsCIEXYZ w{white.X / white.Y, 1.0, white.Z / white.Y}, adapted;
+      cmsAdaptToIlluminant(&adapted, &w, cmsD50_XYZ(), &v);
+      cmsCIELab l;
+      cmsXYZ2Lab(cmsD50_XYZ(), &l, &adapted);
+      lab.push_back(l);
+    }
+    return lab;
+  }
+
   fs::path dir_;
 };
 
+// Against the source, through Little CMS: tessokit's profile no worse than
+// the better of colprof's matrix/shaper profiles (-as, shaper curves per
+// channel; -aS, one shared curve) made from the same readings.
 TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
-  const Display d = GetParam();
-  ASSERT_TRUE(fs::exists(d.profile)) << d.profile;
+  const Case c = GetParam();
   for (const char* peer : {"targen", "fakeread", "colprof"})
     ASSERT_TRUE(Run(std::string("command -v ") + peer)) << "ArgyllCMS's " << peer
                                                          << " is missing (scripts/test installs the argyll package)";
-
-  ASSERT_TRUE(Run(std::string("targen -d3 ") + d.chart.targen + " chart"));
-  ASSERT_TRUE(Run("fakeread " + Quote(d.profile) + " chart"));
-  ASSERT_TRUE(Run("colprof -as -D peer -O peer.icc chart"));
-  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create chart.ti3 -o ours.icc --table-size " +
-                  std::to_string(d.tableSize)));
+  std::string source = c.source;
+  if (source.rfind("lut:", 0) == 0) {
+    ASSERT_TRUE(Run("targen -d3 -f 400 lutchart && fakeread -R 1 -S 5 " + Quote(source.substr(4)) +
+                    " lutchart && colprof -ax -qm -D lut -O lut.icc lutchart"));
+    source = (dir_ / "lut.icc").string();
+  }
+  ASSERT_TRUE(fs::exists(source)) << source;
+  ASSERT_TRUE(Run(std::string("targen -d3 ") + c.targen + " chart"));
+  ASSERT_TRUE(Run(std::string("fakeread ") + c.noise + " " + c.black + " " + Quote(source) + " chart"));
+  ASSERT_TRUE(Run("colprof -as -D as -O as.icc chart & colprof -aS -D aS -O aS.icc chart & " +
+                  Quote(TESSOKIT_TOOL) + " create chart.ti3 -o ours.icc; r=$?; wait %1 && wait %2 && exit $r"));
 
   const std::vector<double> rgb = Samples();
-  const std::vector<cmsCIELab> source = ToLab(d.profile, rgb), peer = ToLab(dir_ / "peer.icc", rgb),
-                               ours = ToLab(dir_ / "ours.icc", rgb);
-  ASSERT_EQ(source.size(), rgb.size() / 3);
-  ASSERT_EQ(peer.size(), source.size());
-  ASSERT_EQ(ours.size(), source.size());
-  const Difference o = Compare(ours, source), p = Compare(peer, source);
-  std::printf("  %-10s %-6s %4d   tessokit mean %.3f max %.3f   colprof -as mean %.3f max %.3f\n", d.name,
-              d.chart.name, d.tableSize, o.mean, o.max, p.mean, p.max);
-  RecordProperty("tessokit_mean", std::to_string(o.mean));
-  RecordProperty("tessokit_max", std::to_string(o.max));
-  RecordProperty("colprof_mean", std::to_string(p.mean));
-  RecordProperty("colprof_max", std::to_string(p.max));
-  EXPECT_LE(o.mean, 0.5);
-  EXPECT_LE(o.mean, p.mean + 0.1);
+  const std::vector<cmsCIELab> src = *c.black ? Read(rgb, c.black, source) : ToLab(source, rgb);
+  ASSERT_EQ(src.size(), rgb.size() / 3);
+  Difference d[3];
+  const char* const made[3] = {"ours.icc", "as.icc", "aS.icc"};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<cmsCIELab> lab = ToLab(dir_ / made[i], rgb);
+    ASSERT_EQ(lab.size(), src.size()) << made[i];
+    d[i] = Compare(lab, src);
+  }
+  const Difference& best = d[1].mean <= d[2].mean ? d[1] : d[2];
+  std::printf("  %-18s tessokit %.3f / %.3f / %.3f   colprof -as %.3f / %.3f / %.3f   -aS %.3f / %.3f / %.3f"
+              "   (mean / p95 / max)\n",
+              c.name, d[0].mean, d[0].p95, d[0].max, d[1].mean, d[1].p95, d[1].max, d[2].mean, d[2].p95, d[2].max);
+  RecordProperty("tessokit_mean", std::to_string(d[0].mean));
+  RecordProperty("tessokit_p95", std::to_string(d[0].p95));
+  RecordProperty("colprof_mean", std::to_string(best.mean));
+  RecordProperty("colprof_p95", std::to_string(best.p95));
+  EXPECT_LE(d[0].mean, best.mean + 0.05);
+  EXPECT_LE(d[0].p95, best.p95 + 0.2);
+  if (c.cleanMean > 0) {
+    EXPECT_LE(d[0].mean, c.cleanMean);
+    EXPECT_LT(d[0].mean, best.mean);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReferenceDisplays, Ti3Accuracy,
-    ::testing::Values(Display{"DisplayP3", "/usr/share/color/argyll/ref/DisplayP3.icm", kRamps, 256},
-                      Display{"Rec709", "/usr/share/color/argyll/ref/Rec709.icm", kRamps, 256},
-                      Display{"AdobeRGB", "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc", kRamps, 256},
-                      Display{"Rec709", "/usr/share/color/argyll/ref/Rec709.icm", kRamps, 1024},
-                      Display{"DisplayP3", "/usr/share/color/argyll/ref/DisplayP3.icm", kGreyOnly, 256}),
-    [](const auto& info) {
-      return std::string(info.param.name) + "_" + info.param.chart.name + "_" + std::to_string(info.param.tableSize);
-    });
+// `tessokit verify` and ArgyllCMS's profcheck judge the same version 2
+// profiles (ours and colprof's) from one noisy chart alike: mean ΔE2000
+// within 0.02 (plus 3 %), maximum within 0.3. (profcheck compares in
+// absolute XYZ, verify relative to the chart's white through Little CMS;
+// the two differ by less than that.) The JSON patch list gives the figures
+// of the .ti3.
+TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
+  ASSERT_TRUE(Run("targen -d3 -f 100 chart && fakeread -r 0.3 -S 3 " + Quote(kP3) + " chart"));
+  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) +
+                  " create --icc-version 2.2 chart.ti3 -o ours.icc && colprof -as -D as -O as.icc chart"));
+  const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "chart.ti3"));
+  std::string json = "{\"patches\": [";
+  for (const tool::ChartPatch& p : tool::ChartPatches(file)) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s{\"rgb\": [%.9g, %.9g, %.9g], \"xyz\": [%.9g, %.9g, %.9g]}",
+                  json.back() == '[' ? "" : ", ", p.rgb[0] / 100, p.rgb[1] / 100, p.rgb[2] / 100, p.xyz[0], p.xyz[1],
+                  p.xyz[2]);
+    json += buf;
+  }
+  std::ofstream(dir_ / "chart.json") << json << "]}\n";
+  for (const char* profile : {"ours.icc", "as.icc"}) {
+    SCOPED_TRACE(profile);
+    ASSERT_TRUE(Run("profcheck -k chart.ti3 " + std::string(profile) + " >pc.txt"));
+    double pcMax = -1, pcMean = -1;
+    const std::string pc = ReadText(dir_ / "pc.txt");
+    ASSERT_EQ(std::sscanf(pc.c_str() + pc.find("max. ="), "max. = %lf, avg. = %lf", &pcMax, &pcMean), 2) << pc;
+    double mean[2] = {}, max[2] = {};
+    const char* const charts[2] = {"chart.ti3", "chart.json"};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " verify --json " + charts[i] + " " + profile + " >v.json"));
+      const std::string v = ReadText(dir_ / "v.json");
+      const std::size_t at = v.find("\"deltaE2000\"");
+      ASSERT_NE(at, std::string::npos) << v;
+      ASSERT_EQ(std::sscanf(v.c_str() + v.find("\"mean\":", at), "\"mean\": %lf", &mean[i]), 1) << v;
+      ASSERT_EQ(std::sscanf(v.c_str() + v.find("\"max\":", at), "\"max\": %lf", &max[i]), 1) << v;
+    }
+    std::printf("  %-8s verify mean %.3f max %.3f   profcheck mean %.3f max %.3f\n", profile, mean[0], max[0], pcMean,
+                pcMax);
+    EXPECT_NEAR(mean[0], pcMean, 0.02 + 0.03 * pcMean);
+    EXPECT_NEAR(max[0], pcMax, 0.3);
+    EXPECT_DOUBLE_EQ(mean[1], mean[0]);
+    EXPECT_DOUBLE_EQ(max[1], max[0]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HardCases, Ti3Accuracy, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The command line with a .ti3 ----
 
@@ -187,6 +304,15 @@ class Ti3Create : public ::testing::Test {
   fs::path Write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return dir_ / name;
+  }
+  // `tessokit verify` with its stdout in out.
+  Result Verify(const fs::path& chart, const fs::path& profile, std::string* out = nullptr) const {
+    const fs::path err = dir_ / "stderr", stdoutPath = dir_ / "stdout";
+    const std::string cmd = Quote(TESSOKIT_TOOL) + " verify " + Quote(chart.string()) + " " + Quote(profile.string()) +
+                            " >" + Quote(stdoutPath.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    if (out) *out = ReadText(stdoutPath);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(err)};
   }
   Result Create(const fs::path& input, const fs::path& output, const std::vector<std::string>& more = {}) const {
     std::string cmd = Quote(TESSOKIT_TOOL) + " create " + Quote(input.string()) + " -o " + Quote(output.string());
@@ -295,6 +421,49 @@ TEST_F(Ti3Create, BadChartsAreRefusedWithTheLine) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "tessokit: " + chart.string() + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// verify: the statistics and the ten worst patches of a chart; bad charts
+// and profiles are refused with one line.
+TEST_F(Ti3Create, VerifyReportsAndRefuses) {
+  const ti3_chart::Display d;
+  const fs::path chart = Write("chart.ti3", ti3_chart::Ti3(ti3_chart::Patches(d))), profile = dir_ / "p.icc";
+  ASSERT_EQ(Create(chart, profile).code, 0);
+  std::string out;
+  const Result ok = Verify(chart, profile, &out);
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  EXPECT_NE(out.find("dE2000 "), std::string::npos) << out;
+  EXPECT_NE(out.find("dE76 "), std::string::npos) << out;
+  const std::size_t worst = out.find("Worst patches");
+  ASSERT_NE(worst, std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin() + long(worst), out.end(), '\n'), 12) << out;  // title, header, ten rows
+
+  std::string lastBad = ti3_chart::Ti3(ti3_chart::Patches(d));
+  lastBad.replace(lastBad.rfind(' ', lastBad.rfind("\nEND_DATA") - 1) + 1,
+                  lastBad.rfind("\nEND_DATA") - lastBad.rfind(' ', lastBad.rfind("\nEND_DATA") - 1) - 1, "-");
+  const struct {
+    std::string chart, profile;  // file contents ("" for a missing chart)
+    std::string message;
+  } cases[] = {
+      {"", "", "cannot open the file"},
+      {"{\"patch\": []}", "", "patches: missing"},
+      {"{\"patches\": []}", "", "no patches"},
+      {"{\"patches\": [{\"rgb\": [0, 0, 2], \"xyz\": [1, 1, 1]}]}", "", "patches[0].rgb: drive values are 0 to 1"},
+      {"{\"patches\": [{\"rgb\": [0, 0, 1], \"xyz\": [1, \"x\", 1]}]}", "", "patches[0].xyz[1]: not a number"},
+      {lastBad, "", "line " + std::to_string(ti3_chart::kFirstSetLine + ti3_chart::Patches(d).size() - 1) +
+                        ": XYZ_Z is \"-\", not a number"},
+      {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
+       "Little CMS cannot open it as an ICC profile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path in = c.chart.empty() ? dir_ / "missing.json" : Write("bad.json", c.chart);
+    const fs::path icc = c.profile.empty() ? profile : Write("bad.icc", c.profile);
+    const Result r = Verify(in, icc);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 

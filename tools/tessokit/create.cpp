@@ -117,12 +117,13 @@ int RunCreate(const CreateOptions& o) {
   CreateOptions options = o;
   try {
     if (IsCgatsInput(o.input, text)) {
-      // A .ti3 holds the black of the same run: by default it is applied
-      // to both the primaries and the curves (docs/measurements.md).
-      m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
+      // A .ti3 holds the black of the same run: the fitted model puts it,
+      // with its colour, into the curves it hands over, so the library adds
+      // none (docs/measurements.md). --no-black-in-curves fits no black.
+      m = ReadTi3(text, o.tableSize ? o.tableSize : 256, o.blackInCurvesGiven ? o.blackInCurves : true);
+      options.blackInPrimaries = false;
+      options.blackInCurves = false;
       CheckColours(m);
-      options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
-      options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
       if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(ParseCgats(text));
     } else {
       if (o.tableSize) {

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "plot.h"
 #include "tessokit.h"
+#include "verify.h"
 
 namespace {
 
@@ -80,15 +81,17 @@ int main(int argc, char** argv) {
   std::vector<std::pair<CLI::Option*, CLI::Option*>> blackSwitches;
   const auto blackSwitch = [&](const std::string& name, bool& value, bool& given, const std::string& help) {
     CLI::Option* on = createCmd->add_flag_callback(
-        "--" + name, [&value, &given] { value = given = true; }, help + " (default: off for JSON, on for a .ti3)");
+        "--" + name, [&value, &given] { value = given = true; }, help);
     CLI::Option* off = createCmd->add_flag_callback(
         "--no-" + name, [&value, &given] { value = false, given = true; }, "The opposite of --" + name);
     blackSwitches.emplace_back(on, off);
   };
   blackSwitch("black-in-primaries", create.blackInPrimaries, create.blackInPrimariesGiven,
-              "Take the light the other channels emit at zero drive out of each primary");
+              "Take the light the other channels emit at zero drive out of each primary "
+              "(JSON; default off. A .ti3's fitted primaries hold no black)");
   blackSwitch("black-in-curves", create.blackInCurves, create.blackInCurvesGiven,
-              "Lift the tone curves so that zero drive gives the measured black");
+              "Lift the tone curves so that zero drive gives the measured black "
+              "(default: off for JSON; on for a .ti3, with the black's colour)");
   createCmd->add_option("--table-size", create.tableSize, "Entries of each tone curve made from a .ti3 (default 256)")
       ->check(CLI::IsMember({256, 1024}));
   CLI::Option* calibrationFile = createCmd->add_option(
@@ -156,6 +159,14 @@ int main(int argc, char** argv) {
       });
   plotCmd->add_flag("--uv", plot.uv, "Also draw the CIE 1976 u'v' diagram");
 
+  std::string verifyChart, verifyProfile;
+  bool verifyJson = false;
+  CLI::App* verifyCmd = app.add_subcommand(
+      "verify", "Shows how well a profile predicts a chart's measurements (dE2000, dE76, the worst patches).");
+  verifyCmd->add_option("CHART", verifyChart, "The measurements: a CGATS .ti3, or a JSON patch list")->required();
+  verifyCmd->add_option("PROFILE", verifyProfile, "The ICC profile to check")->required();
+  verifyCmd->add_flag("--json", verifyJson, "Print JSON instead of text");
+
   // Set last, so that the subcommands do not take it over.
   app.footer("Run 'tessokit SUBCOMMAND --help' for the options of each subcommand.\n"
              "Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.");
@@ -206,6 +217,7 @@ int main(int argc, char** argv) {
                                          : tool::PlotKind::All;
       return tool::RunPlot(plot);
     }
+    if (*verifyCmd) return tool::RunVerify(verifyChart, verifyProfile, verifyJson);
     return tool::RunDefault(which, defaultOutput);
   } catch (const std::exception& e) {  // out of memory
     return tool::Fail(e.what());

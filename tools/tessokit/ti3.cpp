@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fit.h"
+
 namespace tool {
 namespace {
 
@@ -15,9 +17,6 @@ using Vec3 = std::array<double, 3>;
 
 // Two drive values (0 ... 100) closer than this are one level.
 constexpr double kDriveTolerance = 1e-4;
-// The weight that pins a ramp's ends (black 0, primary 1) while the steps
-// between are averaged.
-constexpr double kPinned = 1e12;
 
 const char* const kChannel[3] = {"red", "green", "blue"};
 const char* const kDriveField[3] = {"RGB_R", "RGB_G", "RGB_B"};
@@ -33,7 +32,6 @@ std::string Line(std::size_t line) { return "line " + std::to_string(line); }
 
 [[noreturn]] void Fail(const std::string& what) { throw InputError(what); }
 
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool Near(double v, double target) { return std::fabs(v - target) <= kDriveTolerance; }
@@ -103,151 +101,6 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
   return patches;
 }
 
-// One drive level of a ramp: where it is, its measured amount of the ramp's
-// colour (0 at black, 1 at full drive), how many patches it averages.
-struct Level {
-  double drive = 0.0;  // 0 ... 1
-  double amount = 0.0;
-  double weight = 0.0;
-  std::size_t line = 0;
-};
-
-// The distinct levels strictly between 0 and 100 among the patches, with
-// their averaged XYZ projected onto direction (primary - black).
-std::vector<Level> Levels(std::vector<std::pair<double, const Patch*>> at, const Vec3& black, const Vec3& direction) {
-  std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const double norm = Dot(direction, direction);
-  std::vector<Level> levels;
-  for (std::size_t i = 0; i < at.size();) {
-    Average avg;
-    double drive = 0.0;
-    std::size_t j = i;
-    for (; j < at.size() && at[j].first - at[i].first <= kDriveTolerance; ++j) {
-      avg.Add(*at[j].second);
-      drive += at[j].first;
-    }
-    Level l;
-    l.drive = drive / double(j - i) / 100.0;
-    l.amount = Dot(Sub(avg.Value(), black), direction) / norm;
-    l.weight = double(avg.count);
-    l.line = avg.line;
-    levels.push_back(l);
-    i = j;
-  }
-  return levels;
-}
-
-// The weighted least-squares non-decreasing fit to the amounts (pool
-// adjacent violators).
-std::vector<double> Monotonic(const std::vector<Level>& points) {
-  struct Block {
-    double value, weight;
-    std::size_t count;
-  };
-  std::vector<Block> blocks;
-  for (const Level& p : points) {
-    blocks.push_back({p.amount, p.weight, 1});
-    while (blocks.size() > 1 && blocks[blocks.size() - 2].value > blocks.back().value) {
-      const Block b = blocks.back();
-      blocks.pop_back();
-      Block& a = blocks.back();
-      a.value = (a.value * a.weight + b.value * b.weight) / (a.weight + b.weight);
-      a.weight += b.weight;
-      a.count += b.count;
-    }
-  }
-  std::vector<double> fit;
-  for (const Block& b : blocks) fit.insert(fit.end(), b.count, b.value);
-  return fit;
-}
-
-// Monotone piecewise cubic Hermite interpolation of (x, y), y non-
-// decreasing: slopes by Fritsch and Butland's weighted harmonic mean inside
-// (which meets Fritsch and Carlson's monotonicity conditions) and a
-// shape-keeping three-point formula at the ends; sampled at n evenly spaced
-// inputs over 0 ... 1.
-std::vector<double> Interpolate(const std::vector<double>& x, const std::vector<double>& y, std::size_t n) {
-  const std::size_t k = x.size();
-  std::vector<double> h(k - 1), d(k - 1), m(k, 0.0);
-  for (std::size_t i = 0; i + 1 < k; ++i) {
-    h[i] = x[i + 1] - x[i];
-    d[i] = (y[i + 1] - y[i]) / h[i];
-  }
-  for (std::size_t i = 1; i + 1 < k; ++i) {
-    if (d[i - 1] > 0.0 && d[i] > 0.0) {
-      const double w1 = 2.0 * h[i] + h[i - 1], w2 = h[i] + 2.0 * h[i - 1];
-      m[i] = (w1 + w2) / (w1 / d[i - 1] + w2 / d[i]);
-    }
-  }
-  const auto end = [](double h0, double h1, double d0, double d1) {
-    double s = ((2.0 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
-    if (s <= 0.0 || d0 <= 0.0) return 0.0;
-    if (d1 <= 0.0 && s > 3.0 * d0) s = 3.0 * d0;
-    return s;
-  };
-  if (k == 2) {
-    m[0] = m[1] = d[0];
-  } else {
-    m[0] = end(h[0], h[1], d[0], d[1]);
-    m[k - 1] = end(h[k - 2], h[k - 3], d[k - 2], d[k - 3]);
-  }
-
-  std::vector<double> table(n);
-  std::size_t seg = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = double(i) / double(n - 1);
-    while (seg + 2 < k && t > x[seg + 1]) ++seg;
-    const double s = (t - x[seg]) / h[seg];
-    const double s2 = s * s, s3 = s2 * s;
-    const double v = (2 * s3 - 3 * s2 + 1) * y[seg] + (s3 - 2 * s2 + s) * h[seg] * m[seg] +
-                     (-2 * s3 + 3 * s2) * y[seg + 1] + (s3 - s2) * h[seg] * m[seg + 1];
-    // Rounding may not take a flat piece below its start.
-    table[i] = std::clamp(i ? std::max(v, table[i - 1]) : v, 0.0, 1.0);
-  }
-  table.front() = 0.0;
-  table.back() = 1.0;
-  return table;
-}
-
-// The curve of a ramp from black (line blackLine) to full drive (line
-// fullLine), made monotonic and interpolated to n entries.
-std::vector<double> CurveOf(const std::string& ramp, const char* field, std::vector<Level> steps,
-                            std::size_t blackLine, std::size_t fullLine, std::size_t n) {
-  std::vector<Level> points;
-  points.push_back({0.0, 0.0, kPinned, blackLine});
-  points.insert(points.end(), steps.begin(), steps.end());
-  points.push_back({1.0, 1.0, kPinned, fullLine});
-  const std::vector<double> fit = Monotonic(points);
-
-  double worst = 0.0;
-  for (std::size_t i = 0; i < points.size(); ++i) worst = std::max(worst, std::fabs(points[i].amount - fit[i]));
-  if (worst > kTi3RepairTolerance) {
-    // Name the two levels that step back the most.
-    std::size_t top = 0, from = 0, to = 0;
-    double drop = 0.0;
-    for (std::size_t j = 1; j < points.size(); ++j) {
-      if (points[j - 1].amount > points[top].amount) top = j - 1;
-      if (points[top].amount - points[j].amount > drop) {
-        drop = points[top].amount - points[j].amount;
-        from = top;
-        to = j;
-      }
-    }
-    const auto at = [&](const Level& l) {
-      return Num(l.amount) + " at " + field + " " + Num(l.drive * 100.0) + " (" + Line(l.line) + ")";
-    };
-    Fail("the " + ramp + " is not monotonic: " + at(points[from]) + ", then " + at(points[to]) +
-         "; that is more than measurement noise (" + Num(kTi3RepairTolerance) + " of full output) to smooth over");
-  }
-
-  std::vector<double> x, y;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    x.push_back(points[i].drive);
-    y.push_back(fit[i]);
-  }
-  return Interpolate(x, y, n);
-}
-
 Xyz ToXyz(const Vec3& v) {
   Xyz c;
   c.X = v[0];
@@ -281,6 +134,8 @@ double WhiteLuminance(const CgatsTable& table, const Vec3& white) {
 
 // How far two white patches may lie apart before the average of them is
 // worth a warning: in Y, as a fraction of the larger, and in x or y.
+// Smallest xy-triangle area of fitted primaries that makes a display.
+constexpr double kMinPrimariesArea = 0.01;
 constexpr double kWhiteSpreadY = 0.05;
 constexpr double kWhiteSpreadXy = 0.01;
 
@@ -314,134 +169,130 @@ std::string WhiteSpread(const std::vector<const Patch*>& whites) {
 
 }  // namespace
 
-Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize) {
+std::vector<ChartPatch> ChartPatches(const CgatsFile& file) {
+  const CgatsTable* table = nullptr;
+  std::vector<ChartPatch> out;
+  for (const Patch& p : ReadPatches(file, table)) out.push_back({p.rgb, p.xyz, p.line});
+  return out;
+}
+
+Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack) {
   if (tableSize != 256 && tableSize != 1024) Fail("a table size of " + std::to_string(tableSize) + " (256 or 1024)");
   const CgatsTable* table = nullptr;
   const std::vector<Patch> patches = ReadPatches(file, table);
   if (const CgatsKeyword* k = table->Keyword("DEVICE_CLASS"); k && k->value != "DISPLAY")
     Fail(Line(k->line) + ": DEVICE_CLASS is " + k->value + "; a display profile is made from display measurements");
 
-  // The patches by kind: white, black, full primaries, single-channel
-  // ramps, grey ramp; others (mixtures) are not used.
-  Average white, black, full[3];
+  // The white and the black are named; every patch, they too, is fitted.
+  Average white, black;
   std::vector<const Patch*> whites;
-  std::vector<std::pair<double, const Patch*>> ramp[3], grey;
+  std::vector<FitPatch> fit;
+  fit.reserve(patches.size());
   for (const Patch& p : patches) {
-    const Vec3& d = p.rgb;
     int zeros = 0, fulls = 0;
-    for (double v : d) {
+    for (double v : p.rgb) {
       zeros += Near(v, 0.0);
       fulls += Near(v, 100.0);
     }
     if (fulls == 3) {
       white.Add(p);
       whites.push_back(&p);
-    } else if (zeros == 3) {
-      black.Add(p);
-    } else if (zeros == 2) {
-      const int c = !Near(d[0], 0.0) ? 0 : !Near(d[1], 0.0) ? 1 : 2;
-      if (fulls == 1)
-        full[c].Add(p);
-      else
-        ramp[c].push_back({d[c], &p});
-    } else if (zeros == 0 && fulls == 0 && std::fabs(d[0] - d[1]) <= kDriveTolerance &&
-               std::fabs(d[1] - d[2]) <= kDriveTolerance) {
-      grey.push_back({(d[0] + d[1] + d[2]) / 3.0, &p});
     }
+    if (zeros == 3) black.Add(p);
+    FitPatch q;
+    for (int i = 0; i < 3; ++i) {
+      q.rgb[i] = std::clamp(p.rgb[i] / 100.0, 0.0, 1.0);
+      q.xyz[i] = p.xyz[i];
+    }
+    fit.push_back(q);
   }
   if (!white.count) Fail("no white patch (RGB_R, RGB_G, RGB_B 100 100 100)");
   if (!black.count) Fail("no black patch (RGB_R, RGB_G, RGB_B 0 0 0)");
-  const char* const fullDrive[3] = {"100 0 0", "0 100 0", "0 0 100"};
-  for (int c = 0; c < 3; ++c)
-    if (!full[c].count)
-      Fail(std::string("no ") + kChannel[c] + " primary patch (RGB_R, RGB_G, RGB_B " + fullDrive[c] + ")");
-
   const Vec3 W = white.Value();
   Vec3 K = black.Value();
   for (double& v : K) v = std::max(v, 0.0);  // no display emits less than no light
   if (!(W[1] > 0.0)) Fail("the white (" + Line(white.line) + " and alike) has Y = " + Num(W[1]) + ", not above 0");
   if (!(K[1] < W[1]))
     Fail("the black (" + Line(black.line) + ") is not darker than the white (" + Line(white.line) + ")");
-  Vec3 P[3], dir[3];
-  for (int c = 0; c < 3; ++c) {
-    P[c] = full[c].Value();
-    dir[c] = Sub(P[c], K);
-    if (!(dir[c][1] > 0.0) || std::sqrt(Dot(dir[c], dir[c])) < 1e-4 * W[1])
-      Fail(std::string("the ") + kChannel[c] + " primary (" + Line(full[c].line) +
-           ") is no brighter than the black (" + Line(black.line) + ")");
+
+  FitResult r;
+  switch (FitDisplay(fit, K, withBlack, tableSize, r)) {
+    case FitProblem::None:
+      break;
+    case FitProblem::TooFewPatches:
+      Fail("too few patches: " + std::to_string(patches.size()) + "; the display model needs at least " +
+           std::to_string(kFitMinPatches) + " (a white, a black and others, e.g. targen -d3 -f 25)");
+    case FitProblem::ChannelsNotSeparated:
+      Fail("the patches do not tell the three channels apart (the chart needs patches with the channels at "
+           "different levels, as targen -d3 makes)");
+    case FitProblem::NoFit:
+      Fail("no display model fits the patches");
   }
-  // Three primaries of one chromaticity line cannot mix the colours between.
+
+  // Each channel must add light, and the three in different colours.
+  const Vec3 fittedWhite = r.white;
+  if (!(fittedWhite[0] > 0.0 && fittedWhite[1] > 0.0 && fittedWhite[2] > 0.0))
+    Fail("no display model fits the patches: its white comes out as " + Num(fittedWhite[0]) + " " +
+         Num(fittedWhite[1]) + " " + Num(fittedWhite[2]) + " (is a channel dead?)");
   Vec3 u[3];
   for (int c = 0; c < 3; ++c) {
-    const double len = std::sqrt(Dot(dir[c], dir[c]));
-    u[c] = {dir[c][0] / len, dir[c][1] / len, dir[c][2] / len};
+    const Vec3& P = r.primary[c];
+    const double len = std::sqrt(Dot(P, P));
+    if (!(len > 0.02 * fittedWhite[1]))
+      Fail(std::string("no display model fits the patches: the ") + kChannel[c] +
+           " channel adds no light (the patches with " + kDriveField[c] + " up are no brighter than those without)");
+    u[c] = {P[0] / len, P[1] / len, P[2] / len};
   }
   const double det = u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
                      u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
                      u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
-  if (std::fabs(det) < 1e-4)
-    Fail("the primaries (" + Line(full[0].line) + ", " + Line(full[1].line) + ", " + Line(full[2].line) +
-         ") lie on one line of the chromaticity diagram");
+  if (std::fabs(det) < 1e-3) Fail("the three channels' colours lie on one line of the chromaticity diagram");
+  // A display whose primaries span almost no gamut (a channel that is a mix
+  // of the other two) gives a matrix that cannot be inverted in any useful
+  // way; the smallest gamut of real displays is ten times this.
+  double xy[3][2];
+  for (int c = 0; c < 3; ++c) {
+    const Vec3& P = r.primary[c];
+    const double sum = P[0] + P[1] + P[2];
+    xy[c][0] = P[0] / sum;
+    xy[c][1] = P[1] / sum;
+  }
+  const double area = 0.5 * std::fabs((xy[1][0] - xy[0][0]) * (xy[2][1] - xy[0][1]) -
+                                      (xy[2][0] - xy[0][0]) * (xy[1][1] - xy[0][1]));
+  if (!(area >= kMinPrimariesArea))
+    Fail("the three channels' colours span almost no gamut: their xy triangle has an area of " + Num(area) +
+         " (sRGB's is 0.112; is one channel a mix of the other two?)");
 
   Measurements m;
-  m.white = ToXyz(W);
-  m.black = ToXyz(K);
-  m.red = ToXyz(P[0]);
-  m.green = ToXyz(P[1]);
-  m.blue = ToXyz(P[2]);
+  m.white = ToXyz(r.white);
+  m.black = ToXyz(r.black);
+  m.red = ToXyz(r.primary[0]);
+  m.green = ToXyz(r.primary[1]);
+  m.blue = ToXyz(r.primary[2]);
   m.whiteLuminance = WhiteLuminance(*table, W);
-  m.places.white = "the white (" + Line(white.line) + (white.count > 1 ? " and alike)" : ")");
+  m.places.white = "the fitted white (of " + Line(white.line) + (white.count > 1 ? " and alike)" : ")");
   m.places.black = "the black (" + Line(black.line) + ")";
-  for (int c = 0; c < 3; ++c)
-    m.places.primaries[c] = std::string("the ") + kChannel[c] + " primary (" + Line(full[c].line) + ")";
+  for (int c = 0; c < 3; ++c) m.places.primaries[c] = std::string("the fitted ") + kChannel[c] + " primary";
   if (const CgatsKeyword* k = table->Keyword("LUMINANCE_XYZ_CDM2"))
     m.places.whiteLuminance = Line(k->line) + ": LUMINANCE_XYZ_CDM2";
   else
     m.places.whiteLuminance = "the white's Y (" + Line(white.line) + ")";
   if (std::string spread = WhiteSpread(whites); !spread.empty()) m.warnings.push_back(spread);
-
-  // The single-channel ramps, unless some channel has too few levels or
-  // the grey ramp has more levels than the sparsest of them (as when a
-  // chart made without single-channel steps has only the few that its
-  // spread patches put on the edges of the cube).
-  std::vector<Level> steps[3];
-  for (int c = 0; c < 3; ++c) steps[c] = Levels(ramp[c], K, dir[c]);
-  const std::vector<Level> greySteps = Levels(grey, K, Sub(W, K));
-  std::size_t sparsest = steps[0].size();
-  for (int c = 1; c < 3; ++c) sparsest = std::min(sparsest, steps[c].size());
-  if (sparsest >= kTi3MinRampSteps && sparsest >= greySteps.size()) {
-    for (int c = 0; c < 3; ++c) {
-      m.curves[c].kind = Curve::Kind::Table;
-      m.curves[c].table = CurveOf(std::string(kChannel[c]) + " ramp", kDriveField[c], steps[c], black.line,
-                                  full[c].line, tableSize);
-    }
-    return m;
-  }
-  if (greySteps.size() < kTi3MinRampSteps) {
-    int c = 0;
-    while (steps[c].size() >= kTi3MinRampSteps) ++c;
-    Fail(std::string("too few patches for the ") + kChannel[c] + " curve: " + std::to_string(steps[c].size()) +
-         " levels between 0 and 100 on its ramp (" + kDriveField[c] + " with the other channels at 0) and " +
-         std::to_string(greySteps.size()) + " on the grey ramp (RGB_R = RGB_G = RGB_B); at least " +
-         std::to_string(kTi3MinRampSteps) + " are needed (targen -s makes single-channel steps, -g grey steps)");
-  }
-  const std::vector<double> curve = CurveOf("grey ramp", "RGB_R = RGB_G = RGB_B", greySteps, black.line,
-                                            white.line, tableSize);
-  for (Curve& c : m.curves) {
-    c.kind = Curve::Kind::Table;
-    c.table = curve;
+  for (int c = 0; c < 3; ++c) {
+    m.curves[c].kind = Curve::Kind::Table;
+    m.curves[c].table = std::move(r.table[c]);
   }
   return m;
 }
 
-Measurements ReadTi3(std::string_view text, std::size_t tableSize) {
+Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlack) {
   CgatsFile file;
   try {
     file = ParseCgats(text);
   } catch (const CgatsError& e) {
     throw InputError(e.what());
   }
-  return MeasurementsFromCgats(file, tableSize);
+  return MeasurementsFromCgats(file, tableSize, withBlack);
 }
 
 }  // namespace tool

@@ -1,0 +1,53 @@
+// The display model fitted to a chart's patches: XYZ = M f(rgb), with M the
+// 3x3 matrix whose columns are the primaries at full drive and f one
+// monotone shaper curve per channel, f_c(1) = 1. Each curve is
+// o_c + (1 - o_c) s_c(x)^g_c: s_c a monotone cubic through K + 1 evenly
+// spaced knots (s_c(0) = 0, s_c(1) = 1, its increments the exponentials of
+// free parameters), g_c a power. The offsets o = M^-1 black, clipped to the
+// positive cone, make zero drive give the measured black with its colour;
+// full drive gives the white M 1 whatever the black.
+//
+// All patches are fitted jointly by Levenberg-Marquardt (Eigen) on the
+// CIELAB difference relative to the fitted white, its lightness, chroma and
+// hue parts weighted as CIEDE2000 weighs them, with Huber weights, a
+// penalty on the curvature of the increments and one on the differences
+// between the three curves' shapes, both scaled to the noise a robust pass
+// finds (clean readings are followed closely, noisy ones smoothed). The
+// start: power curves of 2.2 and the least-squares matrix. The same patches
+// give the same result, bit for bit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace tool {
+
+struct FitPatch {
+  std::array<double, 3> rgb{};  // drive values, 0 ... 1
+  std::array<double, 3> xyz{};  // measured, any scale
+};
+
+struct FitResult {
+  std::array<double, 3> white{};                 // M 1, in the patches' scale
+  std::array<std::array<double, 3>, 3> primary{};  // the columns of M
+  std::array<double, 3> black{};                 // M o
+  std::array<double, 3> offset{};                // o
+  std::array<std::vector<double>, 3> table;      // f_c at tableSize even steps
+};
+
+// The fewest patches the model is fitted to.
+constexpr std::size_t kFitMinPatches = 8;
+
+// What keeps a chart from being fitted: too few patches, patches whose
+// drive values do not vary the channels apart (greys only), or a fit that
+// found no finite model.
+enum class FitProblem { None, TooFewPatches, ChannelsNotSeparated, NoFit };
+
+// Fits the model. black: the measured black (zero drive) in the patches'
+// scale; withBlack false fits offsets of 0 (zero drive gives no light).
+// Returns the problem, if any, and leaves result unchanged then.
+FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<double, 3>& black, bool withBlack,
+                      std::size_t tableSize, FitResult& result);
+
+}  // namespace tool
