@@ -1,17 +1,11 @@
 // Bringing profiles into the registry and out of it.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
+#include <memory>
 #include <string>
 
 #include "IccProfile.h"
 #include "frame/registry.h"
+#include "platform/platform.h"
 #include "tessokit.h"
 
 using tesso::FindProfile;
@@ -26,58 +20,22 @@ int32_t RegisterNewProfile() {
   return tesso::RegisterProfile(std::move(profile));
 }
 
-// The permission bits a newly created file gets: 0666 less the umask, read
-// without changing it.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      mask = mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
-      break;
-    }
-  }
-  return 0666 & ~mask;
-}
-
-// Writes the whole profile to a temporary file beside the target and renames
-// it over the target only when every byte was written, so a failed save
-// never destroys the file it was to replace. A target that is a symbolic
-// link is replaced at the file it points to.
+// Writes the whole profile to a temporary file beside the target and puts
+// it in the target's place only when every byte was written, so a failed
+// save never destroys the file it was to replace. A target that is a
+// symbolic link is replaced at the file it points to.
 bool SaveReplacing(CIccProfile& profile, const char* path) {
-  std::string target = path;
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st;
-  mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;
-    mode = st.st_mode & 07777;
-  } else {
-    mode = NewFileMode();
-  }
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  FILE* f = ok ? fdopen(fd, "w+b") : nullptr;
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
+  namespace platform = tesso::platform;
+  platform::Replacement r;
+  if (!platform::PrepareReplacement(path, &r)) return false;
+  std::FILE* f = platform::CreateTemporary(&r);
+  if (!f) return false;
   CIccFileIO io;
   io.Attach(f);
-  ok = profile.Write(&io) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  bool ok = profile.Write(&io) && platform::FlushToDisk(f);
   ok = io.Close() && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
+  if (ok) ok = platform::CommitReplacement(r);
+  if (!ok) platform::DiscardTemporary(r);
   return ok;
 }
 
