@@ -32,7 +32,9 @@ function(tessokit_write_def_file out)
     endif()
     string(APPEND def "  \"${CMAKE_MATCH_2}\" = ${CMAKE_MATCH_1}\n")
   endforeach()
-  file(CONFIGURE OUTPUT ${out} CONTENT "${def}")
+  # Written through a copy, so that an unchanged file does not relink.
+  file(WRITE ${out}.new "${def}")
+  configure_file(${out}.new ${out} COPYONLY)
 endfunction()
 
 # Only the library's interface leaves the shared library.

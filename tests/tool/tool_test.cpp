@@ -3,7 +3,6 @@
 // and bad input is refused with the JSON path named and nothing written.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "portable.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ std::string ReadText(const fs::path& path) {
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
 
 json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 
@@ -49,9 +46,7 @@ json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 class Tool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-tool-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-tool");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -61,10 +56,10 @@ class Tool : public ::testing::Test {
   Result Run(const std::vector<std::string>& args) const {
     std::string cmd = Quote(TESSOKIT_TOOL);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
+    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " <" +
+           portable::kNullDevice;
     Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = portable::RunShell(cmd);
     r.out = ReadText(Path("stdout"));
     r.err = ReadText(Path("stderr"));
     return r;
@@ -140,7 +135,7 @@ double CurveAt(const json& c, double x) {
 // ---- Little CMS as the reader ----
 
 struct Lcms {
-  explicit Lcms(const fs::path& path) : profile(cmsOpenProfileFromFile(path.c_str(), "r")) {
+  explicit Lcms(const fs::path& path) : profile(cmsOpenProfileFromFile(path.string().c_str(), "r")) {
     if (!profile) return;
     xyz = cmsCreateXYZProfile();
     transform = cmsCreateTransform(profile, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
