@@ -4,6 +4,8 @@
 if(WIN32)
   add_library(tessokit_platform STATIC src/platform/platform_win32.cpp)
   target_link_libraries(tessokit_platform PUBLIC bcrypt)
+  # The code-page texts, part of the library proper.
+  set(TESSOKIT_PLATFORM_TEXT_SOURCES src/platform/text_win32.cpp)
   # The runtime libraries are linked in, so the DLL and the programs need
   # nothing beside them but the system.
   if(MINGW)
@@ -11,11 +13,25 @@ if(WIN32)
   endif()
   # Programs and the DLL in one folder, where Windows looks for a DLL first.
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # Every program (the tool, the tests) runs with UTF-8 as its active code
+  # page, so that paths and texts outside the ANSI code page reach the
+  # library; a program with the property TESSOKIT_ANSI_CODE_PAGE keeps the
+  # system's ANSI code page.
+  set(TESSOKIT_UTF8_MANIFEST ${CMAKE_BINARY_DIR}/utf8-manifest.res)
+  execute_process(COMMAND ${CMAKE_RC_COMPILER} -O coff -i utf8-manifest.rc -o ${TESSOKIT_UTF8_MANIFEST}
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/cmake RESULT_VARIABLE rc_result)
+  if(NOT rc_result EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_RC_COMPILER} could not compile cmake/utf8-manifest.rc")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/utf8-manifest.rc ${PROJECT_SOURCE_DIR}/cmake/utf8.manifest)
+  add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:TESSOKIT_ANSI_CODE_PAGE>>>>:${TESSOKIT_UTF8_MANIFEST}>")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LIBMD REQUIRED IMPORTED_TARGET libmd)
   add_library(tessokit_platform STATIC src/platform/platform_posix.cpp)
   target_link_libraries(tessokit_platform PUBLIC PkgConfig::LIBMD)
+  set(TESSOKIT_PLATFORM_TEXT_SOURCES src/platform/text_posix.cpp)
 endif()
 target_include_directories(tessokit_platform PUBLIC src)
 
@@ -47,6 +63,15 @@ function(tessokit_limit_exports target)
     # libtessokit-1.dll carries the ABI version; its import library is
     # libtessokit.dll.a.
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_NAME tessokit-${PROJECT_VERSION_MAJOR})
+    # Its export table, printed after each link for the export test.
+    if(NOT CMAKE_OBJDUMP)
+      find_program(CMAKE_OBJDUMP objdump REQUIRED)
+    endif()
+    set(TESSOKIT_EXPORTS_FILE ${CMAKE_BINARY_DIR}/tessokit-exports.txt PARENT_SCOPE)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${target}>
+              -DOUTPUT=${CMAKE_BINARY_DIR}/tessokit-exports.txt -P ${PROJECT_SOURCE_DIR}/cmake/DumpExports.cmake
+      VERBATIM)
   elseif(APPLE)
     target_link_options(${target} PRIVATE
       -Wl,-exported_symbols_list,${PROJECT_SOURCE_DIR}/cmake/exports.darwin)

@@ -79,19 +79,21 @@ void DiscardTemporary(const Replacement& r);
 
 // ---- Texts in the host's multibyte encoding ----
 //
-// UTF-8 outside Windows, where the library's own UTF-8 codecs serve; the
-// active ANSI code page on Windows, converted by the functions below.
-#ifdef _WIN32
-constexpr bool kMultibyteIsUtf8 = false;
-#else
-constexpr bool kMultibyteIsUtf8 = true;
-#endif
+// UTF-8 outside Windows; on Windows the active ANSI code page, which a
+// program's manifest can make UTF-8 too. UTF-8 is converted by the
+// library's own strict codecs (src/tags/utf.h) everywhere, any other code
+// page by the system.
 
-// UTF-16 of a multibyte text (no terminator added); units the code page
-// cannot map are those the system's conversion gives.
+// Whether the host's multibyte encoding is UTF-8.
+bool MultibyteIsUtf8();
+
+// These two are in text_posix.cpp and text_win32.cpp, which are part of the
+// library proper (they use its UTF-8 codecs).
+// UTF-16 of a multibyte text (no terminator added); a code page's bytes
+// that map to nothing become what the system's conversion gives.
 std::vector<uint16_t> MultibyteToUtf16(std::string_view text);
-// The multibyte form of UTF-16 units; characters the code page cannot
-// represent become its default character.
+// The multibyte form of UTF-16 units; characters a code page cannot
+// represent become its default character, never a best-fit look-alike.
 std::string Utf16ToMultibyte(const uint16_t* units, size_t count);
 
 }  // namespace tesso::platform

@@ -1,6 +1,6 @@
 // The platform interface on Windows: CNG for MD5, the CRT's 64-bit stdio,
 // wide-character file calls for paths in the active ANSI code page, and the
-// save through CreateFileW, FlushFileBuffers and ReplaceFileW.
+// save through CreateFileW, FlushFileBuffers and MoveFileExW.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -171,14 +171,20 @@ bool FlushToDisk(std::FILE* f) {
   return h != -1 && FlushFileBuffers(HANDLE(h));
 }
 
-// An existing target is replaced with ReplaceFileW, which keeps its
-// attributes and security descriptor; a new one is moved into place.
+// The temporary file takes the target's attributes (hidden, archive, ...)
+// and is moved over it in one step. A read-only target, or one another
+// program holds open without sharing, is not replaced: the save fails and
+// the target stays as it was. (ReplaceFileW would also carry the target's
+// security descriptor over, but may leave a backup file of its own behind
+// when it fails.)
 bool CommitReplacement(const Replacement& r) {
   std::wstring target, temp;
   if (!Wide(r.target, &target) || !Wide(r.temp, &temp)) return false;
-  if (r.existed &&
-      ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-    return true;
+  if (r.existed) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(temp.c_str(), attributes);
+  }
   return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -187,28 +193,6 @@ void DiscardTemporary(const Replacement& r) {
   if (Wide(r.temp, &temp)) DeleteFileW(temp.c_str());
 }
 
-std::vector<uint16_t> MultibyteToUtf16(std::string_view text) {
-  std::vector<uint16_t> out;
-  if (text.empty()) return out;
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  if (n <= 0) return out;
-  std::wstring w(size_t(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), w.data(), n);
-  out.assign(w.begin(), w.end());
-  return out;
-}
-
-std::string Utf16ToMultibyte(const uint16_t* units, size_t count) {
-  if (count == 0) return {};
-  const std::wstring w(units, units + count);
-  // UTF-8 as the active code page (a process manifest can ask for it)
-  // takes no best-fit flag.
-  const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(CP_ACP, flags, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_ACP, flags, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+bool MultibyteIsUtf8() { return GetACP() == CP_UTF8; }
 
 }  // namespace tesso::platform

@@ -48,7 +48,7 @@ size_t PutUtf8(uint32_t cp, char* out) {
 
 // A record's text in the host's multibyte encoding where that is not UTF-8,
 // up to its first 0 unit.
-[[maybe_unused]] std::string RecordInCodePage(ByteReader in, size_t units) {
+std::string RecordInCodePage(ByteReader in, size_t units) {
   std::vector<uint16_t> text;
   uint16_t unit;
   for (size_t i = 0; i < units && in.U16(&unit) && unit != 0; ++i) text.push_back(unit);
@@ -139,7 +139,7 @@ const char* ParseMultiLocalized(std::vector<uint8_t> tag, TextRecords* out) {
 uint32_t TextRecords::TextLength(const TextRecord& record) const {
   ByteReader in(tag_.data(), tag_.size());
   if (!in.Seek(record.offset)) return 0;
-  if constexpr (!platform::kMultibyteIsUtf8) return uint32_t(RecordInCodePage(in, record.units).size());
+  if (!platform::MultibyteIsUtf8()) return uint32_t(RecordInCodePage(in, record.units).size());
   // At most 3 bytes a unit, and units <= kMaxRecordUnits: fits 32 bits.
   return uint32_t(Utf16BeToUtf8(in, record.units, nullptr));
 }
@@ -147,7 +147,7 @@ uint32_t TextRecords::TextLength(const TextRecord& record) const {
 void TextRecords::CopyText(const TextRecord& record, char* out) const {
   ByteReader in(tag_.data(), tag_.size());
   if (!in.Seek(record.offset)) return;
-  if constexpr (!platform::kMultibyteIsUtf8) {
+  if (!platform::MultibyteIsUtf8()) {
     const std::string text = RecordInCodePage(in, record.units);
     std::memcpy(out, text.data(), text.size());
     return;

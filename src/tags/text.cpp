@@ -43,9 +43,7 @@ void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
   const icUInt16Number* units = record.GetBuf();
   size_t n = 0;
   while (n < record.GetLength() && units[n] != 0) ++n;
-  std::string text;
-  if constexpr (platform::kMultibyteIsUtf8) text = Utf16ToUtf8(units, n);
-  else text = platform::Utf16ToMultibyte(units, n);
+  const std::string text = platform::Utf16ToMultibyte(units, n);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
@@ -160,9 +158,7 @@ TessoError SetLocalized(int32_t handle, icTagSignature sig, int language, int co
   return Guard([&] {
     CIccProfile* profile = FindProfile(handle);
     if (!profile) return TessoErrorNoProfile;
-    std::vector<uint16_t> units;
-    if constexpr (platform::kMultibyteIsUtf8) units = Utf8ToUtf16(text);
-    else units = platform::MultibyteToUtf16(text);
+    std::vector<uint16_t> units = platform::MultibyteToUtf16(text);
     units.push_back(0);  // the record's text is the units before it
     auto tag =
         CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);

@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 
 std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
 
+// In text mode: the tool's messages end their lines with CR LF on Windows.
 std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
