@@ -1,8 +1,12 @@
 // The platform interface on Windows: CNG for MD5, the CRT's 64-bit stdio,
 // wide-character file calls for paths in the active ANSI code page, and the
 // save through CreateFileW, FlushFileBuffers and MoveFileExW.
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <bcrypt.h>
 #include <fcntl.h>

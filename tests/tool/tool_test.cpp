@@ -370,6 +370,23 @@ TEST_F(Tool, BadInputLeavesAnExistingProfile) {
   EXPECT_EQ(left, (std::vector<std::string>{"bad.json", "out.icc", "stderr", "stdout"}));
 }
 
+// File names outside ASCII (and, on Windows, outside the ANSI code page)
+// reach the tool and the library whole.
+TEST_F(Tool, NonAsciiPaths) {
+  const fs::path folder = dir_ / fs::path(u8"\u00C9cran \u65E5\u672C");
+  fs::create_directory(folder);
+  const fs::path in = folder / fs::path(u8"mesures \u00E9t\u00E9.json"), out = folder / fs::path(u8"\u2600.icc");
+  WriteText(in, Example().dump());
+  const Result made = Run({"create", portable::PathText(in), "-o", portable::PathText(out)});
+  ASSERT_EQ(made.code, 0) << made.err;
+  ASSERT_TRUE(fs::exists(out));
+  ASSERT_EQ(Run({"create", portable::PathText(in), "-o", portable::PathText(out)}).code, 0);  // over it
+  const Result shown = Run({"show", portable::PathText(out)});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("mntr"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
 // ---- The command line ----
 
 TEST_F(Tool, ExitCodes) {

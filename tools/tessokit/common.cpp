@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "paths.h"
 
 namespace tool {
 
@@ -30,10 +31,10 @@ std::string ErrorText(TessoError e) {
 
 int SaveProfile(int32_t profile, const std::string& path) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::path(path).parent_path();
+  const fs::path folder = ToPath(path).parent_path();
   std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + folder.string());
-  if (fs::is_directory(path, ec)) return Fail(path + ": is a folder");
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + FromPath(folder));
+  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder");
   if (TessoSave(profile, path.c_str()) != TessoErrorNone) return Fail(path + ": cannot write the profile");
   uint32_t size = 0;
   double version = 0.0;

@@ -10,6 +10,7 @@
 #include "cgats.h"
 #include "commands.h"
 #include "measurements.h"
+#include "paths.h"
 #include "tessokit.h"
 #include "ti3.h"
 
@@ -67,7 +68,7 @@ std::unique_ptr<Data> ToRecord(const Measurements& m) {
 
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& why) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (std::filesystem::is_directory(ToPath(path), ec)) {
     why = "is a folder, not a file";
     return false;
   }

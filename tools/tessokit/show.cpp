@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "paths.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -267,7 +268,7 @@ void PrintText(const Json& info) {
 
 int RunShow(const std::string& path, bool asJson) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Fail(path + ": is a folder, not a file");
+  if (std::filesystem::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder, not a file");
   if (!std::ifstream(path, std::ios::binary)) return Fail(path + ": cannot open the file");
   TessoSummary* raw = nullptr;
   if (TessoSummaryCreate(path.c_str(), &raw) != TessoErrorNone)
