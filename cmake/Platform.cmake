@@ -63,6 +63,11 @@ function(tessokit_limit_exports target)
     # libtessokit-1.dll carries the ABI version; its import library is
     # libtessokit.dll.a.
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_NAME tessokit-${PROJECT_VERSION_MAJOR})
+    # The module-definition file of the exports as linked, from which an
+    # MSVC host makes its import library (lib /def:libtessokit-1.def).
+    set(out_def ${CMAKE_BINARY_DIR}/libtessokit-${PROJECT_VERSION_MAJOR}.def)
+    target_link_options(${target} PRIVATE -Wl,--output-def,${out_def})
+    install(FILES ${out_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
     # Its export table, printed after each link for the export test.
     if(NOT CMAKE_OBJDUMP)
       find_program(CMAKE_OBJDUMP objdump REQUIRED)

@@ -53,7 +53,7 @@ int64_t Tell(std::FILE* f);
 // old file as it was.
 
 struct Replacement {
-  std::string target;  // the file that is replaced (a symbolic link resolved)
+  std::string target;  // the file that is replaced (POSIX: a symbolic link resolved)
   std::string temp;    // the temporary file beside it
   bool existed = false;
   unsigned mode = 0;   // permission bits the new file gets (POSIX)
