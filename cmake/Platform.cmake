@@ -63,19 +63,17 @@ function(tessokit_limit_exports target)
     # libtessokit-1.dll carries the ABI version; its import library is
     # libtessokit.dll.a.
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_NAME tessokit-${PROJECT_VERSION_MAJOR})
-    # The module-definition file of the exports as linked, from which an
-    # MSVC host makes its import library (lib /def:libtessokit-1.def).
+    # After each link: its export table for the export test, and the
+    # module-definition file an MSVC host makes its import library from.
     set(out_def ${CMAKE_BINARY_DIR}/libtessokit-${PROJECT_VERSION_MAJOR}.def)
-    target_link_options(${target} PRIVATE -Wl,--output-def,${out_def})
     install(FILES ${out_def} DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    # Its export table, printed after each link for the export test.
     if(NOT CMAKE_OBJDUMP)
       find_program(CMAKE_OBJDUMP objdump REQUIRED)
     endif()
     set(TESSOKIT_EXPORTS_FILE ${CMAKE_BINARY_DIR}/tessokit-exports.txt PARENT_SCOPE)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DLIBRARY=$<TARGET_FILE:${target}>
-              -DOUTPUT=${CMAKE_BINARY_DIR}/tessokit-exports.txt -P ${PROJECT_SOURCE_DIR}/cmake/DumpExports.cmake
+              -DOUTPUT=${CMAKE_BINARY_DIR}/tessokit-exports.txt -DDEF=${out_def} -P ${PROJECT_SOURCE_DIR}/cmake/DumpExports.cmake
       VERBATIM)
   elseif(APPLE)
     target_link_options(${target} PRIVATE
