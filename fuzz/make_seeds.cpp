@@ -135,7 +135,7 @@ std::vector<uint8_t> LutAB(const char* type) {
   return b;
 }
 
-// A linear 'vcgt' in table form (a type the core keeps as unknown).
+// A linear 'vcgt' in table form.
 std::vector<uint8_t> Vcgt() {
   Bytes b;
   b.sig("vcgt").u32(0).u32(0).u16(3).u16(4).u16(2);
@@ -234,6 +234,24 @@ int main(int argc, char** argv) {
   }
   TessoAllClose();
 
+  // 'vcgt' tags of each form, and content that is neither: each must read
+  // (the unknown form kept as it is), never be evaluated past its bytes.
+  const auto vcgt = [&add](const std::string& name, const Bytes& tag) {
+    add("vcgt-" + name, MakeProfileImage({{"wtpt", XYZ(0.9642, 1.0, 0.8249)}, {"vcgt", tag}}));
+  };
+  vcgt("formula", Bytes().sig("vcgt").u32(0).u32(1).s15(2.2).s15(0).s15(1).s15(1.8).s15(0.1).s15(0.9).s15(1).s15(0).s15(1));
+  vcgt("formula-hostile", Bytes().sig("vcgt").u32(0).u32(1).s15(-3).s15(-5).s15(300).s15(0).s15(2).s15(-2)
+                              .u32(0x80000000).u32(0x7FFFFFFF).u32(0x80000000));
+  vcgt("formula-cut", Bytes().sig("vcgt").u32(0).u32(1).s15(2.2).s15(0));
+  vcgt("table-1-channel-8-bit", Bytes().sig("vcgt").u32(0).u32(0).u16(1).u16(4).u16(1).u8(0).u8(80).u8(170).u8(255));
+  vcgt("table-count-past-the-tag", Bytes().sig("vcgt").u32(0).u32(0).u16(3).u16(65535).u16(2).zeros(16));
+  vcgt("table-one-entry", Bytes().sig("vcgt").u32(0).u32(0).u16(3).u16(1).u16(2).u16(1).u16(2).u16(3));
+  vcgt("table-two-channels", Bytes().sig("vcgt").u32(0).u32(0).u16(2).u16(2).u16(2).zeros(8));
+  vcgt("table-entry-size-0", Bytes().sig("vcgt").u32(0).u32(0).u16(3).u16(256).u16(0).zeros(8));
+  vcgt("table-head-cut", Bytes().sig("vcgt").u32(0).u32(0).u16(3));
+  vcgt("form-7", Bytes().sig("vcgt").u32(0).u32(7).zeros(40));
+  vcgt("type-only", Bytes().sig("vcgt"));
+
   int hostile = 0;
   for (const HostileImage& image : HostileImages()) {
     std::string name = "hostile-" + std::to_string(++hostile) + "-";
@@ -245,10 +263,10 @@ int main(int argc, char** argv) {
     std::ofstream out(dir / (name + ".icc"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "cannot write %s\n", (dir / name).string().c_str());
       return 1;
     }
   }
-  std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
+  std::printf("%zu seeds in %s\n", seeds.size(), dir.string().c_str());
   return 0;
 }

@@ -3,7 +3,7 @@
 // The bytes are opened with TessoCreateWithBytes (and, through a file, with
 // TessoOpen), then every reading export is called over every tag the
 // profile has: header fields, the tag directory, texts, XYZ and 'chad',
-// TRC, the LUT tags (info, matrices, tables, CLUTs, curves), and the display
+// TRC, the LUT tags (info, matrices, tables, CLUTs, curves), 'vcgt', and the display
 // builder's readers (TessoExtGetDisplayData, its 10-bit twin, and the TRC,
 // white and primaries readers they are made of). Variable
 // results go into caller buffers of exactly the size the matching count
@@ -492,6 +492,36 @@ void ReadDisplay(int32_t h) {
   R(TessoExtGetRGB(h, 0.1, 0.2, 0.3, &red, &green, &blue));
 }
 
+// ---- the video-card gamma table ----
+
+// Reads the 'vcgt' in either form: counts bounded by the input, every value
+// sampled within 0 ... 1, the unknown form never evaluated.
+void ReadVcgt(int32_t h) {
+  int32_t form = -1;
+  uint32_t channels = 0, entries = 0, entrySize = 0;
+  if (R(TessoGetVCGTtagInfo(h, &form, &channels, &entries, &entrySize)) != TessoErrorNone) return;
+  FUZZ_CHECK(form == TessoVCGTFormTable || form == TessoVCGTFormFormula || form == TessoVCGTFormUnknown,
+             "a 'vcgt' reads in a known form");
+  if (form == TessoVCGTFormTable)
+    FUZZ_CHECK((channels == 1 || channels == 3) && entries > 0 && (entrySize == 1 || entrySize == 2) &&
+                   uint64_t(channels) * entries * entrySize <= g_inputSize,
+               "a 'vcgt' table's entries were in the input");
+  Exact<double> few(3);
+  const TessoError sampled = R(TessoGetVCGTtagChannel(h, 0, 3, few.get()));
+  FUZZ_CHECK((sampled == TessoErrorNone) == (form != TessoVCGTFormUnknown), "exactly the known forms are evaluated");
+  if (sampled != TessoErrorNone) return;
+  const uint32_t n = form == TessoVCGTFormTable ? entries : 256;
+  for (int32_t c = 0; c < 3; ++c) {
+    Exact<double> all(n);
+    FUZZ_CHECK(TessoGetVCGTtagChannel(h, c, int32_t(n), all.get()) == TessoErrorNone, "each channel samples");
+    for (size_t i = 0; i < n; ++i) FUZZ_CHECK(all[i] >= 0.0 && all[i] <= 1.0, "a 'vcgt' value is 0 ... 1");
+    double g, lo, hi;
+    FUZZ_CHECK((R(TessoGetVCGTtagFormula(h, c, &g, &lo, &hi)) == TessoErrorNone) == (form == TessoVCGTFormFormula),
+               "a formula reads from the formula form only");
+  }
+  FUZZ_CHECK(TessoGetVCGTtagChannel(h, 3, 3, few.get()) == TessoErrorIndex, "channel 3 is refused");
+}
+
 // ---- writing ----
 
 // Writes the profile: first into a roomy buffer (doubled until it fits),
@@ -587,6 +617,20 @@ void RewriteThroughSetters(int32_t h) {
   auto data = std::make_unique<TessoExtDisplayData>();
   if (TessoExtGetDisplayData(h, data.get()) == TessoErrorNone)
     R(TessoExtSetDisplayData(h, *data, TessoExtBlackLevelNotReflected, TessoExtBlackLevelNotReflected));
+  // A read 'vcgt' table of three 16-bit channels written back as it reads
+  // (the same size, so the bounds of the second read still hold).
+  int32_t form = -1;
+  uint32_t vcgtChannels = 0, entries = 0, entrySize = 0;
+  if (TessoGetVCGTtagInfo(h, &form, &vcgtChannels, &entries, &entrySize) == TessoErrorNone &&
+      form == TessoVCGTFormTable && vcgtChannels == 3 && entrySize == 2 && entries >= 2) {
+    const uint32_t n = entries;
+    Exact<double> r(n), g(n), b(n);
+    if (TessoGetVCGTtagChannel(h, 0, int32_t(n), r.get()) == TessoErrorNone &&
+        TessoGetVCGTtagChannel(h, 1, int32_t(n), g.get()) == TessoErrorNone &&
+        TessoGetVCGTtagChannel(h, 2, int32_t(n), b.get()) == TessoErrorNone)
+      FUZZ_CHECK(TessoSetVCGTtagTable(h, int32_t(n), r.get(), g.get(), b.get()) == TessoErrorNone,
+                 "a 'vcgt' read back is written again");
+  }
   // A text record set to its own text rewrites the multi-localized tag.
   uint32_t count = 0;
   if (TessoV4GetNumDESCtag(h, &count) == TessoErrorNone && count > 0) {
@@ -612,6 +656,7 @@ void ReadEverything(int32_t h) {
   ReadTRC(h);
   for (const LutExports& lut : kLuts) ReadLut(h, lut);
   ReadDisplay(h);
+  ReadVcgt(h);
 }
 
 const std::string& InputPath() {

@@ -5,7 +5,15 @@
  * an integer handle, and offers a flat C interface to create, open, edit,
  * summarise and save them. Almost every function returns a TessoError.
  *
- * Threads: the library holds no locks; call it from one thread at a time.
+ * Threads: any function may be called from any thread. Calls on different
+ * profiles run at the same time; calls on the same profile take turns (each
+ * profile has a lock, held for one call). TessoClose and TessoAllClose wait
+ * for a call in progress on the profile before destroying it; a call that
+ * comes after gives TessoErrorNoProfile. A handle issued after TessoAllClose
+ * may name a new profile, so a host that closes all while other threads
+ * still use old handles must order that itself. The profile summary
+ * (TessoSummary*) and the Bradford functions hold no lock; one summary may
+ * be read by many threads at once, and released by one when all are done.
  * Ownership: the library owns every open profile; the caller owns every
  * buffer and record it passes in.
  */
@@ -60,18 +68,27 @@ TESSO_API TessoError TessoOpen(const char* path, int32_t* profile);
 /* Reads a profile from the caller's bytes (not kept). A handle is issued
  * even when the bytes are null or not a profile; close it as any other. */
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile);
-/* Writes the profile to a file. The file is replaced only when the whole
- * profile was written; on failure it is left as it was. */
+/* Writes the profile to a file. A regular file is replaced only when the
+ * whole profile was written; on failure it is left as it was. Where the
+ * folder takes no new file, an existing writable file is rewritten in
+ * place from the complete image (only an I/O error can then leave it
+ * partial). A file nobody may write is never replaced. What is not a
+ * regular file (a pipe, a device) is written directly. A dangling symbolic
+ * link gets the file it names. */
 TESSO_API TessoError TessoSave(int32_t profile, const char* path);
 /* Writes the profile into the caller's buffer of the given length; a buffer
  * too short for the profile gives TessoErrorBufferSize and nothing is
- * written. Call TessoGetSize after a first write to learn the length. */
+ * written, and TessoGetSize then reports the length needed. */
 TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t length);
 /* The header's profile size: the source's claim for an opened profile, 0
- * for a new one, the number of bytes written after a save or TessoGetBytes. */
+ * for a new one, the number of bytes written after a save or TessoGetBytes,
+ * the number needed after TessoGetBytes gave TessoErrorBufferSize. */
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size);
+/* Closes the profile once a call in progress on it, on another thread, has
+ * returned; the handle is dead at once. */
 TESSO_API TessoError TessoClose(int32_t profile);
-/* Closes every open profile and restarts the handle numbering at 1. */
+/* Closes every open profile (each once a call in progress on it has
+ * returned) and restarts the handle numbering at 1. */
 TESSO_API TessoError TessoAllClose(void);
 
 /* ---- Header fields ----
@@ -340,6 +357,48 @@ TESSO_API TessoError TessoV4CreateTaviProfile(int32_t* profile);
  * Replaces any 'vcgt' tag by a linear one (table form, three channels of
  * 256 entries, 0, 257, ..., 65535). */
 TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile);
+
+/* The forms of a 'vcgt' tag. A table holds 1 channel (serving all three)
+ * or 3 (red, green, blue) of 1 ... 65535 entries of 1 or 2 bytes over
+ * evenly spaced inputs (a one-entry table is constant); a formula gives per channel
+ * min + (max - min) * x^gamma. Any other content is the unknown form: kept
+ * and saved as it came, never evaluated. */
+typedef enum TessoVCGTForm TESSO_ENUM_BASE {
+  TessoVCGTFormTable = 0,
+  TessoVCGTFormFormula = 1,
+  TessoVCGTFormUnknown = 2
+} TessoVCGTForm;
+
+/* The readers: TessoErrorNoTag without a 'vcgt' tag, TessoErrorTagType
+ * when the tag under 'vcgt' has another type. */
+
+/* The form (a TessoVCGTForm), the channels (1 or 3 for a table, 3 for a
+ * formula), the entries per channel and the bytes per entry (1 or 2) of a
+ * table (0 for a formula). The unknown form gives 0 for all three counts.
+ * Each out may be null. */
+TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* form, uint32_t* channels, uint32_t* entries,
+                                         uint32_t* entrySize);
+/* Channel 0, 1 or 2 (red, green, blue; else TessoErrorIndex) at count
+ * (at least 1, else TessoErrorBadValue) evenly spaced inputs 0 ... 1 (one
+ * input, 0, for count 1), each output in 0.0 ... 1.0: a table by linear
+ * interpolation (with count equal to its entries, the entries themselves,
+ * as value / 255 or value / 65535), a formula as min + (max - min) * x^gamma
+ * clamped to 0 ... 1. The unknown form gives TessoErrorTagType. values:
+ * non-null, caller's array of count doubles. */
+TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t channel, int32_t count, double* values);
+/* The formula of channel 0, 1 or 2 (else TessoErrorIndex), as the tag
+ * holds it (s15Fixed16Number in single precision); TessoErrorTagType for a
+ * table or the unknown form. Each out may be null. */
+TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma, double* minimum,
+                                            double* maximum);
+/* Replaces any 'vcgt' tag by a table of three channels of entries (2 ...
+ * 65535, else TessoErrorBadValue) 16-bit values, value i of each channel the
+ * output at input i / (entries - 1): round(v * 65535). Every value must lie
+ * in 0.0 ... 1.0 (a NaN or one outside gives TessoErrorBadValue, and nothing
+ * changes). red, green, blue: non-null, caller's arrays of entries doubles,
+ * read-only. */
+TESSO_API TessoError TessoSetVCGTtagTable(int32_t profile, int32_t entries, const double* red, const double* green,
+                                          const double* blue);
 
 /* ---- Bradford chromatic adaptation to D50 ----
  * Stateless; no profile handle. */

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "display/desc.h"
 #include "display/ext.h"
 #include "display/trc.h"
+#include "display/white.h"
+#include "frame/registry.h"
+#include "synth/vcgt.h"
 #include "tessokit.h"
 
 namespace {
@@ -15,32 +19,33 @@ namespace {
 using tesso::ExtCheck;
 
 template <typename Data>
-void SetDisplayData(int32_t handle, const Data& data, TessoExtBlackLevelReflection primaries,
+void SetDisplayData(tesso::ProfileTarget& target, const Data& data, TessoExtBlackLevelReflection primaries,
                     TessoExtBlackLevelReflection curves) {
   // Only the black ratio is used, and only for the curves; the computation
   // reports nothing.
   double redLevel = 0.0, greenLevel = 0.0, blueLevel = 0.0, blackRatio = 0.0;
   TessoExtCalcBlackLevel(data.red, data.green, data.blue, data.white, data.black, &redLevel, &greenLevel,
                          &blueLevel, &blackRatio);
-  ExtCheck(TessoExtSetWhite(handle, data.white, data.whiteLuminance));
-  ExtCheck(TessoExtSetRGB(handle, data.red, data.green, data.blue, data.white, data.black, primaries));
+  tesso::WriteExtWhite(target, data.white, data.whiteLuminance);
+  tesso::WriteExtPrimaries(target, data.red, data.green, data.blue, data.white, data.black,
+                           tesso::IsReflected(primaries));
   const double L = curves != TessoExtBlackLevelNotReflected ? blackRatio : 0.0;
-  tesso::WriteExtTRC(handle, data.redTRC, data.greenTRC, data.blueTRC, L, L, L);
+  tesso::WriteExtTRC(target, data.redTRC, data.greenTRC, data.blueTRC, L, L, L);
 }
 
 // Fills a zeroed record and hands it to the caller only when every step
 // succeeded; its black is never filled.
 template <typename Data>
-void GetDisplayData(int32_t handle, Data* out) {
+void GetDisplayData(tesso::ProfileTarget& target, Data* out) {
   auto data = std::make_unique<Data>();
   std::memset(static_cast<void*>(data.get()), 0, sizeof(Data));
-  tesso::ReadExtTRC(handle, &data->redTRC, &data->greenTRC, &data->blueTRC);
+  tesso::ReadExtTRC(target, &data->redTRC, &data->greenTRC, &data->blueTRC);
   // Each channel's output at zero drive.
   const double r0 = tesso::EvaluateExtTRC(data->redTRC, 0.0);
   const double g0 = tesso::EvaluateExtTRC(data->greenTRC, 0.0);
   const double b0 = tesso::EvaluateExtTRC(data->blueTRC, 0.0);
-  ExtCheck(TessoExtGetRGB(handle, r0, g0, b0, &data->red, &data->green, &data->blue));
-  ExtCheck(TessoExtGetWhite(handle, &data->white, &data->whiteLuminance));
+  tesso::ReadExtPrimaries(target, r0, g0, b0, &data->red, &data->green, &data->blue);
+  tesso::ReadExtWhite(target, &data->white, &data->whiteLuminance);
   std::memcpy(static_cast<void*>(out), data.get(), sizeof(Data));
 }
 
@@ -51,17 +56,20 @@ extern "C" {
 TESSO_API TessoError TessoExtSetDisplayData(int32_t profile, TessoExtDisplayData data,
                                             TessoExtBlackLevelReflection primaries,
                                             TessoExtBlackLevelReflection curves) {
-  return tesso::ExtBoundary([&] { SetDisplayData(profile, data, primaries, curves); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { SetDisplayData(target, data, primaries, curves); });
 }
 
 TESSO_API TessoError TessoExtGetDisplayData(int32_t profile, TessoExtDisplayData* data) {
   if (!data) return TessoErrorFailed;
-  return tesso::ExtBoundary([&] { GetDisplayData(profile, data); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { GetDisplayData(target, data); });
 }
 
 TESSO_API TessoError TessoExtGetDisplayData10bit(int32_t profile, TessoExtDisplayData10bit* data) {
   if (!data) return TessoErrorFailed;
-  return tesso::ExtBoundary([&] { GetDisplayData(profile, data); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { GetDisplayData(target, data); });
 }
 
 TESSO_API int32_t TessoExtCreateDisplayProfile(uint32_t version, const char* description, const char* copyright,
@@ -70,13 +78,16 @@ TESSO_API int32_t TessoExtCreateDisplayProfile(uint32_t version, const char* des
   int32_t h = 0;
   const TessoError result = tesso::ExtBoundary([&] {
     ExtCheck(TessoCreate(&h));
-    ExtCheck(TessoExtSetDesc(h, version, description, copyright));
-    ExtCheck(TessoExtSetHeader(h));
-    SetDisplayData(h, data, primaries, curves);
-    ExtCheck(TessoSetVCGTTagLiner(h));
+    // One lookup; the new profile stays locked until every step is done.
+    tesso::ProfileTarget target(h);
+    tesso::SetExtDesc(target, version, description, copyright);
+    tesso::SetExtHeader(target);
+    SetDisplayData(target, data, primaries, curves);
+    ExtCheck(tesso::SetLinearVcgt(target));
   });
   if (result == TessoErrorNone) return h;
-  // The half-built profile goes; the failure's code is not passed on.
+  // The half-built profile goes (its lock was released with the target);
+  // the failure's code is not passed on.
   if (h != 0) TessoClose(h);
   return 0;
 }
@@ -87,5 +98,6 @@ TESSO_API int32_t TessoExtCreateDisplayProfile(uint32_t version, const char* des
 TESSO_API TessoError TessoExtSetDisplayData10bit(int32_t profile, TessoExtDisplayData10bit data,
                                                  TessoExtBlackLevelReflection primaries,
                                                  TessoExtBlackLevelReflection curves) {
-  return tesso::ExtBoundary([&] { SetDisplayData(profile, data, primaries, curves); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { SetDisplayData(target, data, primaries, curves); });
 }

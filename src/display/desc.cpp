@@ -1,6 +1,8 @@
 // The identity of a display profile made by this library: its ICC version
 // with the description and copyright texts in that version's form, and the
 // header of an RGB display profile of the maker, dated now.
+#include "display/desc.h"
+
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -8,8 +10,10 @@
 #include "IccDefs.h"
 #include "IccProfile.h"
 #include "display/ext.h"
+#include "frame/header.h"
 #include "frame/registry.h"
 #include "platform/platform.h"
+#include "tags/text.h"
 #include "tessokit.h"
 
 namespace {
@@ -44,46 +48,55 @@ TessoDateTime NowUtc() {
 
 }  // namespace
 
+namespace tesso {
+
+void SetExtDesc(ProfileTarget& target, uint32_t version, const char* description, const char* copyright) {
+  // The version is the first check, even before the handle.
+  if (version != kVersion22 && version != kVersion42) throw ExtFailure{TessoErrorBadValue};
+  const std::string text = copyright ? std::string(copyright) : DefaultCopyright();
+  if (version == kVersion22) {
+    ExtCheck(SetVersion(target, 2.2));
+    ExtCheck(SetV2Text(target, icSig("desc"), description));
+    ExtCheck(SetV2Text(target, icSig("cprt"), text.c_str()));
+  } else {
+    ExtCheck(SetVersion(target, 4.2));
+    ExtCheck(SetLocalized(target, icSig("desc"), kEnglish, kUnitedStates, description));
+    ExtCheck(SetLocalized(target, icSig("desc"), kJapanese, kJapan, description));
+    ExtCheck(SetLocalized(target, icSig("cprt"), kEnglish, kUnitedStates, text.c_str()));
+  }
+}
+
+void SetExtHeader(ProfileTarget& target) {
+  CIccProfile* p = target.Get();
+  if (!p) throw ExtFailure{TessoErrorNoProfile};
+  icHeader& header = p->m_Header;
+  header.cmmId = icSig("MSFT");
+  header.platform = icSig("MSFT");
+  header.deviceClass = icSig("mntr");
+  header.colorSpace = icSig("RGB ");
+  header.pcs = icSig("XYZ ");
+  ExtCheck(SetDateTime(target, NowUtc()));
+  header.flags = 0;
+  header.manufacturer = icSig("Tavi");
+  header.model = 0;
+  header.attributes &= 0xFFFFFFFF00000000ull;  // the vendor's half is kept
+  header.renderingIntent = 0;
+  header.creator = icSig("Tavi");
+}
+
+}  // namespace tesso
+
 extern "C" {
 
 TESSO_API TessoError TessoExtSetDesc(int32_t profile, uint32_t version, const char* description,
                                      const char* copyright) {
-  return tesso::ExtBoundary([&] {
-    using tesso::ExtCheck;
-    // The version is the first check, even before the handle.
-    if (version != kVersion22 && version != kVersion42) throw tesso::ExtFailure{TessoErrorBadValue};
-    const std::string text = copyright ? std::string(copyright) : DefaultCopyright();
-    if (version == kVersion22) {
-      ExtCheck(TessoSetVersion(profile, 2.2));
-      ExtCheck(TessoV2SetDESCtag(profile, description));
-      ExtCheck(TessoV2SetCPRTtag(profile, text.c_str()));
-    } else {
-      ExtCheck(TessoSetVersion(profile, 4.2));
-      ExtCheck(TessoV4SetDESCtag(profile, kEnglish, kUnitedStates, description));
-      ExtCheck(TessoV4SetDESCtag(profile, kJapanese, kJapan, description));
-      ExtCheck(TessoV4SetCPRTtag(profile, kEnglish, kUnitedStates, text.c_str()));
-    }
-  });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::SetExtDesc(target, version, description, copyright); });
 }
 
 TESSO_API TessoError TessoExtSetHeader(int32_t profile) {
-  return tesso::ExtBoundary([&] {
-    CIccProfile* p = tesso::FindProfile(profile);
-    if (!p) throw tesso::ExtFailure{TessoErrorNoProfile};
-    icHeader& header = p->m_Header;
-    header.cmmId = icSig("MSFT");
-    header.platform = icSig("MSFT");
-    header.deviceClass = icSig("mntr");
-    header.colorSpace = icSig("RGB ");
-    header.pcs = icSig("XYZ ");
-    tesso::ExtCheck(TessoSetDateTime(profile, NowUtc()));
-    header.flags = 0;
-    header.manufacturer = icSig("Tavi");
-    header.model = 0;
-    header.attributes &= 0xFFFFFFFF00000000ull;  // the vendor's half is kept
-    header.renderingIntent = 0;
-    header.creator = icSig("Tavi");
-  });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::SetExtHeader(target); });
 }
 
 }  // extern "C"

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "IccDefs.h"
+#include "IccProfile.h"
 #include "display/ext.h"
+#include "frame/directory.h"
 #include "tags/trc.h"
 
 namespace tesso {
@@ -25,27 +27,46 @@ constexpr icTagSignature kTRCTags[3] = {TESSO_TRC_CHANNELS(TESSO_TRC_SIG)};
 // The number of parameters a function type 0 ... 4 uses.
 constexpr size_t kParamCount[5] = {1, 3, 4, 5, 7};
 
+// The entries of the 'curv' table that stands for a parametric curve in a
+// version 2 profile, which has no 'para' type.
+constexpr int32_t kV2ParametricTableLength = 1024;
+
 // Shortest table the reader accepts (and every accepted length is a power
 // of two).
 constexpr uint32_t kMinTableLength = 64;
 
 template <typename TRC>
-void WriteOne(int32_t handle, icTagSignature sig, const TRC& trc, double black) {
+void WriteOne(ProfileTarget& target, icTagSignature sig, const TRC& trc, double black) {
   constexpr size_t N = kExtTableLength<TRC>;
   switch (trc.type) {
     case TessoExtTRCGamma:
       // A gamma cannot carry an output offset: written as it is.
-      ExtCheck(SetTRCtagGamma(handle, sig, trc.gamma));
+      ExtCheck(SetTRCtagGamma(target, sig, trc.gamma));
       return;
     case TessoExtTRCTable: {
       std::array<double, N> lifted;
       for (size_t i = 0; i < N; ++i) lifted[i] = trc.table[i] * (1.0 - black) + black;
-      ExtCheck(SetTRCtagEntries(handle, sig, int32_t(N), lifted.data()));
+      ExtCheck(SetTRCtagEntries(target, sig, int32_t(N), lifted.data()));
       return;
     }
     case TessoExtTRCParametric: {
       const ExtParametricCurve curve = LiftParametric(trc.functionType, trc.params, black);
-      ExtCheck(SetTRCtagParam(handle, sig, curve.functionType, curve.params));
+      const CIccProfile* profile = target.Get();
+      if (!profile) ExtCheck(TessoErrorNoProfile);
+      // The major version is the header's first byte (BCD).
+      if ((profile->m_Header.version >> 24) >= 0x04) {
+        ExtCheck(SetTRCtagParam(target, sig, curve.functionType, curve.params));
+        return;
+      }
+      // Version 2 knows no 'para': the curve sampled into a table, held to
+      // 0 ... 1 (a NaN output to 0).
+      std::vector<double> table(kV2ParametricTableLength);
+      for (int32_t i = 0; i < kV2ParametricTableLength; ++i) {
+        const double y = EvaluateParametric(curve.functionType, curve.params,
+                                            double(i) / double(kV2ParametricTableLength - 1));
+        table[size_t(i)] = y > 0.0 ? std::min(y, 1.0) : 0.0;
+      }
+      ExtCheck(SetTRCtagEntries(target, sig, kV2ParametricTableLength, table.data()));
       return;
     }
     default:
@@ -54,8 +75,8 @@ void WriteOne(int32_t handle, icTagSignature sig, const TRC& trc, double black) 
 }
 
 template <typename TRC>
-void Write(int32_t handle, const TRC* const (&curves)[3], const double (&black)[3]) {
-  for (size_t c = 0; c < 3; ++c) WriteOne(handle, kTRCTags[c], *curves[c], black[c]);
+void Write(ProfileTarget& target, const TRC* const (&curves)[3], const double (&black)[3]) {
+  for (size_t c = 0; c < 3; ++c) WriteOne(target, kTRCTags[c], *curves[c], black[c]);
 }
 
 // The form a TRC tag is read into, decided before any record is written.
@@ -66,44 +87,44 @@ struct TagForm {
   uint32_t count;  // the entry count of a 'curv'
 };
 
-TagForm CheckTag(int32_t handle, icTagSignature sig) {
+TagForm CheckTag(ProfileTarget& target, icTagSignature sig) {
   uint32_t type = 0, count = 0;
-  ExtCheck(TessoGetTagTypeByTagSig(handle, sig, &type));
+  ExtCheck(GetTagType(target, sig, &type));
   if (type == icSigParametricCurveType) return {Form::Parametric, 0};
   if (type != icSigCurveType) throw ExtFailure{TessoErrorFailed};
-  ExtCheck(GetTRCtagInfo(handle, sig, &count, &type));
+  ExtCheck(GetTRCtagInfo(target, sig, &count, &type));
   return {count > 1 ? Form::Table : Form::Gamma, count};
 }
 
 template <typename TRC>
-void ReadGamma(int32_t handle, icTagSignature sig, TRC& trc) {
+void ReadGamma(ProfileTarget& target, icTagSignature sig, TRC& trc) {
   double gamma = 0.0;
-  ExtCheck(GetTRCtagGamma(handle, sig, &gamma));  // the identity curve: 3
+  ExtCheck(GetTRCtagGamma(target, sig, &gamma));  // the identity curve: 3
   trc.gamma = gamma;
   trc.type = TessoExtTRCGamma;
 }
 
 template <typename TRC>
-void ReadParametric(int32_t handle, icTagSignature sig, TRC& trc) {
+void ReadParametric(ProfileTarget& target, icTagSignature sig, TRC& trc) {
   double params[7] = {};
   uint32_t count = 0;
   uint16_t functionType = 0;
-  ExtCheck(GetTRCtagNumParams(handle, sig, &count));
+  ExtCheck(GetTRCtagNumParams(target, sig, &count));
   // A function type unknown to the ICC format keeps every word of its tag:
   // more than a record holds.
   if (count > 7) throw ExtFailure{TessoErrorFailed};
-  ExtCheck(GetTRCtagParams(handle, sig, params, &functionType));
+  ExtCheck(GetTRCtagParams(target, sig, params, &functionType));
   trc.functionType = functionType;
   std::copy(std::begin(params), std::end(params), trc.params);
   trc.type = TessoExtTRCParametric;
 }
 
 template <typename TRC>
-void ReadTable(int32_t handle, icTagSignature sig, uint32_t n, TRC& trc) {
+void ReadTable(ProfileTarget& target, icTagSignature sig, uint32_t n, TRC& trc) {
   constexpr size_t N = kExtTableLength<TRC>;
   if (n < kMinTableLength || (n & (n - 1)) != 0) throw ExtFailure{TessoErrorFailed};
   std::vector<double> v(n);
-  ExtCheck(GetTRCtagEntries(handle, sig, v.data()));
+  ExtCheck(GetTRCtagEntries(target, sig, v.data()));
   const auto [min, max] = std::minmax_element(v.begin(), v.end());
   if (*max == 0.0 || v.back() != *max || v.front() != *min) throw ExtFailure{TessoErrorFailed};
   std::array<double, N> table;
@@ -113,14 +134,14 @@ void ReadTable(int32_t handle, icTagSignature sig, uint32_t n, TRC& trc) {
 }
 
 template <typename TRC>
-void Read(int32_t handle, TRC* const (&curves)[3]) {
+void Read(ProfileTarget& target, TRC* const (&curves)[3]) {
   TagForm forms[3];
-  for (size_t c = 0; c < 3; ++c) forms[c] = CheckTag(handle, kTRCTags[c]);
+  for (size_t c = 0; c < 3; ++c) forms[c] = CheckTag(target, kTRCTags[c]);
   for (size_t c = 0; c < 3; ++c) {
     switch (forms[c].form) {
-      case Form::Parametric: ReadParametric(handle, kTRCTags[c], *curves[c]); break;
-      case Form::Table: ReadTable(handle, kTRCTags[c], forms[c].count, *curves[c]); break;
-      case Form::Gamma: ReadGamma(handle, kTRCTags[c], *curves[c]); break;
+      case Form::Parametric: ReadParametric(target, kTRCTags[c], *curves[c]); break;
+      case Form::Table: ReadTable(target, kTRCTags[c], forms[c].count, *curves[c]); break;
+      case Form::Gamma: ReadGamma(target, kTRCTags[c], *curves[c]); break;
     }
   }
 }
@@ -200,22 +221,22 @@ void ResampleExtTable(const double* v, size_t n, double* table, size_t length) {
   table[last] = v[n - 1];
 }
 
-void WriteExtTRC(int32_t handle, const TessoExtTRC& red, const TessoExtTRC& green, const TessoExtTRC& blue,
+void WriteExtTRC(ProfileTarget& target, const TessoExtTRC& red, const TessoExtTRC& green, const TessoExtTRC& blue,
                  double redBlack, double greenBlack, double blueBlack) {
-  Write(handle, {&red, &green, &blue}, {redBlack, greenBlack, blueBlack});
+  Write(target, {&red, &green, &blue}, {redBlack, greenBlack, blueBlack});
 }
 
-void WriteExtTRC(int32_t handle, const TessoExtTRC10bit& red, const TessoExtTRC10bit& green,
+void WriteExtTRC(ProfileTarget& target, const TessoExtTRC10bit& red, const TessoExtTRC10bit& green,
                  const TessoExtTRC10bit& blue, double redBlack, double greenBlack, double blueBlack) {
-  Write(handle, {&red, &green, &blue}, {redBlack, greenBlack, blueBlack});
+  Write(target, {&red, &green, &blue}, {redBlack, greenBlack, blueBlack});
 }
 
-void ReadExtTRC(int32_t handle, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue) {
-  Read(handle, {red, green, blue});
+void ReadExtTRC(ProfileTarget& target, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue) {
+  Read(target, {red, green, blue});
 }
 
-void ReadExtTRC(int32_t handle, TessoExtTRC10bit* red, TessoExtTRC10bit* green, TessoExtTRC10bit* blue) {
-  Read(handle, {red, green, blue});
+void ReadExtTRC(ProfileTarget& target, TessoExtTRC10bit* red, TessoExtTRC10bit* green, TessoExtTRC10bit* blue) {
+  Read(target, {red, green, blue});
 }
 
 double EvaluateExtTRC(const TessoExtTRC& trc, double x) { return Evaluate(trc, x); }
@@ -229,8 +250,9 @@ extern "C" {
 
 TESSO_API TessoError TessoExtSetTRC(int32_t profile, TessoExtTRC red, TessoExtTRC green, TessoExtTRC blue,
                                     double redBlack, double greenBlack, double blueBlack) {
+  tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
-      [&] { tesso::WriteExtTRC(profile, red, green, blue, redBlack, greenBlack, blueBlack); });
+      [&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
 }
 
 }  // extern "C"
@@ -240,17 +262,20 @@ TESSO_API TessoError TessoExtSetTRC(int32_t profile, TessoExtTRC red, TessoExtTR
 TESSO_API TessoError TessoExtSetTRC10bit(int32_t profile, TessoExtTRC10bit red, TessoExtTRC10bit green,
                                          TessoExtTRC10bit blue, double redBlack, double greenBlack,
                                          double blueBlack) {
+  tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
-      [&] { tesso::WriteExtTRC(profile, red, green, blue, redBlack, greenBlack, blueBlack); });
+      [&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
 }
 
 TESSO_API TessoError TessoExtGetTRC(int32_t profile, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue) {
   if (!red || !green || !blue) return TessoErrorFailed;
-  return tesso::ExtBoundary([&] { tesso::ReadExtTRC(profile, red, green, blue); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::ReadExtTRC(target, red, green, blue); });
 }
 
 TESSO_API TessoError TessoExtGetTRC10bit(int32_t profile, TessoExtTRC10bit* red, TessoExtTRC10bit* green,
                                          TessoExtTRC10bit* blue) {
   if (!red || !green || !blue) return TessoErrorFailed;
-  return tesso::ExtBoundary([&] { tesso::ReadExtTRC(profile, red, green, blue); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::ReadExtTRC(target, red, green, blue); });
 }

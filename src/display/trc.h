@@ -2,7 +2,7 @@
 // with 256-entry tables, TessoExtTRC10bit with 1024-entry tables) written
 // into the profile's 'rTRC', 'gTRC', 'bTRC' tags, read back from them, and
 // evaluated. Every tag access goes through the TRC tag operations of
-// tags/trc.h. The operations that take a handle raise an ExtFailure
+// tags/trc.h. The operations that take a target raise an ExtFailure
 // (display/ext.h) at the first failing step.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
@@ -22,13 +23,16 @@ inline constexpr size_t kExtTableLength = std::extent_v<decltype(TRC::table)>;
 // curve lifted by its own black level L (a fraction of full output):
 //  - gamma (type 1): a one-entry 'curv' of the exponent, never lifted;
 //  - table (type 2): an N-entry 'curv' of table[i] × (1 − L) + L;
-//  - parametric (type 3): a 'para' converted by LiftParametric;
+//  - parametric (type 3): converted by LiftParametric, then a 'para' in a
+//    profile of version 4 or later; in an older one, which has no 'para',
+//    a 1024-entry 'curv' sampling it evenly over 0 ... 1 (each output held
+//    to 0 ... 1, a NaN to 0);
 //  - any other type: TessoErrorBadValue.
 // A channel that fails stops the operation: the channels before it are
 // written, it and those after it are left as they were.
-void WriteExtTRC(int32_t handle, const TessoExtTRC& red, const TessoExtTRC& green, const TessoExtTRC& blue,
+void WriteExtTRC(ProfileTarget& target, const TessoExtTRC& red, const TessoExtTRC& green, const TessoExtTRC& blue,
                  double redBlack, double greenBlack, double blueBlack);
-void WriteExtTRC(int32_t handle, const TessoExtTRC10bit& red, const TessoExtTRC10bit& green,
+void WriteExtTRC(ProfileTarget& target, const TessoExtTRC10bit& red, const TessoExtTRC10bit& green,
                  const TessoExtTRC10bit& blue, double redBlack, double greenBlack, double blueBlack);
 
 // Reads 'rTRC', 'gTRC', 'bTRC' into the three records (all non-null). First
@@ -45,8 +49,8 @@ void WriteExtTRC(int32_t handle, const TessoExtTRC10bit& red, const TessoExtTRC1
 //  - 'curv' of one entry → type 1 and its gamma; of no entries 3.
 // Only the fields of the form read are written; the rest of a record's
 // storage is left as it was.
-void ReadExtTRC(int32_t handle, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue);
-void ReadExtTRC(int32_t handle, TessoExtTRC10bit* red, TessoExtTRC10bit* green, TessoExtTRC10bit* blue);
+void ReadExtTRC(ProfileTarget& target, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue);
+void ReadExtTRC(ProfileTarget& target, TessoExtTRC10bit* red, TessoExtTRC10bit* green, TessoExtTRC10bit* blue);
 
 // The output of the curve a record describes at input x (0.0 ... 1.0): x to
 // the gamma; the table entry nearest to x × (N − 1), halves up (x is held to

@@ -6,6 +6,7 @@
 #include "display/ext.h"
 #include "display/matrix.h"
 #include "synth/bradford.h"
+#include "tags/xyz.h"
 
 namespace tesso {
 namespace {
@@ -16,6 +17,8 @@ const std::array<double, 9> kBradford = {0.8951, 0.2664, -0.1614,   //
                                          -0.7502, 1.7135, 0.0367,   //
                                          0.0389, -0.0685, 1.0296};
 constexpr double kD50X = 0.9642, kD50Y = 1.0, kD50Z = 0.8249;
+// The colorant tags of red, green and blue.
+constexpr icTagSignature kColorantTags[3] = {icSig("rXYZ"), icSig("gXYZ"), icSig("bXYZ")};
 
 // Sets X, Y, Z and the chromaticity x, y of a colour.
 void SetColour(colour& out, double x, double y, double z) {
@@ -28,13 +31,13 @@ void SetColour(colour& out, double x, double y, double z) {
 }
 
 // 'chad' when all nine elements can be read.
-bool ReadChad(int32_t handle, std::array<double, 9>& chad) {
-  return TessoGetCHADtag(handle, chad.data()) == TessoErrorNone;
+bool ReadChad(ProfileTarget& target, std::array<double, 9>& chad) {
+  return ReadFixedArrayTag(target, kChad, chad.data(), kChadElements) == TessoErrorNone;
 }
 
 // The Y of 'lumi', when it can be read.
-bool ReadLuminance(int32_t handle, double& luminance) {
-  return TessoGetLUMItag(handle, nullptr, &luminance, nullptr) == TessoErrorNone;
+bool ReadLuminance(ProfileTarget& target, double& luminance) {
+  return ReadXYZTag(target, icSig("lumi"), nullptr, &luminance, nullptr) == TessoErrorNone;
 }
 
 // The 3x3 matrix whose columns are the (X, Y, Z) of the three colours.
@@ -51,11 +54,11 @@ double BlackRatio(const colour& white, const colour& black) {
 
 }  // namespace
 
-std::array<double, 9> GetAdaptationMatrix(int32_t handle) {
+std::array<double, 9> GetAdaptationMatrix(ProfileTarget& target) {
   std::array<double, 9> chad;
-  if (ReadChad(handle, chad)) return chad;
+  if (ReadChad(target, chad)) return chad;
   double x, y, z;
-  if (TessoGetWTPTtag(handle, &x, &y, &z) != TessoErrorNone) return ExtMatrix::Identity(3).ToRowMajor();
+  if (ReadXYZTag(target, icSig("wtpt"), &x, &y, &z) != TessoErrorNone) return ExtMatrix::Identity(3).ToRowMajor();
   const ExtMatrix cone(kBradford);
   const ExtMatrix d50 = cone * ExtMatrix::Column(kD50X, kD50Y, kD50Z);
   const ExtMatrix source = cone * ExtMatrix::Column(x, y, z);
@@ -64,25 +67,25 @@ std::array<double, 9> GetAdaptationMatrix(int32_t handle) {
   return (cone.Inverse() * gains * cone).ToRowMajor();
 }
 
-void WriteExtWhite(int32_t handle, const colour& white, double whiteLuminance) {
+void WriteExtWhite(ProfileTarget& target, const colour& white, double whiteLuminance) {
   const auto w = NormaliseWhite(white.X, white.Y, white.Z);
   const Matrix3f bradford = ComputeBradfordMatrix(w[0], w[1], w[2]);
   double chad[9];
   for (int i = 0; i < 9; ++i) chad[i] = bradford[size_t(i)];
-  ExtCheck(TessoSetCHADtag(handle, chad));
-  ExtCheck(TessoSetWTPTtagD50(handle));
-  if (whiteLuminance > 0.0) ExtCheck(TessoSetLUMItag(handle, 0.0, whiteLuminance, 0.0));
+  ExtCheck(WriteFixedArrayTag(target, kChad, chad, kChadElements));
+  ExtCheck(WriteXYZTag(target, icSig("wtpt"), double(kD50.X), double(kD50.Y), double(kD50.Z)));
+  if (whiteLuminance > 0.0) ExtCheck(WriteXYZTag(target, icSig("lumi"), 0.0, whiteLuminance, 0.0));
 }
 
-void ReadExtWhite(int32_t handle, colour* white, double* whiteLuminance) {
+void ReadExtWhite(ProfileTarget& target, colour* white, double* whiteLuminance) {
   if (!white || !whiteLuminance) throw ExtFailure{TessoErrorFailed};
   std::array<double, 9> chad;
-  const bool adapted = ReadChad(handle, chad);
+  const bool adapted = ReadChad(target, chad);
   double luminance = 0.0;
-  const bool luminous = ReadLuminance(handle, luminance);
+  const bool luminous = ReadLuminance(target, luminance);
   const double scale = luminous ? luminance : 1.0;
   double x, y, z;
-  ExtCheck(TessoGetWTPTtag(handle, &x, &y, &z));
+  ExtCheck(ReadXYZTag(target, icSig("wtpt"), &x, &y, &z));
   ExtMatrix w = ExtMatrix::Column(x, y, z);
   if (adapted) w = ExtMatrix(chad).Inverse() * w;
   SetColour(*white, w.At(0, 0) * scale, w.At(1, 0) * scale, w.At(2, 0) * scale);
@@ -96,7 +99,7 @@ bool IsReflected(const TessoExtBlackLevelReflection& switchValue) {
   return raw != 0;
 }
 
-void WriteExtPrimaries(int32_t handle, const colour& red, const colour& green, const colour& blue,
+void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& green, const colour& blue,
                        const colour& white, const colour& black, bool reflectBlack) {
   const double k = reflectBlack ? BlackRatio(white, black) : 0.0;
   // The amounts of the measured primaries that mix to the white raised by
@@ -116,8 +119,6 @@ void WriteExtPrimaries(int32_t handle, const colour& red, const colour& green, c
   const auto w = NormaliseWhite(white.X, white.Y, white.Z);
   const Matrix3f bradford = ComputeBradfordMatrix(w[0], w[1], w[2]);
   const icFloatNumber whiteY = icFloatNumber(white.Y);
-  TessoError (*const setters[3])(int32_t, double, double, double) = {TessoSetRedXYZtag, TessoSetGreenXYZtag,
-                                                                    TessoSetBlueXYZtag};
   for (int c = 0; c < 3; ++c) {
     const icFloatNumber v[3] = {icFloatNumber(corrected.At(0, c)) / whiteY,
                                 icFloatNumber(corrected.At(1, c)) / whiteY,
@@ -128,21 +129,19 @@ void WriteExtPrimaries(int32_t handle, const colour& red, const colour& green, c
                                     bradford[size_t(3 * r + 2)] * v[2];
       xyz[r] = adapted < 0.0f ? 0.0 : double(adapted);
     }
-    ExtCheck(setters[c](handle, xyz[0], xyz[1], xyz[2]));
+    ExtCheck(WriteXYZTag(target, kColorantTags[c], xyz[0], xyz[1], xyz[2]));
   }
 }
 
-void ReadExtPrimaries(int32_t handle, double redBlack, double greenBlack, double blueBlack, colour* red,
+void ReadExtPrimaries(ProfileTarget& target, double redBlack, double greenBlack, double blueBlack, colour* red,
                       colour* green, colour* blue) {
   if (!red || !green || !blue) throw ExtFailure{TessoErrorFailed};
-  TessoError (*const getters[3])(int32_t, double*, double*, double*) = {TessoGetRedXYZtag, TessoGetGreenXYZtag,
-                                                                       TessoGetBlueXYZtag};
   double colorants[3][3];
   for (int c = 0; c < 3; ++c)
-    ExtCheck(getters[c](handle, &colorants[c][0], &colorants[c][1], &colorants[c][2]));
-  const ExtMatrix unadapt = ExtMatrix(GetAdaptationMatrix(handle)).Inverse();
+    ExtCheck(ReadXYZTag(target, kColorantTags[c], &colorants[c][0], &colorants[c][1], &colorants[c][2]));
+  const ExtMatrix unadapt = ExtMatrix(GetAdaptationMatrix(target)).Inverse();
   double luminance = 1.0;
-  if (!ReadLuminance(handle, luminance)) luminance = 1.0;
+  if (!ReadLuminance(target, luminance)) luminance = 1.0;
 
   const ExtMatrix n[3] = {unadapt * ExtMatrix::Column(colorants[0][0], colorants[0][1], colorants[0][2]),
                           unadapt * ExtMatrix::Column(colorants[1][0], colorants[1][1], colorants[1][2]),
@@ -169,24 +168,28 @@ void ReadExtPrimaries(int32_t handle, double redBlack, double greenBlack, double
 extern "C" {
 
 TESSO_API TessoError TessoExtSetWhite(int32_t profile, colour white, double whiteLuminance) {
-  return tesso::ExtBoundary([&] { tesso::WriteExtWhite(profile, white, whiteLuminance); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::WriteExtWhite(target, white, whiteLuminance); });
 }
 
 TESSO_API TessoError TessoExtSetRGB(int32_t profile, colour red, colour green, colour blue, colour white,
                                     colour black, TessoExtBlackLevelReflection primaries) {
+  tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
-      [&] { tesso::WriteExtPrimaries(profile, red, green, blue, white, black, tesso::IsReflected(primaries)); });
+      [&] { tesso::WriteExtPrimaries(target, red, green, blue, white, black, tesso::IsReflected(primaries)); });
 }
 
 }  // extern "C"
 
 // Exported under their C++ names.
 TESSO_API TessoError TessoExtGetWhite(int32_t profile, colour* white, double* whiteLuminance) {
-  return tesso::ExtBoundary([&] { tesso::ReadExtWhite(profile, white, whiteLuminance); });
+  tesso::ProfileTarget target(profile);
+  return tesso::ExtBoundary([&] { tesso::ReadExtWhite(target, white, whiteLuminance); });
 }
 
 TESSO_API TessoError TessoExtGetRGB(int32_t profile, double redBlack, double greenBlack, double blueBlack,
                                     colour* red, colour* green, colour* blue) {
+  tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
-      [&] { tesso::ReadExtPrimaries(profile, redBlack, greenBlack, blueBlack, red, green, blue); });
+      [&] { tesso::ReadExtPrimaries(target, redBlack, greenBlack, blueBlack, red, green, blue); });
 }

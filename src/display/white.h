@@ -3,7 +3,7 @@
 // Bradford matrix from the white to D50 and 'lumi' = the white's luminance;
 // the colorants 'rXYZ', 'gXYZ', 'bXYZ' hold the primaries adapted to D50,
 // corrected so that they add up to it. Tags are read and written through
-// the XYZ and 'chad' operations; the operations that take a handle raise an
+// the XYZ and 'chad' operations; the operations that take a target raise an
 // ExtFailure (display/ext.h) at the first failing step, leaving the tags
 // written before it. The exports TessoExtSetWhite, TessoExtGetWhite,
 // TessoExtSetRGB, TessoExtGetRGB and TessoExtCalcBlackLevel wrap them.
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
@@ -20,19 +21,19 @@ namespace tesso {
 // D50): its 'chad' when all nine elements can be read; else the Bradford
 // matrix, in double precision, from its 'wtpt' as read to D50; else (no
 // readable 'wtpt', or no such profile) the identity. Never fails.
-std::array<double, 9> GetAdaptationMatrix(int32_t handle);
+std::array<double, 9> GetAdaptationMatrix(ProfileTarget& target);
 
 // Writes 'chad' (the single-precision Bradford matrix of the white,
 // normalised to Y = 1), 'wtpt' = D50 and, when whiteLuminance > 0.0,
 // 'lumi' = (0, whiteLuminance, 0); otherwise 'lumi' is left as it is.
-void WriteExtWhite(int32_t handle, const colour& white, double whiteLuminance);
+void WriteExtWhite(ProfileTarget& target, const colour& white, double whiteLuminance);
 
 // Reads the white back into X, Y, Z, x, y of *white (its other fields kept):
 // 'wtpt' adapted by the inverse of 'chad' (when 'chad' is readable), times
 // the 'lumi' Y (when readable). *whiteLuminance := the 'lumi' Y, or 0.0.
 // Both pointers non-null; they are written only when everything was read.
 // No 'wtpt': TessoErrorNoTag.
-void ReadExtWhite(int32_t handle, colour* white, double* whiteLuminance);
+void ReadExtWhite(ProfileTarget& target, colour* white, double* whiteLuminance);
 
 // Whether a black-level switch is on: any non-zero value is. A C host may
 // pass any 32-bit value, which C++ cannot hold in this enum (its values
@@ -45,7 +46,7 @@ bool IsReflected(const TessoExtBlackLevelReflection& switchValue);
 // channels emit at zero drive taken out (k = black.Y / white.Y, 0.0 when
 // negative, if reflectBlack; else k = 0.0 and black is not read), adapted
 // to D50 in single precision, negative components written as 0.0.
-void WriteExtPrimaries(int32_t handle, const colour& red, const colour& green, const colour& blue,
+void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& green, const colour& blue,
                        const colour& white, const colour& black, bool reflectBlack);
 
 // Reads the primaries back: the colorants adapted back by the inverse of
@@ -55,7 +56,7 @@ void WriteExtPrimaries(int32_t handle, const colour& red, const colour& green, c
 // overwritten whole (X, Y, Z, x, y, every other field 0.0), all three only
 // when everything was read. Pointers non-null. A missing colorant:
 // TessoErrorNoTag.
-void ReadExtPrimaries(int32_t handle, double redBlack, double greenBlack, double blueBlack, colour* red,
+void ReadExtPrimaries(ProfileTarget& target, double redBlack, double greenBlack, double blueBlack, colour* red,
                       colour* green, colour* blue);
 
 // The black level of a measurement: the amounts of the three primaries that

@@ -1,4 +1,6 @@
 // The tag directory of an open profile, and signature text.
+#include "frame/directory.h"
+
 #include <cstring>
 
 #include "IccProfile.h"
@@ -8,6 +10,7 @@
 #include "tessokit.h"
 
 using tesso::FindProfile;
+using tesso::ProfileRef;
 
 namespace {
 
@@ -26,11 +29,25 @@ bool Printable(unsigned c) { return c >= 0x20 && c <= 0x7E; }
 
 }  // namespace
 
+namespace tesso {
+
+TessoError GetTagType(ProfileTarget& target, icTagSignature sig, uint32_t* type) {
+  if (!type) return TessoErrorFailed;
+  const CIccProfile* p = target.Get();
+  if (!p) return TessoErrorNoProfile;
+  const CIccTag* tag = p->FindTag(sig);
+  if (!tag) return TessoErrorNoTag;
+  *type = tag->GetType();
+  return TessoErrorNone;
+}
+
+}  // namespace tesso
+
 extern "C" {
 
 TESSO_API TessoError TessoGetNumTag(int32_t profile, uint32_t* count) {
   if (!count) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   *count = uint32_t(p->TagEntries().size());
   return TessoErrorNone;
@@ -38,7 +55,7 @@ TESSO_API TessoError TessoGetNumTag(int32_t profile, uint32_t* count) {
 
 TESSO_API TessoError TessoGetTagInfo(int32_t profile, int32_t index, uint32_t* sig, uint32_t* type,
                                      uint32_t* offset, uint32_t* size) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const IccTagEntry* e = EntryAt(*p, index);
   if (!e) return TessoErrorNoTag;
@@ -50,7 +67,7 @@ TESSO_API TessoError TessoGetTagInfo(int32_t profile, int32_t index, uint32_t* s
 }
 
 TESSO_API TessoError TessoGetTagTypeByTagIndex(int32_t profile, int32_t index, uint32_t* type) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const IccTagEntry* e = EntryAt(*p, index);
   if (!e) return TessoErrorNoTag;
@@ -59,17 +76,12 @@ TESSO_API TessoError TessoGetTagTypeByTagIndex(int32_t profile, int32_t index, u
 }
 
 TESSO_API TessoError TessoGetTagTypeByTagSig(int32_t profile, uint32_t sig, uint32_t* type) {
-  if (!type) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
-  if (!p) return TessoErrorNoProfile;
-  const CIccTag* tag = p->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
-  *type = tag->GetType();
-  return TessoErrorNone;
+  tesso::ProfileTarget target(profile);
+  return tesso::GetTagType(target, sig, type);
 }
 
 TESSO_API TessoError TessoDeleteTag(int32_t profile, uint32_t sig) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   p->DeleteTag(sig);  // an absent signature is not an error
   return TessoErrorNone;

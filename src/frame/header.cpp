@@ -1,4 +1,6 @@
 // Header fields of an open profile, read and written in place.
+#include "frame/header.h"
+
 #include <cstring>
 #include <ctime>
 
@@ -9,6 +11,7 @@
 #include "tessokit.h"
 
 using tesso::FindProfile;
+using tesso::ProfileRef;
 
 // The header fields that pass through as raw 32-bit values: (export name
 // after Get/Set, icHeader member). RW rows have a getter and a setter, RO
@@ -31,14 +34,14 @@ using RawField = icUInt32Number icHeader::*;
 
 TessoError GetRawField(int32_t handle, RawField field, uint32_t* value) {
   if (!value) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(handle);
+  ProfileRef p = FindProfile(handle);
   if (!p) return TessoErrorNoProfile;
   *value = p->m_Header.*field;
   return TessoErrorNone;
 }
 
 TessoError SetRawField(int32_t handle, RawField field, uint32_t value) {
-  CIccProfile* p = FindProfile(handle);
+  ProfileRef p = FindProfile(handle);
   if (!p) return TessoErrorNoProfile;
   p->m_Header.*field = value;
   return TessoErrorNone;
@@ -75,6 +78,42 @@ void PutFixed(double* out, icS15Fixed16Number n) {
 
 }  // namespace
 
+namespace tesso {
+
+TessoError SetVersion(ProfileTarget& target, double version) {
+  CIccProfile* p = target.Get();
+  if (!p) return TessoErrorNoProfile;
+  for (const VersionCode& code : kVersions) {
+    if (version == code.value) {
+      p->m_Header.version = code.field;
+      return TessoErrorNone;
+    }
+  }
+  return TessoErrorBadValue;
+}
+
+TessoError SetDateTime(ProfileTarget& target, const TessoDateTime& dateTime) {
+  CIccProfile* p = target.Get();
+  if (!p) return TessoErrorNoProfile;
+  p->m_Header.date = icDateTimeNumber{dateTime.year,  dateTime.month,   dateTime.day,
+                                      dateTime.hours, dateTime.minutes, dateTime.seconds};
+  return TessoErrorNone;
+}
+
+TessoError SetCurrentDateTime(ProfileTarget& target) {
+  if (!target.Get()) return TessoErrorNoProfile;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc;
+  // The clock cannot be outside the calendar the system covers; should it
+  // ever be, the header is left alone.
+  if (now == std::time_t(-1) || !platform::BreakDownUtc(now, &utc)) return TessoErrorFailed;
+  return SetDateTime(target, TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1),
+                                           uint16_t(utc.tm_mday), uint16_t(utc.tm_hour),
+                                           uint16_t(utc.tm_min), uint16_t(utc.tm_sec)});
+}
+
+}  // namespace tesso
+
 extern "C" {
 
 #define TESSO_DEFINE_GETTER(name, field)                                     \
@@ -96,7 +135,7 @@ TESSO_RAW_HEADER_FIELDS(TESSO_DEFINE_SETTER, TESSO_NO_SETTER)
 
 TESSO_API TessoError TessoGetVersion(int32_t profile, double* version) {
   if (!version) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const icUInt32Number v = p->m_Header.version;
   const double major = 10.0 * double(v >> 28) + double((v >> 24) & 0xF);
@@ -107,20 +146,13 @@ TESSO_API TessoError TessoGetVersion(int32_t profile, double* version) {
 }
 
 TESSO_API TessoError TessoSetVersion(int32_t profile, double version) {
-  CIccProfile* p = FindProfile(profile);
-  if (!p) return TessoErrorNoProfile;
-  for (const VersionCode& code : kVersions) {
-    if (version == code.value) {
-      p->m_Header.version = code.field;
-      return TessoErrorNone;
-    }
-  }
-  return TessoErrorBadValue;
+  tesso::ProfileTarget target(profile);
+  return tesso::SetVersion(target, version);
 }
 
 TESSO_API TessoError TessoGetDateTime(int32_t profile, TessoDateTime* dateTime) {
   if (!dateTime) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const icDateTimeNumber& d = p->m_Header.date;
   *dateTime = TessoDateTime{d.year, d.month, d.day, d.hours, d.minutes, d.seconds};
@@ -128,27 +160,17 @@ TESSO_API TessoError TessoGetDateTime(int32_t profile, TessoDateTime* dateTime) 
 }
 
 TESSO_API TessoError TessoSetDateTime(int32_t profile, TessoDateTime dateTime) {
-  CIccProfile* p = FindProfile(profile);
-  if (!p) return TessoErrorNoProfile;
-  p->m_Header.date = icDateTimeNumber{dateTime.year,  dateTime.month,   dateTime.day,
-                                      dateTime.hours, dateTime.minutes, dateTime.seconds};
-  return TessoErrorNone;
+  tesso::ProfileTarget target(profile);
+  return tesso::SetDateTime(target, dateTime);
 }
 
 TESSO_API TessoError TessoSetCurrentDateTime(int32_t profile) {
-  if (!FindProfile(profile)) return TessoErrorNoProfile;
-  const std::time_t now = std::time(nullptr);
-  std::tm utc;
-  // The clock cannot be outside the calendar the system covers; should it
-  // ever be, the header is left alone.
-  if (now == std::time_t(-1) || !tesso::platform::BreakDownUtc(now, &utc)) return TessoErrorFailed;
-  return TessoSetDateTime(profile, TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1),
-                                                 uint16_t(utc.tm_mday), uint16_t(utc.tm_hour),
-                                                 uint16_t(utc.tm_min), uint16_t(utc.tm_sec)});
+  tesso::ProfileTarget target(profile);
+  return tesso::SetCurrentDateTime(target);
 }
 
 TESSO_API TessoError TessoGetFlags(int32_t profile, int* embedded, int* notIndependent) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const icUInt32Number flags = p->m_Header.flags;
   Put(embedded, Bit(flags, kFlagEmbedded));
@@ -157,7 +179,7 @@ TESSO_API TessoError TessoGetFlags(int32_t profile, int* embedded, int* notIndep
 }
 
 TESSO_API TessoError TessoSetFlags(int32_t profile, int embedded, int notIndependent) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   p->m_Header.flags = (embedded ? kFlagEmbedded : 0) | (notIndependent ? kFlagNotIndependent : 0);
   return TessoErrorNone;
@@ -165,7 +187,7 @@ TESSO_API TessoError TessoSetFlags(int32_t profile, int embedded, int notIndepen
 
 TESSO_API TessoError TessoGetAttributes(int32_t profile, int* transparency, int* matte, int* negative,
                                         int* blackAndWhite) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const icUInt64Number attr = p->m_Header.attributes;
   Put(transparency, Bit(attr, kAttrTransparency));
@@ -177,7 +199,7 @@ TESSO_API TessoError TessoGetAttributes(int32_t profile, int* transparency, int*
 
 TESSO_API TessoError TessoSetAttributes(int32_t profile, int transparency, int matte, int negative,
                                         int blackAndWhite) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   icUInt64Number& attr = p->m_Header.attributes;
   attr = (attr & kAttrVendorHalf) | (transparency ? kAttrTransparency : 0) | (matte ? kAttrMatte : 0) |
@@ -186,7 +208,7 @@ TESSO_API TessoError TessoSetAttributes(int32_t profile, int transparency, int m
 }
 
 TESSO_API TessoError TessoGetIlluminantXYZ(int32_t profile, double* x, double* y, double* z) {
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const icXYZNumber& white = p->m_Header.illuminant;
   PutFixed(x, white.X);
@@ -197,7 +219,7 @@ TESSO_API TessoError TessoGetIlluminantXYZ(int32_t profile, double* x, double* y
 
 TESSO_API TessoError TessoGetProfileID(int32_t profile, uint8_t* id) {
   if (!id) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   std::memcpy(id, p->m_Header.profileID, sizeof(p->m_Header.profileID));
   return TessoErrorNone;

@@ -1,7 +1,9 @@
 // Bringing profiles into the registry and out of it.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IccProfile.h"
 #include "frame/registry.h"
@@ -10,33 +12,46 @@
 
 using tesso::FindProfile;
 using tesso::Guard;
+using tesso::ProfileRef;
 
 namespace {
 
-// A fresh profile with the default header, registered; 0 if no handle is left.
-int32_t RegisterNewProfile() {
+// A fresh profile with the default header.
+std::unique_ptr<CIccProfile> NewProfile() {
   auto profile = std::make_unique<CIccProfile>();
   profile->InitHeader();
-  return tesso::RegisterProfile(std::move(profile));
+  return profile;
 }
 
-// Writes the whole profile to a temporary file beside the target and puts
-// it in the target's place only when every byte was written, so a failed
-// save never destroys the file it was to replace. A target that is a
-// symbolic link is replaced at the file it points to.
-bool SaveReplacing(CIccProfile& profile, const char* path) {
+// ---- Saving ----
+// The profile's image is made whole in memory first, then goes to the file
+// by one of three roads: a regular file through a temporary file beside it
+// and a rename (so a failed save leaves the old file whole); when the
+// folder takes no new file, an existing writable file rewritten in place
+// from the complete image; anything else that is writable (a pipe, a
+// device) written directly. The system calls of each road are behind the
+// platform interface.
+
+bool SaveProfile(CIccProfile& profile, const char* path) {
+  if (!*path) {
+    errno = ENOENT;
+    return false;
+  }
   namespace platform = tesso::platform;
-  platform::Replacement r;
-  if (!platform::PrepareReplacement(path, &r)) return false;
-  std::FILE* f = platform::CreateTemporary(&r);
-  if (!f) return false;
-  CIccFileIO io;
-  io.Attach(f);
-  bool ok = profile.Write(&io) && platform::FlushToDisk(f);
-  ok = io.Close() && ok;
-  if (ok) ok = platform::CommitReplacement(r);
-  if (!ok) platform::DiscardTemporary(r);
-  return ok;
+  platform::SaveTarget target;
+  if (!platform::FindSaveTarget(path, &target)) return false;
+  if (target.exists && !target.writable) {
+    errno = EACCES;  // a read-only file is never replaced
+    return false;
+  }
+  std::vector<uint8_t> image;
+  CIccVectorIO io(image);
+  if (!profile.Write(&io)) return false;
+  if (target.exists && !target.regular) return platform::WriteDirect(target, image);
+  bool noTemp = false;
+  if (platform::WriteReplacing(target, image, &noTemp)) return true;
+  if (noTemp && target.exists) return platform::WriteInPlace(target, image);
+  return false;
 }
 
 }  // namespace
@@ -48,7 +63,7 @@ TESSO_API uint32_t TessoLibVersion(void) { return 0x01030001u; }
 TESSO_API TessoError TessoCreate(int32_t* profile) {
   if (!profile) return TessoErrorFailed;
   return Guard([&] {
-    int32_t h = RegisterNewProfile();
+    int32_t h = tesso::RegisterProfile(NewProfile());
     if (!h) return TessoErrorFailed;
     *profile = h;
     return TessoErrorNone;
@@ -72,28 +87,34 @@ TESSO_API TessoError TessoOpen(const char* path, int32_t* profile) {
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile) {
   if (!profile) return TessoErrorFailed;
   return Guard([&] {
-    int32_t h = RegisterNewProfile();
+    // The profile is read before it is registered, so no other thread can
+    // reach it half read; it is registered whether or not the read succeeds.
+    auto p = NewProfile();
+    bool read = false;
+    if (bytes) {
+      CIccMemIO io;
+      io.Attach(bytes, length);
+      read = p->Read(&io);
+    }
+    int32_t h = tesso::RegisterProfile(std::move(p));
     if (!h) return TessoErrorFailed;
     *profile = h;
-    if (!bytes) return TessoErrorFailed;
-    CIccMemIO io;
-    io.Attach(bytes, length);
-    return FindProfile(h)->Read(&io) ? TessoErrorNone : TessoErrorFailed;
+    return read ? TessoErrorNone : TessoErrorFailed;
   });
 }
 
 TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
   if (!path) return TessoErrorFailed;
   return Guard([&] {
-    CIccProfile* p = FindProfile(profile);
+    ProfileRef p = FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
-    return SaveReplacing(*p, path) ? TessoErrorNone : TessoErrorFailed;
+    return SaveProfile(*p, path) ? TessoErrorNone : TessoErrorFailed;
   });
 }
 
 TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t length) {
   return Guard([&] {
-    CIccProfile* p = FindProfile(profile);
+    ProfileRef p = FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
     if (!buffer) return TessoErrorFailed;
     CIccMemIO io;
@@ -105,7 +126,7 @@ TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t le
 
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size) {
   if (!size) return TessoErrorFailed;
-  CIccProfile* p = FindProfile(profile);
+  ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   *size = p->m_Header.size;
   return TessoErrorNone;

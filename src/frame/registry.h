@@ -1,9 +1,17 @@
 // The handle registry: every open profile, owned by the library and named
 // by a handle issued from a process-wide counter.
+//
+// Threads: the registry's map and counter have a lock of their own, and each
+// registered profile has one more, held by the exported call that works on
+// it. Calls on different profiles run at once; calls on one profile take
+// turns. No call locks the registry while it waits for a profile, and no
+// call holds two profiles, so the locks cannot deadlock; none is recursive,
+// so code that holds a profile never calls an export on it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "tessokit.h"
@@ -12,14 +20,73 @@ class CIccProfile;
 
 namespace tesso {
 
-// The registered profile, or null for an unknown handle.
-CIccProfile* FindProfile(int32_t handle);
+// A registered profile and the lock of the calls on it.
+struct RegisteredProfile;
+
+// A registered profile, locked for its holder: calls on the same profile
+// from other threads wait, and a close waits before it destroys the
+// profile. Empty (false) for a handle that names no profile. Hold it for the
+// whole body that uses the profile, never past the export's return.
+class ProfileRef {
+ public:
+  ProfileRef() = default;
+  ProfileRef(ProfileRef&& other) noexcept;
+  ProfileRef& operator=(ProfileRef&& other) noexcept;
+  ~ProfileRef();
+
+  explicit operator bool() const { return profile_ != nullptr; }
+  CIccProfile* get() const { return profile_; }
+  CIccProfile& operator*() const { return *profile_; }
+  CIccProfile* operator->() const { return profile_; }
+
+ private:
+  friend ProfileRef FindProfile(int32_t handle) noexcept;
+  // The lock is released before the entry it belongs to.
+  std::shared_ptr<RegisteredProfile> entry_;
+  std::unique_lock<std::mutex> lock_;
+  CIccProfile* profile_ = nullptr;
+};
+
+// The registered profile, locked; empty for an unknown handle.
+ProfileRef FindProfile(int32_t handle) noexcept;
+
+// The profile one exported call works on. Named by a handle, it is looked
+// up and locked when first asked for, so the checks an operation makes
+// before its lookup keep their place, and then held until the target is
+// destroyed: every later step of the call sees the same profile. Or it is a
+// profile the caller holds already (one not registered yet, say).
+class ProfileTarget {
+ public:
+  explicit ProfileTarget(int32_t handle) : handle_(handle) {}
+  explicit ProfileTarget(CIccProfile& held) : profile_(&held), looked_up_(true) {}
+  ProfileTarget(const ProfileTarget&) = delete;
+  ProfileTarget& operator=(const ProfileTarget&) = delete;
+
+  // The profile; null when the handle names none.
+  CIccProfile* Get() {
+    if (!looked_up_) {
+      ref_ = FindProfile(handle_);
+      profile_ = ref_.get();
+      looked_up_ = true;
+    }
+    return profile_;
+  }
+
+ private:
+  int32_t handle_ = 0;
+  CIccProfile* profile_ = nullptr;
+  bool looked_up_ = false;
+  ProfileRef ref_;
+};
+
 // Issues the next handle for the profile and takes ownership of it; 0 when
 // every handle has been issued (the profile is then destroyed).
 int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile);
-// Removes and destroys one profile; false when the handle is unknown.
+// Removes one profile and destroys it once no call uses it any more; false
+// when the handle is unknown.
 bool CloseProfile(int32_t handle);
-// Destroys every profile and restarts the numbering at 1.
+// Destroys every profile (each once no call uses it) and restarts the
+// numbering at 1.
 void CloseAllProfiles();
 
 // Runs an export's body; exhausted memory surfaces as TessoErrorFailed

@@ -351,7 +351,11 @@ bool CIccProfile::Write(CIccIO* io) {
     std::vector<uint8_t> image;
     image.reserve(size_t(layout.total));
     CIccVectorIO vio(image);
-    if (!layout.Emit(&vio) || io->Write8(image.data(), image.size()) != image.size()) return false;
+    if (!layout.Emit(&vio)) return false;
+    if (io->Write8(image.data(), image.size()) != image.size()) {
+      m_Header.size = icUInt32Number(layout.total);  // the length the sink would need
+      return false;
+    }
   }
   m_Header.size = icUInt32Number(layout.total);
   std::memcpy(m_Header.profileID, layout.id, 16);

@@ -39,8 +39,10 @@ class CIccProfile {
   // no tags).
   bool Read(CIccIO* io);
   // Writes the whole profile. On success the header's size, a non-zero
-  // profile ID and every entry's offset and size take the written values;
-  // on failure nothing held changes.
+  // profile ID and every entry's offset and size take the written values.
+  // When the sink refuses the complete image (a buffer too short), the
+  // header's size takes the image's length and nothing else changes; on any
+  // other failure nothing held changes.
   bool Write(CIccIO* io);
   // The bytes Write would produce, without touching anything held.
   bool Serialize(std::vector<uint8_t>& out) const;

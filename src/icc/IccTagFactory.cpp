@@ -4,6 +4,7 @@
 #include "IccTagCurve.h"
 #include "IccTagLut.h"
 #include "IccTagText.h"
+#include "IccTagVcgt.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr TypeRow kModelled[] = {
     {icSigLut16Type, Make<CIccTagLut16>},
     {icSigLutAtoBType, Make<CIccTagLutAtoB>},
     {icSigLutBtoAType, Make<CIccTagLutBtoA>},
+    {icSigVcgtType, Make<CIccTagVcgt>},
 };
 
 struct NameRow {

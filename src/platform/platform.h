@@ -46,36 +46,36 @@ std::FILE* OpenFile(const char* path, const char* mode);
 bool Seek(std::FILE* f, int64_t offset, int origin);
 int64_t Tell(std::FILE* f);
 
-// ---- Replacing a file as a whole ----
+// ---- Saving a file ----
 //
-// A save writes a temporary file beside the target, flushes it to the disk
-// and only then puts it in the target's place, so a failed save leaves the
-// old file as it was.
+// A save makes the whole image in memory first; the library then chooses
+// among these roads by what it finds at the path (src/frame/lifetime.cpp).
 
-struct Replacement {
-  std::string target;  // the file that is replaced (POSIX: a symbolic link resolved)
-  std::string temp;    // the temporary file beside it
-  bool existed = false;
-  unsigned mode = 0;   // permission bits the new file gets (POSIX)
+// What a save finds at a path.
+struct SaveTarget {
+  std::string path;       // where the bytes go (POSIX: every symbolic link followed)
+  bool exists = false;
+  bool regular = false;   // a plain file (not a folder, pipe or device)
+  bool writable = false;  // may be opened for writing; a read-only file never counts
+  unsigned mode = 0;      // of an existing file: its permission bits (POSIX)
 };
 
-// Resolves the target and reads what the new file keeps of the old one;
-// false when the path names something other than a regular file (a folder,
-// a device).
-bool PrepareReplacement(const char* path, Replacement* r);
+// Looks at the path. A dangling symbolic link names the file it points to,
+// which the save then creates (as a plain open would). False, with errno
+// set, when the path cannot be looked at or names what no save may write.
+bool FindSaveTarget(const char* path, SaveTarget* target);
 
-// Creates the temporary file beside the target, open for "w+b"; null on
-// failure (then there is nothing to remove).
-std::FILE* CreateTemporary(Replacement* r);
+// The image into a new temporary file beside the target, put in its place
+// once every byte is on the disk, so a failure leaves the old file whole.
+// *noTemp: the folder took no new file (nothing was written).
+bool WriteReplacing(const SaveTarget& target, const std::vector<uint8_t>& image, bool* noTemp);
 
-// Flushes the stream's buffers and the file's data to the disk.
-bool FlushToDisk(std::FILE* f);
+// The image over an existing file, in place: only an I/O error while
+// writing can leave it partial.
+bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image);
 
-// Puts the closed temporary file in the target's place.
-bool CommitReplacement(const Replacement& r);
-
-// Removes the temporary file after a failure.
-void DiscardTemporary(const Replacement& r);
+// The image into what is not a regular file (a pipe, a device).
+bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image);
 
 // ---- Texts in the host's multibyte encoding ----
 //

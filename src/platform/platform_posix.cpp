@@ -1,10 +1,13 @@
 // The platform interface on POSIX systems: libmd for MD5, stdio with 64-bit
-// offsets, and the save through mkstemp, fsync and rename.
+// offsets, and the roads of a save through mkstemp, fsync and rename, or
+// open and write.
 #include <fcntl.h>
 #include <md5.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -55,46 +58,114 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
+// The most symbolic links followed to a file that does not exist yet.
+constexpr int kMaxLinks = 40;
 
-// A target that is a symbolic link is replaced at the file it points to.
-bool PrepareReplacement(const char* path, Replacement* r) {
-  r->target = path;
-  if (char* real = realpath(path, nullptr)) {
-    r->target = real;
-    std::free(real);
+// Follows a chain of symbolic links that ends at a name that does not
+// exist, so that saving through a dangling link creates the file it names
+// (as a plain open would). False when the chain is too long or broken.
+bool FollowDanglingLinks(const std::string& path, std::string& out) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0) {
+      out = current;
+      return errno == ENOENT;
+    }
+    if (!S_ISLNK(st.st_mode)) return false;  // exists after all: not ours to create
+    std::string link(size_t(PATH_MAX), '\0');
+    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) return false;
+    link.resize(size_t(n));
+    if (link[0] != '/') {
+      const size_t slash = current.rfind('/');
+      if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
+    }
+    current = link;
   }
-  struct stat st;
-  r->existed = stat(r->target.c_str(), &st) == 0;
-  if (r->existed) {
-    if (!S_ISREG(st.st_mode)) return false;
-    r->mode = st.st_mode & 07777;
-  } else {
-    r->mode = NewFileMode();
+  errno = ELOOP;
+  return false;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& image) {
+  size_t done = 0;
+  while (done < image.size()) {
+    const ssize_t n = write(fd, image.data() + done, image.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
   }
   return true;
 }
 
-std::FILE* CreateTemporary(Replacement* r) {
-  const std::string& target = r->target;
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  r->temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-  int fd = mkstemp(r->temp.data());
-  if (fd < 0) return nullptr;
-  std::FILE* f = fchmod(fd, mode_t(r->mode)) == 0 ? fdopen(fd, "w+b") : nullptr;
-  if (!f) {
-    close(fd);
-    unlink(r->temp.c_str());
-  }
-  return f;
+// Closes fd and removes the file at path (when given), keeping errno.
+void Discard(int fd, const std::string* path) {
+  const int saved = errno;
+  if (fd >= 0) close(fd);
+  if (path) unlink(path->c_str());
+  errno = saved;
 }
 
-bool FlushToDisk(std::FILE* f) { return std::fflush(f) == 0 && fsync(fileno(f)) == 0; }
+}  // namespace
 
-bool CommitReplacement(const Replacement& r) { return std::rename(r.temp.c_str(), r.target.c_str()) == 0; }
+bool FindSaveTarget(const char* path, SaveTarget* t) {
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    if (errno != ENOENT) return false;
+    return FollowDanglingLinks(path, t->path);
+  }
+  t->exists = true;
+  t->regular = S_ISREG(st.st_mode);
+  t->mode = st.st_mode & 07777;
+  t->writable = access(path, W_OK) == 0 && (st.st_mode & 0222) != 0;
+  t->path = path;
+  if (t->regular) {
+    if (char* real = realpath(path, nullptr)) {  // a link is replaced at the file it names
+      t->path = real;
+      std::free(real);
+    }
+  }
+  return true;
+}
 
-void DiscardTemporary(const Replacement& r) { unlink(r.temp.c_str()); }
+bool WriteReplacing(const SaveTarget& target, const std::vector<uint8_t>& image, bool* noTemp) {
+  const size_t slash = target.path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  *noTemp = fd < 0;
+  if (fd < 0) return false;
+  const mode_t mode = target.exists ? mode_t(target.mode) : NewFileMode();
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, image) || fsync(fd) != 0) {
+    Discard(fd, &temp);
+    return false;
+  }
+  if (close(fd) != 0 || std::rename(temp.c_str(), target.path.c_str()) != 0) {
+    Discard(-1, &temp);
+    return false;
+  }
+  return true;
+}
+
+bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image) {
+  const int fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!WriteAll(fd, image) || fsync(fd) != 0) {
+    Discard(fd, nullptr);
+    return false;
+  }
+  return close(fd) == 0;
+}
+
+bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image) {
+  const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!WriteAll(fd, image)) {
+    Discard(fd, nullptr);
+    return false;
+  }
+  return close(fd) == 0 || errno == EINTR;
+}
 
 }  // namespace tesso::platform

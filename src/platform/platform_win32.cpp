@@ -1,6 +1,6 @@
 // The platform interface on Windows: CNG for MD5, the CRT's 64-bit stdio,
 // wide-character file calls for paths in the active ANSI code page, and the
-// save through CreateFileW, FlushFileBuffers and MoveFileExW.
+// roads of a save through CreateFileW, FlushFileBuffers and MoveFileExW.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <new>
 
@@ -127,74 +129,228 @@ bool Seek(std::FILE* f, int64_t offset, int origin) { return _fseeki64(f, offset
 
 int64_t Tell(std::FILE* f) { return _ftelli64(f); }
 
-bool PrepareReplacement(const char* path, Replacement* r) {
-  r->target = path;
-  std::wstring w;
-  if (!Wide(r->target, &w) || w.empty() || NamesDevice(w)) return false;
-  const DWORD attributes = GetFileAttributesW(w.c_str());
-  r->existed = attributes != INVALID_FILE_ATTRIBUTES;
-  if (r->existed && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) return false;
+namespace {
+
+// errno for the system's last error, for the callers that name the reason.
+void SetErrno() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      errno = EBUSY;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EIO;
+  }
+}
+
+// A device a save may write directly: the null device and named pipes.
+// Every other device name (the console, printers, serial ports, volumes
+// and disks in the device namespace) is refused.
+bool WritableDevice(const std::wstring& path) {
+  if (path.rfind(L"\\\\.\\pipe\\", 0) == 0) return true;
+  if (path.rfind(L"\\\\.\\", 0) == 0) {
+    std::wstring rest = path.substr(4);
+    for (wchar_t& c : rest) c = wchar_t(std::towupper(c));
+    return rest == L"NUL";
+  }
+  const size_t sep = path.find_last_of(L"\\/:");
+  std::wstring base = path.substr(sep == std::wstring::npos ? 0 : sep + 1);
+  base = base.substr(0, base.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  for (wchar_t& c : base) c = wchar_t(std::towupper(c));
+  return base == L"NUL";
+}
+
+bool WriteAll(HANDLE h, const std::vector<uint8_t>& image) {
+  size_t done = 0;
+  while (done < image.size()) {
+    const DWORD chunk = DWORD(std::min<size_t>(image.size() - done, size_t(1) << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, image.data() + done, chunk, &n, nullptr) || n == 0) return false;
+    done += n;
+  }
   return true;
 }
 
-std::FILE* CreateTemporary(Replacement* r) {
-  std::wstring target;
-  if (!Wide(r->target, &target)) return nullptr;
-  // Split on the separators in UTF-16, where a trail byte of a double-byte
-  // character can no longer pass for a backslash.
-  const size_t sep = target.find_last_of(L"\\/:");
-  const std::wstring dir = sep == std::wstring::npos ? L"" : target.substr(0, sep + 1);
-  const std::wstring base = sep == std::wstring::npos ? target : target.substr(sep + 1);
-  const unsigned long stamp = GetCurrentProcessId() ^ GetTickCount();
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".%08lx%02u.tmp", stamp, attempt);
-    const std::wstring temp = dir + L"." + base + suffix;
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return nullptr;
-    }
-    r->temp = Narrow(temp);
-    const int fd = _open_osfhandle(intptr_t(h), _O_BINARY | _O_RDWR);
-    std::FILE* f = fd >= 0 ? _fdopen(fd, "w+b") : nullptr;
-    if (!f) {
-      if (fd >= 0) _close(fd);
-      else CloseHandle(h);
-      DeleteFileW(temp.c_str());
-    }
-    return f;
-  }
-  return nullptr;
+// Closes the handle, keeping the reason of a failure before it.
+bool CloseKeepingError(HANDLE h, bool ok) {
+  const DWORD error = GetLastError();
+  const bool closed = CloseHandle(h) != 0;
+  if (!ok) SetLastError(error);
+  return ok && closed;
 }
 
-bool FlushToDisk(std::FILE* f) {
-  if (std::fflush(f) != 0) return false;
-  const intptr_t h = _get_osfhandle(_fileno(f));
-  return h != -1 && FlushFileBuffers(HANDLE(h));
+// The file a symbolic link (or other reparse point) leads to, in the
+// multibyte encoding; false when it leads nowhere or its name does not
+// survive the code page.
+bool FinalPath(const std::wstring& path, std::string* out) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
+  if (n >= final.size()) {
+    final.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return false;
+  final.resize(n);
+  std::wstring back;
+  const std::string narrow = Narrow(final);
+  if (narrow.empty() || !Wide(narrow, &back) || back != final) return false;
+  *out = narrow;
+  return true;
+}
+
+}  // namespace
+
+bool FindSaveTarget(const char* path, SaveTarget* t) {
+  t->path = path;
+  std::wstring w;
+  if (!Wide(t->path, &w) || w.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (WritableDevice(w)) {
+    t->exists = true;
+    t->writable = true;
+    return true;
+  }
+  if (NamesDevice(w)) {
+    errno = EACCES;
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(w.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return true;  // a new file
+    SetErrno();
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    errno = EISDIR;
+    return false;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link is replaced at the file it names; a dangling one is replaced
+    // by the new file.
+    std::string final;
+    if (!FinalPath(w, &final)) return true;
+    t->path = final;
+    if (!Wide(final, &w)) return true;
+    const DWORD named = GetFileAttributesW(w.c_str());
+    if (named == INVALID_FILE_ATTRIBUTES || (named & FILE_ATTRIBUTE_DIRECTORY)) {
+      errno = EISDIR;
+      return false;
+    }
+    t->exists = true;
+    t->regular = !(named & FILE_ATTRIBUTE_DEVICE);
+    t->writable = !(named & FILE_ATTRIBUTE_READONLY);
+    return true;
+  }
+  t->exists = true;
+  t->regular = !(attributes & FILE_ATTRIBUTE_DEVICE);
+  t->writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+  return true;
 }
 
 // The temporary file takes the target's attributes (hidden, archive, ...)
-// and is moved over it in one step. A read-only target, or one another
-// program holds open without sharing, is not replaced: the save fails and
-// the target stays as it was. (ReplaceFileW would also carry the target's
-// security descriptor over, but may leave a backup file of its own behind
-// when it fails.)
-bool CommitReplacement(const Replacement& r) {
-  std::wstring target, temp;
-  if (!Wide(r.target, &target) || !Wide(r.temp, &temp)) return false;
-  if (r.existed) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(temp.c_str(), attributes);
+// and is moved over it in one step. A target another program holds open
+// without sharing is not replaced: the save fails and the target stays as
+// it was. (ReplaceFileW would also carry the target's security descriptor
+// over, but may leave a backup file of its own behind when it fails.)
+bool WriteReplacing(const SaveTarget& target, const std::vector<uint8_t>& image, bool* noTemp) {
+  *noTemp = false;
+  std::wstring path;
+  if (!Wide(target.path, &path)) {
+    errno = ENOENT;
+    return false;
   }
-  return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // Split on the separators in UTF-16, where a trail byte of a double-byte
+  // character can no longer pass for a backslash.
+  const size_t sep = path.find_last_of(L"\\/:");
+  const std::wstring dir = sep == std::wstring::npos ? L"" : path.substr(0, sep + 1);
+  const std::wstring base = sep == std::wstring::npos ? path : path.substr(sep + 1);
+  const unsigned long stamp = GetCurrentProcessId() ^ GetTickCount();
+  HANDLE h = INVALID_HANDLE_VALUE;
+  std::wstring temp;
+  for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    wchar_t suffix[32];
+    swprintf(suffix, 32, L".%08lx%02u.tmp", stamp, attempt);
+    temp = dir + L"." + base + suffix;
+    h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    *noTemp = true;
+    return false;
+  }
+  bool ok = WriteAll(h, image) && FlushFileBuffers(h);
+  ok = CloseKeepingError(h, ok);
+  if (ok && target.exists) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      SetFileAttributesW(temp.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  }
+  if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) {
+    SetErrno();
+    const int saved = errno;
+    DeleteFileW(temp.c_str());
+    errno = saved;
+  }
+  return ok;
 }
 
-void DiscardTemporary(const Replacement& r) {
-  std::wstring temp;
-  if (Wide(r.temp, &temp)) DeleteFileW(temp.c_str());
+bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image) {
+  std::wstring path;
+  if (!Wide(target.path, &path)) {
+    errno = ENOENT;
+    return false;
+  }
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    return false;
+  }
+  bool ok = WriteAll(h, image) && FlushFileBuffers(h);
+  ok = CloseKeepingError(h, ok);
+  if (!ok) SetErrno();
+  return ok;
+}
+
+bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image) {
+  std::wstring path;
+  if (!Wide(target.path, &path)) {
+    errno = ENOENT;
+    return false;
+  }
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    SetErrno();
+    return false;
+  }
+  bool ok = WriteAll(h, image);
+  ok = CloseKeepingError(h, ok);
+  if (!ok) SetErrno();
+  return ok;
 }
 
 bool MultibyteIsUtf8() { return GetACP() == CP_UTF8; }

@@ -2,9 +2,11 @@
 // and version 4: the host overwrites the placeholder values with measured
 // ones and saves.
 #include <cstdio>
+#include <memory>
 
 #include "IccProfile.h"
 #include "IccUtil.h"
+#include "frame/header.h"
 #include "frame/registry.h"
 #include "tags/text.h"
 #include "tags/trc.h"
@@ -18,18 +20,20 @@ constexpr uint16_t kEnglish = 0x656E, kUnitedStates = 0x5553;
 enum class Form { V2, V4 };
 
 // The steps of both constructors, in order. On the fresh profile none of
-// them can fail, so their results are not examined.
+// them can fail, so their results are not examined. The profile is built
+// before it is registered: no other thread sees it half made.
 TessoError CreateTaviProfile(int32_t* out, Form form) {
-  if (TessoCreate(out) != TessoErrorNone) return TessoErrorFailed;
-  const int32_t h = *out;
-  icHeader& header = tesso::FindProfile(h)->m_Header;
+  auto profile = std::make_unique<CIccProfile>();
+  profile->InitHeader();
+  tesso::ProfileTarget target(*profile);
+  icHeader& header = profile->m_Header;
 
   header.cmmId = icSig("MSFT");
-  TessoSetVersion(h, form == Form::V2 ? 2.2 : 4.2);
+  tesso::SetVersion(target, form == Form::V2 ? 2.2 : 4.2);
   header.deviceClass = icSig("mntr");
   header.colorSpace = icSig("RGB ");
   header.pcs = icSig("XYZ ");
-  TessoSetCurrentDateTime(h);
+  tesso::SetCurrentDateTime(target);
   header.platform = icSig("MSFT");
   header.flags = 0;
   header.manufacturer = icGetSigVal("Tavi");
@@ -39,27 +43,31 @@ TessoError CreateTaviProfile(int32_t* out, Form form) {
   header.creator = icGetSigVal("Tavi");
 
   if (form == Form::V2)
-    tesso::SetV2Text(h, icSig("desc"), "V2 Tavi ICC Profile");
+    tesso::SetV2Text(target, icSig("desc"), "V2 Tavi ICC Profile");
   else
-    tesso::SetLocalized(h, icSig("desc"), kEnglish, kUnitedStates, "V4 Tavi ICC Profile");
+    tesso::SetLocalized(target, icSig("desc"), kEnglish, kUnitedStates, "V4 Tavi ICC Profile");
 
-  tesso::WriteXYZTag(h, icSig("rXYZ"), 0.1, 0.1, 0.1);
-  tesso::WriteXYZTag(h, icSig("gXYZ"), 0.2, 0.2, 0.2);
-  tesso::WriteXYZTag(h, icSig("bXYZ"), 0.3, 0.3, 0.3);
-  for (icTagSignature trc : {icSig("rTRC"), icSig("gTRC"), icSig("bTRC")}) tesso::SetTRCtagGamma(h, trc, 2.2);
-  tesso::WriteXYZTag(h, icSig("wtpt"), 1.0, 1.0, 1.0);
+  tesso::WriteXYZTag(target, icSig("rXYZ"), 0.1, 0.1, 0.1);
+  tesso::WriteXYZTag(target, icSig("gXYZ"), 0.2, 0.2, 0.2);
+  tesso::WriteXYZTag(target, icSig("bXYZ"), 0.3, 0.3, 0.3);
+  for (icTagSignature trc : {icSig("rTRC"), icSig("gTRC"), icSig("bTRC")}) tesso::SetTRCtagGamma(target, trc, 2.2);
+  tesso::WriteXYZTag(target, icSig("wtpt"), 1.0, 1.0, 1.0);
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  TessoSetCHADtag(h, identity);
+  tesso::WriteFixedArrayTag(target, tesso::kChad, identity, tesso::kChadElements);
 
   char copyright[96];
   std::snprintf(copyright, sizeof(copyright), "Copyright (C) %d-%d TAVI ULMEN CORPORATION, All rights reserved.",
                 2008, 2011);
   if (form == Form::V2)
-    tesso::SetV2Text(h, icSig("cprt"), copyright);
+    tesso::SetV2Text(target, icSig("cprt"), copyright);
   else
-    tesso::SetLocalized(h, icSig("cprt"), kEnglish, kUnitedStates, copyright);
+    tesso::SetLocalized(target, icSig("cprt"), kEnglish, kUnitedStates, copyright);
 
-  tesso::WriteXYZTag(h, icSig("lumi"), 0.0, 0.95, 0.0);
+  tesso::WriteXYZTag(target, icSig("lumi"), 0.0, 0.95, 0.0);
+
+  const int32_t handle = tesso::RegisterProfile(std::move(profile));
+  if (!handle) return TessoErrorFailed;
+  *out = handle;
   return TessoErrorNone;
 }
 

@@ -1,54 +1,126 @@
+// The exports of the 'vcgt' tag: the linear table, reading either form, and
+// writing a table of the caller's curves.
 #include "synth/vcgt.h"
 
 #include <cmath>
+#include <vector>
 
+#include "IccProfile.h"
 #include "frame/registry.h"
 #include "frame/tagtable.h"
-#include "IccProfile.h"
-#include "IccUtil.h"
 #include "tessokit.h"
 
 namespace {
 
 constexpr icTagSignature kSigVcgt = icSig("vcgt");
 
-// s15Fixed16 of a formula value: clamped, halves rounded away from zero.
-icS15Fixed16Number FormulaFixed(icFloatNumber v) {
-  double d = v;
-  if (std::isnan(d)) return 0;
-  if (d < -32768.0) d = -32768.0;
-  if (d > 32767.0) d = 32767.0;
-  return icS15Fixed16Number(std::round(d * 65536.0));
+// The profile's 'vcgt' tag, or the error that stops a reader: no profile,
+// no tag, another tag type.
+// The profile stays locked in p while the tag is used.
+TessoError FindVcgt(int32_t handle, tesso::ProfileRef& p, const CIccTagVcgt*& out) {
+  p = tesso::FindProfile(handle);
+  if (!p) return TessoErrorNoProfile;
+  const CIccTag* tag = p->FindTag(kSigVcgt);
+  if (!tag) return TessoErrorNoTag;
+  out = tag->GetType() == icSigVcgtType ? dynamic_cast<const CIccTagVcgt*>(tag) : nullptr;
+  return out ? TessoErrorNone : TessoErrorTagType;
+}
+
+int32_t FormCode(IccVcgtContent::Form form) {
+  switch (form) {
+    case IccVcgtContent::Form::Table: return TessoVCGTFormTable;
+    case IccVcgtContent::Form::Formula: return TessoVCGTFormFormula;
+    case IccVcgtContent::Form::Unknown: break;
+  }
+  return TessoVCGTFormUnknown;
+}
+
+// A table entry of 16 bits for a value in 0 ... 1, or false.
+bool Entry16(double v, icUInt16Number& out) {
+  if (!(v >= 0.0 && v <= 1.0)) return false;  // NaN too
+  out = icUInt16Number(std::lround(v * 65535.0));
+  return true;
 }
 
 }  // namespace
 
-CIccTagVcgt::CIccTagVcgt() : m_formula{1, 0, 1, 1, 0, 1, 1, 0, 1}, m_table(size_t(m_channels) * m_entries) {
-  for (size_t c = 0; c < m_channels; ++c)
-    for (size_t i = 0; i < m_entries; ++i)
-      m_table[c * m_entries + i] = icUInt16Number(double(i) / double(m_entries - 1) * 65535.0);
+namespace tesso {
+
+TessoError SetLinearVcgt(ProfileTarget& target) {
+  return Guard([&] {
+    CIccProfile* p = target.Get();
+    if (!p) return TessoErrorNoProfile;
+    return ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
+  });
 }
 
-bool CIccTagVcgt::Write(CIccIO* io) const {
-  if (!WriteTypeAndReserved(io) || !io->Write32(m_form)) return false;
-  if (m_form == kTableForm) {
-    const size_t n = size_t(m_channels) * m_entries;
-    if (m_table.size() < n) return false;
-    const icUInt16Number head[3] = {m_channels, m_entries, m_entrySize};
-    return io->Write16(head, 3) == 3 && io->Write16(m_table.data(), n) == n;
-  }
-  if (m_form == kFormulaForm) {
-    icUInt32Number raw[9];
-    for (int i = 0; i < 9; ++i) raw[i] = icUInt32Number(FormulaFixed(m_formula[i]));
-    return io->Write32(raw, 9) == 9;
-  }
-  return false;
-}
+}  // namespace tesso
 
 extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
+  tesso::ProfileTarget target(profile);
+  return tesso::SetLinearVcgt(target);
+}
+
+extern "C" TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* form, uint32_t* channels,
+                                                    uint32_t* entries, uint32_t* entrySize) {
   return tesso::Guard([&] {
-    CIccProfile* p = tesso::FindProfile(profile);
+    tesso::ProfileRef p;
+    const CIccTagVcgt* tag = nullptr;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    const IccVcgtContent::Form f = tag->GetForm();
+    const bool table = f == IccVcgtContent::Form::Table;
+    if (form) *form = FormCode(f);
+    if (channels) *channels = table ? tag->m_channels : f == IccVcgtContent::Form::Formula ? 3 : 0;
+    if (entries) *entries = table ? tag->m_entries : 0;
+    if (entrySize) *entrySize = table ? tag->m_entrySize : 0;
+    return TessoErrorNone;
+  });
+}
+
+extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t channel, int32_t count,
+                                                       double* values) {
+  if (!values) return TessoErrorFailed;
+  return tesso::Guard([&] {
+    tesso::ProfileRef p;
+    const CIccTagVcgt* tag = nullptr;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    if (tag->GetForm() == IccVcgtContent::Form::Unknown) return TessoErrorTagType;
+    if (count < 1) return TessoErrorBadValue;
+    if (channel < 0 || channel > 2) return TessoErrorIndex;
+    return tag->Sample(channel, size_t(count), values) ? TessoErrorNone : TessoErrorFailed;
+  });
+}
+
+extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma,
+                                                       double* minimum, double* maximum) {
+  return tesso::Guard([&] {
+    tesso::ProfileRef p;
+    const CIccTagVcgt* tag = nullptr;
+    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    if (tag->GetForm() != IccVcgtContent::Form::Formula) return TessoErrorTagType;
+    if (channel < 0 || channel > 2) return TessoErrorIndex;
+    if (gamma) *gamma = tag->m_formula[3 * channel];
+    if (minimum) *minimum = tag->m_formula[3 * channel + 1];
+    if (maximum) *maximum = tag->m_formula[3 * channel + 2];
+    return TessoErrorNone;
+  });
+}
+
+extern "C" TESSO_API TessoError TessoSetVCGTtagTable(int32_t profile, int32_t entries, const double* red,
+                                                     const double* green, const double* blue) {
+  if (!red || !green || !blue) return TessoErrorFailed;
+  return tesso::Guard([&] {
+    tesso::ProfileRef p = tesso::FindProfile(profile);
     if (!p) return TessoErrorNoProfile;
-    return tesso::ReplaceTag(*p, kSigVcgt, std::make_unique<CIccTagVcgt>());
+    if (entries < 2 || size_t(entries) > CIccTagVcgt::kMaxEntries) return TessoErrorBadValue;
+    const size_t n = size_t(entries);
+    std::vector<icUInt16Number> table(3 * n);
+    const double* const channels[3] = {red, green, blue};
+    for (size_t c = 0; c < 3; ++c)
+      for (size_t i = 0; i < n; ++i)
+        if (!Entry16(channels[c][i], table[c * n + i])) return TessoErrorBadValue;
+    auto tag = std::make_unique<CIccTagVcgt>();
+    tag->SetTable(icUInt16Number(n), std::move(table));
+    return tesso::ReplaceTag(*p, kSigVcgt, std::move(tag));
   });
 }

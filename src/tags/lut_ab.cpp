@@ -43,8 +43,8 @@ const CIccTagLutAB* AsLutAB(const CIccTag* tag) {
 CIccTagLutAB* AsLutAB(CIccTag* tag) { return IsLutABType(tag) ? dynamic_cast<CIccTagLutAB*>(tag) : nullptr; }
 
 // The tag under sig for reading. A tag of another type: TessoErrorNoTag.
-TessoError FindLutAB(int32_t handle, icTagSignature sig, const CIccTagLutAB*& out) {
-  const CIccProfile* profile = FindProfile(handle);
+TessoError FindLutAB(ProfileTarget& target, icTagSignature sig, const CIccTagLutAB*& out) {
+  const CIccProfile* profile = target.Get();
   if (!profile) return TessoErrorNoProfile;
   const CIccTag* tag = profile->FindTag(sig);
   if (!tag) return TessoErrorNoTag;
@@ -54,8 +54,8 @@ TessoError FindLutAB(int32_t handle, icTagSignature sig, const CIccTagLutAB*& ou
 
 // The checks of a setter: the profile, and the tag under sig (looked at,
 // not yet changed). A tag of another type: TessoErrorFailed.
-TessoError FindLutABToEdit(int32_t handle, icTagSignature sig, CIccProfile*& profile, const CIccTagLutAB*& out) {
-  profile = FindProfile(handle);
+TessoError FindLutABToEdit(ProfileTarget& target, icTagSignature sig, CIccProfile*& profile, const CIccTagLutAB*& out) {
+  profile = target.Get();
   if (!profile) return TessoErrorNoProfile;
   const CIccTag* tag = profile->FindTag(sig);
   if (!tag) return TessoErrorNoTag;
@@ -105,10 +105,10 @@ bool ChannelIn(const CIccTagLutAB& tag, LutCurvePosition position, int32_t chann
 }
 
 // The curve in the slot: what every curve reader looks up first.
-TessoError FindCurve(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError FindCurve(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                      const CIccCurve*& out) {
   const CIccTagLutAB* tag = nullptr;
-  if (TessoError e = FindLutAB(handle, sig, tag)) return e;
+  if (TessoError e = FindLutAB(target, sig, tag)) return e;
   if (!ChannelIn(*tag, position, channel)) return TessoErrorIndex;
   const CIccCurveSet* set = CurvesAt(*tag, position);
   out = set ? set->GetCurve(icUInt32Number(channel)) : nullptr;
@@ -125,18 +125,18 @@ const CIccTagParametricCurve* AsPara(const CIccCurve* curve) {
                                                        : nullptr;
 }
 
-TessoError FindCurv(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError FindCurv(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                     const CIccTagCurve*& out) {
   const CIccCurve* curve = nullptr;
-  if (TessoError e = FindCurve(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
   out = AsCurv(curve);
   return out ? TessoErrorNone : TessoErrorNoTag;
 }
 
-TessoError FindPara(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError FindPara(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                     const CIccTagParametricCurve*& out) {
   const CIccCurve* curve = nullptr;
-  if (TessoError e = FindCurve(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
   out = AsPara(curve);
   return out ? TessoErrorNone : TessoErrorNoTag;
 }
@@ -144,12 +144,12 @@ TessoError FindPara(int32_t handle, icTagSignature sig, LutCurvePosition positio
 // Builds a curve (after the value checks) and puts it into the slot,
 // destroying the slot's old curve.
 template <typename Build>
-TessoError PutCurve(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError PutCurve(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                     Build&& build) {
   return Guard([&] {
     CIccProfile* profile = nullptr;
     const CIccTagLutAB* found = nullptr;
-    if (TessoError e = FindLutABToEdit(handle, sig, profile, found)) return e;
+    if (TessoError e = FindLutABToEdit(target, sig, profile, found)) return e;
     if (!ChannelIn(*found, position, channel)) return TessoErrorIndex;
     std::unique_ptr<CIccCurve> curve = build();
     CIccTagLutAB* tag = nullptr;
@@ -199,24 +199,24 @@ TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, cons
 
 // ---- Matrix ----
 
-TessoError GetLutABMatrix(int32_t handle, icTagSignature sig, double* matrix) {
+TessoError GetLutABMatrix(ProfileTarget& target, icTagSignature sig, double* matrix) {
   if (!matrix) return TessoErrorFailed;
   const CIccTagLutAB* tag = nullptr;
-  if (TessoError e = FindLutAB(handle, sig, tag)) return e;
+  if (TessoError e = FindLutAB(target, sig, tag)) return e;
   const CIccMatrix* m = tag->GetMatrix();
   if (!m) return TessoErrorTagType;
   for (size_t i = 0; i < kMatrixValues; ++i) matrix[i] = double(m->m_e[i]);
   return TessoErrorNone;
 }
 
-TessoError SetLutABMatrix(int32_t handle, icTagSignature sig, const double* matrix) {
+TessoError SetLutABMatrix(ProfileTarget& target, icTagSignature sig, const double* matrix) {
   if (!matrix) return TessoErrorFailed;
   for (size_t i = 0; i < kMatrixValues; ++i)
     if (std::isnan(matrix[i])) return TessoErrorBadValue;
   return Guard([&] {
     CIccProfile* profile = nullptr;
     const CIccTagLutAB* found = nullptr;
-    if (TessoError e = FindLutABToEdit(handle, sig, profile, found)) return e;
+    if (TessoError e = FindLutABToEdit(target, sig, profile, found)) return e;
     CIccTagLutAB* tag = nullptr;
     if (TessoError e = Own(*profile, sig, tag)) return e;
     CIccMatrix* m = tag->NewMatrix();
@@ -232,11 +232,11 @@ TessoError SetLutABMatrix(int32_t handle, icTagSignature sig, const double* matr
 
 // ---- Curve readers ----
 
-TessoError GetLutABCurveInfo(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveInfo(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                              uint32_t* count, uint32_t* curveType) {
   if (!curveType) return TessoErrorFailed;
   const CIccCurve* curve = nullptr;
-  if (TessoError e = FindCurve(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
   *curveType = curve->GetType();
   if (!count) return TessoErrorNone;
   if (const CIccTagCurve* curv = AsCurv(curve)) {
@@ -249,11 +249,11 @@ TessoError GetLutABCurveInfo(int32_t handle, icTagSignature sig, LutCurvePositio
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveGamma(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               double* gamma) {
   if (!gamma) return TessoErrorFailed;
   const CIccCurve* curve = nullptr;
-  if (TessoError e = FindCurve(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
   if (const CIccTagCurve* curv = AsCurv(curve); curv && curv->GetSize() == 1) {
     *gamma = CurveGamma(*curv);
     return TessoErrorNone;
@@ -266,39 +266,39 @@ TessoError GetLutABCurveGamma(int32_t handle, icTagSignature sig, LutCurvePositi
   return TessoErrorNoTag;
 }
 
-TessoError GetLutABCurveEntry(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveEntry(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               int32_t index, double* value) {
   if (!value) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurv(target, sig, position, channel, curve)) return e;
   if (index < 0 || icUInt32Number(index) >= curve->GetSize()) return TessoErrorIndex;
   *value = CurveEntry(*curve, icUInt32Number(index));
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveEntries(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                 int32_t channel, double* values) {
   if (!values) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindCurv(target, sig, position, channel, curve)) return e;
   CopyCurveEntries(*curve, values);
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveParam(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               int32_t index, uint16_t* functionType, double* value) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindPara(target, sig, position, channel, curve)) return e;
   if (index < 0 || icUInt32Number(index) >= curve->GetNumParam()) return TessoErrorIndex;
   if (value) *value = DecodeCurveParam(curve->GetParam(icUInt32Number(index)));
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveParams(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                int32_t channel, uint16_t* functionType, double* params) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(handle, sig, position, channel, curve)) return e;
+  if (TessoError e = FindPara(target, sig, position, channel, curve)) return e;
   if (params) CopyCurveParams(*curve, params);
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;
@@ -306,27 +306,27 @@ TessoError GetLutABCurveParams(int32_t handle, icTagSignature sig, LutCurvePosit
 
 // ---- Curve setters ----
 
-TessoError SetLutABCurveIdentity(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError SetLutABCurveIdentity(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                  int32_t channel) {
-  return PutCurve(handle, sig, position, channel, [] { return std::make_unique<CIccTagCurve>(); });
+  return PutCurve(target, sig, position, channel, [] { return std::make_unique<CIccTagCurve>(); });
 }
 
-TessoError SetLutABCurveGamma(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError SetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               double gamma) {
   if (TessoError e = CheckCurveGamma(gamma)) return e;
-  return PutCurve(handle, sig, position, channel, [&] { return NewGammaCurve(gamma); });
+  return PutCurve(target, sig, position, channel, [&] { return NewGammaCurve(gamma); });
 }
 
-TessoError SetLutABCurveEntries(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                 int32_t channel, int32_t count, const double* values) {
   if (TessoError e = CheckCurveEntries(count, values)) return e;
-  return PutCurve(handle, sig, position, channel, [&] { return NewCurve(count, values); });
+  return PutCurve(target, sig, position, channel, [&] { return NewCurve(count, values); });
 }
 
-TessoError SetLutABCurveParam(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError SetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               uint16_t functionType, const double* params) {
   if (TessoError e = CheckCurveParams(functionType, params)) return e;
-  return PutCurve(handle, sig, position, channel, [&] { return NewParametricCurve(functionType, params); });
+  return PutCurve(target, sig, position, channel, [&] { return NewParametricCurve(functionType, params); });
 }
 
 }  // namespace tesso

@@ -8,7 +8,8 @@
 //   'mAB '  A: nIn   M: nOut  B: nOut   (A curves, CLUT, M, matrix, B)
 //   'mBA '  A: nOut  M: nIn   B: nIn    (B curves, matrix, M, CLUT, A)
 //
-// Every operation takes the profile handle and the tag signature. An
+// Every operation takes the profile (the target its export made from the
+// handle: frame/registry.h) and the tag signature. An
 // unknown handle gives TessoErrorNoProfile and a missing tag
 // TessoErrorNoTag. A tag of another type answers TessoErrorNoTag to the
 // readers and TessoErrorFailed to the setters. The setters edit the tag in
@@ -22,6 +23,7 @@
 
 #include "IccDefs.h"
 #include "IccProfile.h"
+#include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
@@ -54,13 +56,13 @@ TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, cons
 // matrix[0 ... 8] := e00 ... e22 (row-major), matrix[9 ... 11] := the
 // offsets e03, e13, e23, widened. matrix: non-null (tested first), 12
 // doubles. TessoErrorTagType when the tag has no matrix.
-TessoError GetLutABMatrix(int32_t handle, icTagSignature sig, double* matrix);
+TessoError GetLutABMatrix(ProfileTarget& target, icTagSignature sig, double* matrix);
 // Replaces all twelve values (in the getter's order), making the matrix
 // when the tag has none; the offsets are in use. matrix: non-null (tested
 // first), 12 doubles; a NaN among them gives TessoErrorBadValue (before
 // the handle). Values are clamped to -32768 ... 32767, the range the file
 // holds, and narrowed to single precision.
-TessoError SetLutABMatrix(int32_t handle, icTagSignature sig, const double* matrix);
+TessoError SetLutABMatrix(ProfileTarget& target, icTagSignature sig, const double* matrix);
 
 // ---- Curve readers ----
 // After the pointer test: handle, tag, tag type; a channel outside the
@@ -70,31 +72,31 @@ TessoError SetLutABMatrix(int32_t handle, icTagSignature sig, const double* matr
 // curveType := the slot's curve type ('curv' or 'para'); curveType:
 // non-null, tested first. count (may be null) := the entry count of a
 // 'curv' or the parameter count of a 'para'.
-TessoError GetLutABCurveInfo(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveInfo(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                              uint32_t* count, uint32_t* curveType);
 // The gamma of a one-entry 'curv', or the parameter of a 'para' of
 // function type 0; TessoErrorNoTag for any other curve. gamma: non-null,
 // tested first.
-TessoError GetLutABCurveGamma(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               double* gamma);
 // Entry index of a 'curv' (the gamma for a one-entry curve);
 // TessoErrorNoTag for a 'para'; index outside the entries TessoErrorIndex.
 // value: non-null, tested first.
-TessoError GetLutABCurveEntry(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveEntry(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               int32_t index, double* value);
 // All entries of a 'curv' (nothing for the identity, the gamma alone for a
 // one-entry curve); TessoErrorNoTag for a 'para'. values: non-null, tested
 // first, as many doubles as the count.
-TessoError GetLutABCurveEntries(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                 int32_t channel, double* values);
 // Parameter index of a 'para' and its function type (either out may be
 // null); TessoErrorNoTag for a 'curv'; index outside the parameters
 // TessoErrorIndex.
-TessoError GetLutABCurveParam(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError GetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               int32_t index, uint16_t* functionType, double* value);
 // All parameters of a 'para' (as many as the count) and its function type
 // (either out may be null); TessoErrorNoTag for a 'curv'.
-TessoError GetLutABCurveParams(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                int32_t channel, uint16_t* functionType, double* params);
 
 // ---- Curve setters ----
@@ -105,17 +107,17 @@ TessoError GetLutABCurveParams(int32_t handle, icTagSignature sig, LutCurvePosit
 // and channel (TessoErrorIndex).
 
 // A 'curv' of no entries.
-TessoError SetLutABCurveIdentity(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError SetLutABCurveIdentity(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                  int32_t channel);
 // A one-entry 'curv' holding the gamma.
-TessoError SetLutABCurveGamma(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError SetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               double gamma);
 // A 'curv' of count entries (0: identity; 1: values[0] is the gamma).
-TessoError SetLutABCurveEntries(int32_t handle, icTagSignature sig, LutCurvePosition position,
+TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
                                 int32_t channel, int32_t count, const double* values);
 // A 'para' of the function type (0 ... 4) with its 1, 3, 4, 5 or 7
 // parameters from params.
-TessoError SetLutABCurveParam(int32_t handle, icTagSignature sig, LutCurvePosition position, int32_t channel,
+TessoError SetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               uint16_t functionType, const double* params);
 
 }  // namespace tesso

@@ -125,8 +125,8 @@ struct Found {
   const CIccMBB* lut = nullptr;  // null for a tag of another type
 };
 
-TessoError Find(int32_t handle, icTagSignature sig, Found& found) {
-  found.profile = FindProfile(handle);
+TessoError Find(ProfileTarget& target, icTagSignature sig, Found& found) {
+  found.profile = target.Get();
   if (!found.profile) return TessoErrorNoProfile;
   found.tag = found.profile->FindTag(sig);
   if (!found.tag) return TessoErrorNoTag;
@@ -135,9 +135,9 @@ TessoError Find(int32_t handle, icTagSignature sig, Found& found) {
 }
 
 // The getters' steps: lookup, space, tag type, values pointer, CLUT.
-TessoError FindForReading(int32_t handle, icTagSignature sig, uint32_t* space, const void* values,
+TessoError FindForReading(ProfileTarget& target, icTagSignature sig, uint32_t* space, const void* values,
                           Found& found, const CIccCLUT*& clut) {
-  if (TessoError e = Find(handle, sig, found)) return e;
+  if (TessoError e = Find(target, sig, found)) return e;
   if (!space) return TessoErrorFailed;
   const icHeader& header = found.profile->m_Header;
   *space = IsAToBTag(sig) ? header.pcs : header.colorSpace;
@@ -148,9 +148,9 @@ TessoError FindForReading(int32_t handle, icTagSignature sig, uint32_t* space, c
 }
 
 // The setters' steps: lookup, tag type, values pointer, CLUT.
-TessoError FindForWriting(int32_t handle, icTagSignature sig, const double* values, Found& found,
+TessoError FindForWriting(ProfileTarget& target, icTagSignature sig, const double* values, Found& found,
                           const CIccCLUT*& clut) {
-  if (TessoError e = Find(handle, sig, found)) return e;
+  if (TessoError e = Find(target, sig, found)) return e;
   if (!found.lut || !values) return TessoErrorFailed;
   clut = found.lut->GetCLUT();
   return clut ? TessoErrorNone : TessoErrorNoTag;
@@ -168,11 +168,11 @@ bool ValidIndex(const CIccCLUT& clut, int32_t index) {
 
 }  // namespace
 
-TessoError GetLutTagCLUTEntry(int32_t handle, icTagSignature sig, int32_t index, uint32_t* space,
+TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t index, uint32_t* space,
                               double* values) {
   Found found;
   const CIccCLUT* clut = nullptr;
-  if (TessoError e = FindForReading(handle, sig, space, values, found, clut)) return e;
+  if (TessoError e = FindForReading(target, sig, space, values, found, clut)) return e;
   if (!ValidIndex(*clut, index)) return TessoErrorIndex;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = EntryGetPlan(found.tag->GetType(), *space, nOut);
@@ -180,10 +180,10 @@ TessoError GetLutTagCLUTEntry(int32_t handle, icTagSignature sig, int32_t index,
   return TessoErrorNone;
 }
 
-TessoError GetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t* space, double* values) {
+TessoError GetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint32_t* space, double* values) {
   Found found;
   const CIccCLUT* clut = nullptr;
-  if (TessoError e = FindForReading(handle, sig, space, values, found, clut)) return e;
+  if (TessoError e = FindForReading(target, sig, space, values, found, clut)) return e;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = TablePlan(found.tag->GetType(), *space, nOut);
   const icFloatNumber* held = clut->GetData();
@@ -191,12 +191,12 @@ TessoError GetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t* sp
   return TessoErrorNone;
 }
 
-TessoError SetLutTagCLUTEntry(int32_t handle, icTagSignature sig, uint32_t space, int32_t index,
+TessoError SetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, uint32_t space, int32_t index,
                               const double* values) {
   return Guard([&] {
     Found found;
     const CIccCLUT* clut = nullptr;
-    if (TessoError e = FindForWriting(handle, sig, values, found, clut)) return e;
+    if (TessoError e = FindForWriting(target, sig, values, found, clut)) return e;
     if (!ValidIndex(*clut, index)) return TessoErrorIndex;
     const icTagTypeSignature type = found.tag->GetType();
     CIccCLUT* edit = EditCLUT(*found.profile, sig);
@@ -207,11 +207,11 @@ TessoError SetLutTagCLUTEntry(int32_t handle, icTagSignature sig, uint32_t space
   });
 }
 
-TessoError SetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t space, const double* values) {
+TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint32_t space, const double* values) {
   return Guard([&] {
     Found found;
     const CIccCLUT* clut = nullptr;
-    if (TessoError e = FindForWriting(handle, sig, values, found, clut)) return e;
+    if (TessoError e = FindForWriting(target, sig, values, found, clut)) return e;
     const icTagTypeSignature type = found.tag->GetType();
     CIccCLUT* edit = EditCLUT(*found.profile, sig);
     if (!edit) return TessoErrorFailed;

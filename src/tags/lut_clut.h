@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "IccDefs.h"
+#include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
@@ -42,11 +43,11 @@ namespace tesso {
 // header's PCS for the A2B tags, its colour space of data for the B2A tags
 // and 'gamt'; it is written even when a later check fails. index outside
 // 0 ... N-1: TessoErrorIndex.
-TessoError GetLutTagCLUTEntry(int32_t handle, icTagSignature sig, int32_t index, uint32_t* space,
+TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t index, uint32_t* space,
                               double* values);
 // All N × nOut values in index order, each point converted as by
 // GetLutTagCLUTEntry but with every channel written. space as there.
-TessoError GetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t* space, double* values);
+TessoError GetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint32_t* space, double* values);
 
 // Sets the values of grid point index from values, by tag type:
 //   lut16  'Lab ' with nOut 3: three values encoded; 'XYZ ': all nOut
@@ -56,10 +57,10 @@ TessoError GetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t* sp
 //   AB     'Lab ' or 'XYZ ': the first three channels (or nOut, if fewer)
 //          encoded, other channels kept; otherwise nOut values unchanged.
 // index outside 0 ... N-1: TessoErrorIndex.
-TessoError SetLutTagCLUTEntry(int32_t handle, icTagSignature sig, uint32_t space, int32_t index,
+TessoError SetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, uint32_t space, int32_t index,
                               const double* values);
 // Sets all N × nOut values from values, each point encoded as
 // GetLutTagCLUTEntries decodes it.
-TessoError SetLutTagCLUTEntries(int32_t handle, icTagSignature sig, uint32_t space, const double* values);
+TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint32_t space, const double* values);
 
 }  // namespace tesso

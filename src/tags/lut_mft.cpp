@@ -8,6 +8,7 @@
 #include <new>
 
 #include "IccProfile.h"
+#include "frame/directory.h"
 #include "frame/registry.h"
 #include "frame/tagtable.h"
 #include "tags/lut_ab.h"
@@ -57,8 +58,8 @@ struct FoundTag {
   icTagTypeSignature type = 0;
 };
 
-TessoError Find(int32_t handle, icTagSignature sig, FoundTag& found) {
-  found.profile = FindProfile(handle);
+TessoError Find(ProfileTarget& target, icTagSignature sig, FoundTag& found) {
+  found.profile = target.Get();
   if (!found.profile) return TessoErrorNoProfile;
   found.tag = found.profile->FindTag(sig);
   if (!found.tag) return TessoErrorNoTag;
@@ -126,10 +127,10 @@ void StoreTable(CIccTagLutMft& tag, LutTables tables, icUInt32Number channel, ic
 // The table of the channel for a reader, after the checks every table
 // reader makes: a tag of another type gives notMft; then a null out
 // pointer, no table set, the channel, no table for the channel.
-TessoError FindTable(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError FindTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                      TessoError notMft, const void* out, const CIccTagCurve*& table) {
   FoundTag found;
-  if (TessoError e = Find(handle, sig, found)) return e;
+  if (TessoError e = Find(target, sig, found)) return e;
   const CIccTagLutMft* mft = AsMft(found);
   if (!mft) return notMft;
   if (!out) return TessoErrorFailed;
@@ -164,11 +165,11 @@ std::unique_ptr<CIccTagLutMft> NewMftTag(bool lut8, int32_t nIn, icUInt8Number g
 
 // ---- Info and Basic ----
 
-TessoError GetLutTagInfo(int32_t handle, icTagSignature sig, uint32_t* nIn, uint32_t* gridPoints,
+TessoError GetLutTagInfo(ProfileTarget& target, icTagSignature sig, uint32_t* nIn, uint32_t* gridPoints,
                          uint32_t* numPoints, uint32_t* nOut, uint32_t* tagType) {
-  if (TessoError e = TessoGetTagTypeByTagSig(handle, sig, tagType)) return e;
+  if (TessoError e = GetTagType(target, sig, tagType)) return e;
   FoundTag found;
-  if (TessoError e = Find(handle, sig, found)) return e;
+  if (TessoError e = Find(target, sig, found)) return e;
   const CIccMBB* lut = AsLutTag(found.tag);
   if (!lut) return TessoErrorFailed;
   const CIccCLUT* clut = lut->GetCLUT();
@@ -180,10 +181,10 @@ TessoError GetLutTagInfo(int32_t handle, icTagSignature sig, uint32_t* nIn, uint
   return TessoErrorNone;
 }
 
-TessoError SetLutTagBasic(int32_t handle, icTagSignature sig, int32_t nIn, const uint32_t* gridPoints,
+TessoError SetLutTagBasic(ProfileTarget& target, icTagSignature sig, int32_t nIn, const uint32_t* gridPoints,
                           int32_t nOut, uint32_t tagType, uint32_t precision) {
   return Guard([&] {
-    CIccProfile* profile = FindProfile(handle);
+    CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     while (profile->DeleteTag(sig)) {
     }
@@ -201,9 +202,9 @@ TessoError SetLutTagBasic(int32_t handle, icTagSignature sig, int32_t nIn, const
 
 // ---- Matrix ----
 
-TessoError GetLutTagMatrix(int32_t handle, icTagSignature sig, double* matrix) {
+TessoError GetLutTagMatrix(ProfileTarget& target, icTagSignature sig, double* matrix) {
   FoundTag found;
-  if (TessoError e = Find(handle, sig, found)) return e;
+  if (TessoError e = Find(target, sig, found)) return e;
   const CIccTagLutMft* mft = AsMft(found);
   if (!mft) return TessoErrorNoTag;
   if (!matrix) return TessoErrorFailed;
@@ -212,10 +213,10 @@ TessoError GetLutTagMatrix(int32_t handle, icTagSignature sig, double* matrix) {
   return TessoErrorNone;
 }
 
-TessoError SetLutTagMatrix(int32_t handle, icTagSignature sig, const double* matrix) {
+TessoError SetLutTagMatrix(ProfileTarget& target, icTagSignature sig, const double* matrix) {
   return Guard([&] {
     FoundTag found;
-    if (TessoError e = Find(handle, sig, found)) return e;
+    if (TessoError e = Find(target, sig, found)) return e;
     if (!AsMft(found) || !matrix) return TessoErrorFailed;
     for (int i = 0; i < 9; ++i)
       if (std::isnan(matrix[i])) return TessoErrorBadValue;
@@ -228,38 +229,38 @@ TessoError SetLutTagMatrix(int32_t handle, icTagSignature sig, const double* mat
 
 // ---- Tables ----
 
-TessoError GetLutTagTableSize(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableSize(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                               uint32_t* count) {
   const CIccTagCurve* table = nullptr;
-  if (TessoError e = FindTable(handle, sig, tables, channel, TessoErrorNoTag, count, table)) return e;
+  if (TessoError e = FindTable(target, sig, tables, channel, TessoErrorNoTag, count, table)) return e;
   *count = table->GetSize();
   return TessoErrorNone;
 }
 
-TessoError GetLutTagTableEntry(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableEntry(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                                int32_t index, double* value) {
   const TessoError notMft = tables == LutTables::Input ? TessoErrorNoTag : TessoErrorFailed;
   const CIccTagCurve* table = nullptr;
-  if (TessoError e = FindTable(handle, sig, tables, channel, notMft, value, table)) return e;
+  if (TessoError e = FindTable(target, sig, tables, channel, notMft, value, table)) return e;
   if (index < 0 || uint32_t(index) >= table->GetSize()) return TessoErrorIndex;
   *value = double(table->GetValue(uint32_t(index)));
   return TessoErrorNone;
 }
 
-TessoError GetLutTagTableEntries(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableEntries(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                                  double* values) {
   const CIccTagCurve* table = nullptr;
-  if (TessoError e = FindTable(handle, sig, tables, channel, TessoErrorFailed, values, table)) return e;
+  if (TessoError e = FindTable(target, sig, tables, channel, TessoErrorFailed, values, table)) return e;
   const icUInt32Number n = table->GetSize();
   for (icUInt32Number i = 0; i < n; ++i) values[i] = double(table->GetValue(i));
   return TessoErrorNone;
 }
 
-TessoError SetLutTagTable(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                           int32_t count, const double* values) {
   return Guard([&] {
     FoundTag found;
-    if (TessoError e = Find(handle, sig, found)) return e;
+    if (TessoError e = Find(target, sig, found)) return e;
     const CIccTagLutMft* mft = AsMft(found);
     if (!mft || !values) return TessoErrorFailed;
     if (found.type == icSigLut8Type ? count != int32_t(icLut8TableEntries)

@@ -3,7 +3,8 @@
 // tables. The exports of the seven tags come from tags/lut_mft_ops.def; the
 // profile builders call these operations directly.
 //
-// Every operation takes the profile handle and the tag signature. The tag
+// Every operation takes the profile (the target its export made from the
+// handle: frame/registry.h) and the tag signature. The tag
 // type is looked up first: an unknown handle gives TessoErrorNoProfile and a
 // missing tag TessoErrorNoTag before any pointer is tested. The matrix and
 // table setters change the tag in place (it keeps its place in the tag
@@ -15,6 +16,7 @@
 
 #include "IccDefs.h"
 #include "IccTagLut.h"
+#include "frame/registry.h"
 #include "tessokit.h"
 
 class CIccProfile;
@@ -41,7 +43,7 @@ CIccMBB* EditLutTag(CIccProfile& profile, icTagSignature sig);
 // numPoints N, their product; nOut. A lutAtoB/lutBtoA tag without a CLUT
 // reports grid counts 0 and N = 0. Another type gives TessoErrorFailed after
 // tagType is written.
-TessoError GetLutTagInfo(int32_t handle, icTagSignature sig, uint32_t* nIn, uint32_t* gridPoints,
+TessoError GetLutTagInfo(ProfileTarget& target, icTagSignature sig, uint32_t* nIn, uint32_t* gridPoints,
                          uint32_t* numPoints, uint32_t* nOut, uint32_t* tagType);
 
 // Makes a new LUT tag under sig. After the handle is found, the old tag
@@ -54,7 +56,7 @@ TessoError GetLutTagInfo(int32_t handle, icTagSignature sig, uint32_t* nIn, uint
 // values (N × nOut) give TessoErrorBadValue. 'mAB '/'mBA ': handed to
 // BuildLutABTag (tags/lut_ab.h). Any other tagType: TessoErrorFailed. A tag
 // that cannot be made or attached: TessoErrorFailed, nothing attached.
-TessoError SetLutTagBasic(int32_t handle, icTagSignature sig, int32_t nIn, const uint32_t* gridPoints,
+TessoError SetLutTagBasic(ProfileTarget& target, icTagSignature sig, int32_t nIn, const uint32_t* gridPoints,
                           int32_t nOut, uint32_t tagType, uint32_t precision);
 
 // ---- lut8/lut16 matrix ----
@@ -62,13 +64,13 @@ TessoError SetLutTagBasic(int32_t handle, icTagSignature sig, int32_t nIn, const
 // matrix[0 ... 8] := e00 ... e22 (row-major), each the stored s15Fixed16
 // number / 65536 in single precision. Not lut8/lut16: TessoErrorNoTag; then
 // a null matrix gives TessoErrorFailed.
-TessoError GetLutTagMatrix(int32_t handle, icTagSignature sig, double* matrix);
+TessoError GetLutTagMatrix(ProfileTarget& target, icTagSignature sig, double* matrix);
 // Stores matrix[0 ... 8] as s15Fixed16 (narrowed to single precision,
 // clamped to -32768 ... 32767, nearest) and keeps a single-precision copy in
 // the tag's evaluation matrix (made if absent). Not lut8/lut16 or a null
 // matrix: TessoErrorFailed; a NaN among the values: TessoErrorBadValue,
 // nothing changed.
-TessoError SetLutTagMatrix(int32_t handle, icTagSignature sig, const double* matrix);
+TessoError SetLutTagMatrix(ProfileTarget& target, icTagSignature sig, const double* matrix);
 
 // ---- lut8/lut16 input and output tables ----
 
@@ -79,17 +81,17 @@ enum class LutTables { Input, Output };
 // count := the number of entries of the channel's table. Not lut8/lut16:
 // TessoErrorNoTag; null count: TessoErrorFailed; no tables or no table for
 // the channel: TessoErrorNoTag; channel outside the set: TessoErrorIndex.
-TessoError GetLutTagTableSize(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableSize(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                               uint32_t* count);
 // value := entry index of the channel's table, widened. Not lut8/lut16:
 // TessoErrorNoTag for the input tables, TessoErrorFailed for the output
 // tables; then as GetLutTagTableSize, and index outside the table gives
 // TessoErrorIndex.
-TessoError GetLutTagTableEntry(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableEntry(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                                int32_t index, double* value);
 // values[0 ... n-1] := the channel's n entries, widened. Not lut8/lut16:
 // TessoErrorFailed; then as GetLutTagTableSize.
-TessoError GetLutTagTableEntries(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError GetLutTagTableEntries(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                                  double* values);
 // Replaces the channel's table by count entries, values narrowed to single
 // precision (no range check; the file clips them to 0 ... 1). Not
@@ -97,7 +99,7 @@ TessoError GetLutTagTableEntries(int32_t handle, icTagSignature sig, LutTables t
 // (lut8) or outside 2 ... 4096 (lut16): TessoErrorBadValue; channel outside
 // the set: TessoErrorIndex. All tables of a set must have one length before
 // the profile can be saved.
-TessoError SetLutTagTable(int32_t handle, icTagSignature sig, LutTables tables, int32_t channel,
+TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                           int32_t count, const double* values);
 
 }  // namespace tesso

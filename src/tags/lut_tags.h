@@ -20,7 +20,8 @@
 // The body runs under Guard: reading may decode a table on first use.
 #define TESSO_LUT_DEFINE_EXPORT(infix, sig, pre, post, fn, params, args)                      \
   TESSO_API TessoError Tesso##pre##infix##post(int32_t profile, TESSO_UNPAREN params) {       \
-    return tesso::Guard([&] { return tesso::fn(profile, sig, TESSO_UNPAREN args); });        \
+    tesso::ProfileTarget target(profile);                                                    \
+    return tesso::Guard([&] { return tesso::fn(target, sig, TESSO_UNPAREN args); });         \
   }
 
 // Expands the operations of a .def file (lines of TESSO_LUT_OP(pre, post,

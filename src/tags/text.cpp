@@ -82,9 +82,9 @@ icTagTypeSignature V2TextType(icTagSignature sig) {
   }
 }
 
-TessoError GetV2Text(int32_t handle, icTagSignature sig, char* buffer) {
+TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer) {
   if (!buffer) return TessoErrorFailed;
-  const CIccProfile* profile = FindProfile(handle);
+  const CIccProfile* profile = target.Get();
   if (!profile) return TessoErrorNoProfile;
   const CIccTag* tag = profile->FindTag(sig);
   if (!tag) return TessoErrorNoTag;
@@ -94,10 +94,10 @@ TessoError GetV2Text(int32_t handle, icTagSignature sig, char* buffer) {
   return TessoErrorNone;
 }
 
-TessoError SetV2Text(int32_t handle, icTagSignature sig, const char* text) {
+TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text) {
   if (!text) return TessoErrorFailed;
   return Guard([&] {
-    CIccProfile* profile = FindProfile(handle);
+    CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     const icTagTypeSignature type = V2TextType(sig);
     if (type == icSigTextDescriptionType) {
@@ -111,9 +111,9 @@ TessoError SetV2Text(int32_t handle, icTagSignature sig, const char* text) {
   });
 }
 
-TessoError GetLocalizedCount(int32_t handle, icTagSignature sig, uint32_t* count) {
+TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
-  const CIccProfile* profile = FindProfile(handle);
+  const CIccProfile* profile = target.Get();
   if (!profile) return TessoErrorNoProfile;
   const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
   if (!tag) return TessoErrorNoTag;
@@ -121,10 +121,10 @@ TessoError GetLocalizedCount(int32_t handle, icTagSignature sig, uint32_t* count
   return TessoErrorNone;
 }
 
-TessoError GetLocalizedByIndex(int32_t handle, icTagSignature sig, uint32_t index,
+TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
                                uint16_t* language, uint16_t* country, char* buffer) {
   return Guard([&] {
-    const CIccProfile* profile = FindProfile(handle);
+    const CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
     if (!tag) return TessoErrorNoTag;
@@ -137,11 +137,11 @@ TessoError GetLocalizedByIndex(int32_t handle, icTagSignature sig, uint32_t inde
   });
 }
 
-TessoError GetLocalizedByLanguage(int32_t handle, icTagSignature sig, int language, int country,
+TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country,
                                   char* buffer) {
   if (!buffer) return TessoErrorFailed;
   return Guard([&] {
-    const CIccProfile* profile = FindProfile(handle);
+    const CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
     if (!tag) return TessoErrorNoTag;
@@ -152,11 +152,11 @@ TessoError GetLocalizedByLanguage(int32_t handle, icTagSignature sig, int langua
   });
 }
 
-TessoError SetLocalized(int32_t handle, icTagSignature sig, int language, int country,
+TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country,
                         const char* text) {
   if (!text) return TessoErrorFailed;
   return Guard([&] {
-    CIccProfile* profile = FindProfile(handle);
+    CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     std::vector<uint16_t> units = platform::MultibyteToUtf16(text);
     units.push_back(0);  // the record's text is the units before it
@@ -167,9 +167,9 @@ TessoError SetLocalized(int32_t handle, icTagSignature sig, int language, int co
   });
 }
 
-TessoError DeleteLocalized(int32_t handle, icTagSignature sig, int language, int country) {
+TessoError DeleteLocalized(ProfileTarget& target, icTagSignature sig, int language, int country) {
   return Guard([&] {
-    CIccProfile* profile = FindProfile(handle);
+    CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     const CIccTagMultiLocalizedUnicode* old = FindLocalized(*profile, sig);
     if (!old) return TessoErrorNoTag;
@@ -203,31 +203,38 @@ TessoError DeleteLocalized(int32_t handle, icTagSignature sig, int language, int
 
 #define TESSO_V2_TEXT_EXPORTS(NAME, SIG)                                          \
   TESSO_API TessoError TessoV2Get##NAME##tag(int32_t profile, char* text) {       \
-    return tesso::GetV2Text(profile, SIG, text);                                  \
+    tesso::ProfileTarget target(profile);                                         \
+    return tesso::GetV2Text(target, SIG, text);                                   \
   }                                                                               \
   TESSO_API TessoError TessoV2Set##NAME##tag(int32_t profile, const char* text) { \
-    return tesso::SetV2Text(profile, SIG, text);                                  \
+    tesso::ProfileTarget target(profile);                                         \
+    return tesso::SetV2Text(target, SIG, text);                                   \
   }
 
 #define TESSO_LOCALIZED_TEXT_EXPORTS(PREFIX, NAME, SIG, BY_LANGUAGE)                             \
   TESSO_API TessoError Tesso##PREFIX##GetNum##NAME##tag(int32_t profile, uint32_t* count) {      \
-    return tesso::GetLocalizedCount(profile, SIG, count);                                        \
+    tesso::ProfileTarget target(profile);                                                        \
+    return tesso::GetLocalizedCount(target, SIG, count);                                         \
   }                                                                                              \
   TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByIndex(                                     \
       int32_t profile, uint32_t index, uint16_t* language, uint16_t* country, char* text) {      \
-    return tesso::GetLocalizedByIndex(profile, SIG, index, language, country, text);             \
+    tesso::ProfileTarget target(profile);                                                        \
+    return tesso::GetLocalizedByIndex(target, SIG, index, language, country, text);              \
   }                                                                                              \
   TESSO_API TessoError Tesso##PREFIX##Set##NAME##tag(int32_t profile, int language, int country, \
                                                      const char* text) {                         \
-    return tesso::SetLocalized(profile, SIG, language, country, text);                           \
+    tesso::ProfileTarget target(profile);                                                        \
+    return tesso::SetLocalized(target, SIG, language, country, text);                            \
   }                                                                                              \
   BY_LANGUAGE(                                                                                   \
       TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByLang(int32_t profile, int language,    \
                                                                int country, char* text) {        \
-        return tesso::GetLocalizedByLanguage(profile, SIG, language, country, text);             \
+        tesso::ProfileTarget target(profile);                                                    \
+        return tesso::GetLocalizedByLanguage(target, SIG, language, country, text);              \
       } TESSO_API TessoError Tesso##PREFIX##Delete##NAME##tag(int32_t profile, int language,     \
                                                               int country) {                     \
-        return tesso::DeleteLocalized(profile, SIG, language, country);                          \
+        tesso::ProfileTarget target(profile);                                                    \
+        return tesso::DeleteLocalized(target, SIG, language, country);                           \
       })
 
 extern "C" {

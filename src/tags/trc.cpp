@@ -7,6 +7,7 @@
 
 #include "IccProfile.h"
 #include "IccUtil.h"
+#include "frame/directory.h"
 #include "frame/registry.h"
 #include "frame/tagtable.h"
 
@@ -105,8 +106,8 @@ namespace {
 // The tag under sig when it is of the type, or the error that stops a
 // reader of that type.
 template <class Curve>
-TessoError FindCurveTag(int32_t handle, icTagSignature sig, icTagTypeSignature type, const Curve*& out) {
-  const CIccProfile* profile = FindProfile(handle);
+TessoError FindCurveTag(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, const Curve*& out) {
+  const CIccProfile* profile = target.Get();
   if (!profile) return TessoErrorNoProfile;
   const CIccTag* tag = profile->FindTag(sig);
   if (!tag || tag->GetType() != type) return TessoErrorNoTag;
@@ -114,19 +115,19 @@ TessoError FindCurveTag(int32_t handle, icTagSignature sig, icTagTypeSignature t
   return out ? TessoErrorNone : TessoErrorNoTag;
 }
 
-TessoError FindCurv(int32_t handle, icTagSignature sig, const CIccTagCurve*& out) {
-  return FindCurveTag(handle, sig, icSigCurveType, out);
+TessoError FindCurv(ProfileTarget& target, icTagSignature sig, const CIccTagCurve*& out) {
+  return FindCurveTag(target, sig, icSigCurveType, out);
 }
 
-TessoError FindPara(int32_t handle, icTagSignature sig, const CIccTagParametricCurve*& out) {
-  return FindCurveTag(handle, sig, icSigParametricCurveType, out);
+TessoError FindPara(ProfileTarget& target, icTagSignature sig, const CIccTagParametricCurve*& out) {
+  return FindCurveTag(target, sig, icSigParametricCurveType, out);
 }
 
 // Builds a curve (after the value checks) and replaces the tag with it.
 template <typename Build>
-TessoError ReplaceWith(int32_t handle, icTagSignature sig, Build&& build) {
+TessoError ReplaceWith(ProfileTarget& target, icTagSignature sig, Build&& build) {
   return Guard([&] {
-    CIccProfile* profile = FindProfile(handle);
+    CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
     return ReplaceTag(*profile, sig, build());
   });
@@ -134,94 +135,94 @@ TessoError ReplaceWith(int32_t handle, icTagSignature sig, Build&& build) {
 
 }  // namespace
 
-TessoError GetTRCtagSize(int32_t handle, icTagSignature sig, uint32_t* count) {
+TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(handle, sig, curve)) return e;
+  if (TessoError e = FindCurv(target, sig, curve)) return e;
   *count = curve->GetSize();
   return TessoErrorNone;
 }
 
-TessoError GetTRCtagEntry(int32_t handle, icTagSignature sig, int32_t index, double* value) {
+TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t index, double* value) {
   if (!value) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(handle, sig, curve)) return e;
+  if (TessoError e = FindCurv(target, sig, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetSize()) return TessoErrorNoTag;
   *value = CurveEntry(*curve, uint32_t(index));
   return TessoErrorNone;
 }
 
-TessoError GetTRCtagEntries(int32_t handle, icTagSignature sig, double* values) {
+TessoError GetTRCtagEntries(ProfileTarget& target, icTagSignature sig, double* values) {
   if (!values) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(handle, sig, curve)) return e;
+  if (TessoError e = FindCurv(target, sig, curve)) return e;
   CopyCurveEntries(*curve, values);
   return TessoErrorNone;
 }
 
-TessoError SetTRCtagEntries(int32_t handle, icTagSignature sig, int32_t count, const double* values) {
+TessoError SetTRCtagEntries(ProfileTarget& target, icTagSignature sig, int32_t count, const double* values) {
   if (TessoError e = CheckCurveEntries(count, values)) return e;
-  return ReplaceWith(handle, sig, [&] { return NewCurve(count, values); });
+  return ReplaceWith(target, sig, [&] { return NewCurve(count, values); });
 }
 
-TessoError GetTRCtagNumParams(int32_t handle, icTagSignature sig, uint32_t* count) {
+TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(handle, sig, curve)) return e;
+  if (TessoError e = FindPara(target, sig, curve)) return e;
   *count = curve->GetNumParam();
   return TessoErrorNone;
 }
 
-TessoError GetTRCtagParam(int32_t handle, icTagSignature sig, int32_t index, double* value,
+TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t index, double* value,
                           uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(handle, sig, curve)) return e;
+  if (TessoError e = FindPara(target, sig, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetNumParam()) return TessoErrorIndex;
   if (value) *value = DecodeCurveParam(curve->GetParam(uint32_t(index)));
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;
 }
 
-TessoError GetTRCtagParams(int32_t handle, icTagSignature sig, double* params, uint16_t* functionType) {
+TessoError GetTRCtagParams(ProfileTarget& target, icTagSignature sig, double* params, uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(handle, sig, curve)) return e;
+  if (TessoError e = FindPara(target, sig, curve)) return e;
   if (params) CopyCurveParams(*curve, params);
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;
 }
 
-TessoError SetTRCtagParam(int32_t handle, icTagSignature sig, uint16_t functionType, const double* params) {
+TessoError SetTRCtagParam(ProfileTarget& target, icTagSignature sig, uint16_t functionType, const double* params) {
   if (TessoError e = CheckCurveParams(functionType, params)) return e;
-  return ReplaceWith(handle, sig, [&] { return NewParametricCurve(functionType, params); });
+  return ReplaceWith(target, sig, [&] { return NewParametricCurve(functionType, params); });
 }
 
-TessoError GetTRCtagInfo(int32_t handle, icTagSignature sig, uint32_t* count, uint32_t* tagType) {
-  if (TessoError e = TessoGetTagTypeByTagSig(handle, sig, tagType)) return e;
+TessoError GetTRCtagInfo(ProfileTarget& target, icTagSignature sig, uint32_t* count, uint32_t* tagType) {
+  if (TessoError e = GetTagType(target, sig, tagType)) return e;
   if (*tagType == icSigCurveType) {
     if (!count) return TessoErrorFailed;
-    return GetTRCtagSize(handle, sig, count);
+    return GetTRCtagSize(target, sig, count);
   }
-  if (*tagType == icSigParametricCurveType) return count ? GetTRCtagNumParams(handle, sig, count) : TessoErrorNone;
+  if (*tagType == icSigParametricCurveType) return count ? GetTRCtagNumParams(target, sig, count) : TessoErrorNone;
   return TessoErrorFailed;
 }
 
-TessoError GetTRCtagGamma(int32_t handle, icTagSignature sig, double* gamma) {
+TessoError GetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double* gamma) {
   uint32_t type = 0, n = 0;
-  if (TessoError e = TessoGetTagTypeByTagSig(handle, sig, &type)) return e;
+  if (TessoError e = GetTagType(target, sig, &type)) return e;
   if (type != icSigCurveType) return TessoErrorNoTag;
-  if (TessoError e = GetTRCtagSize(handle, sig, &n)) return e;
+  if (TessoError e = GetTRCtagSize(target, sig, &n)) return e;
   if (n != 1) return TessoErrorNoTag;
   if (!gamma) return TessoErrorFailed;
-  return GetTRCtagEntry(handle, sig, 0, gamma);
+  return GetTRCtagEntry(target, sig, 0, gamma);
 }
 
-TessoError SetTRCtagIdentity(int32_t handle, icTagSignature sig) {
-  return ReplaceWith(handle, sig, [] { return std::make_unique<CIccTagCurve>(); });
+TessoError SetTRCtagIdentity(ProfileTarget& target, icTagSignature sig) {
+  return ReplaceWith(target, sig, [] { return std::make_unique<CIccTagCurve>(); });
 }
 
-TessoError SetTRCtagGamma(int32_t handle, icTagSignature sig, double gamma) {
+TessoError SetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double gamma) {
   if (TessoError e = CheckCurveGamma(gamma)) return e;
-  return ReplaceWith(handle, sig, [&] { return NewGammaCurve(gamma); });
+  return ReplaceWith(target, sig, [&] { return NewGammaCurve(gamma); });
 }
 
 }  // namespace tesso
@@ -231,38 +232,48 @@ TessoError SetTRCtagGamma(int32_t handle, icTagSignature sig, double gamma) {
 
 #define TESSO_TRC_EXPORTS(Channel, sig)                                                                  \
   TESSO_API TessoError TessoGet##Channel##TRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType) { \
-    return tesso::Guard([&] { return tesso::GetTRCtagInfo(profile, sig, count, tagType); });             \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagInfo(target, sig, count, tagType); });              \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagGamma(int32_t profile, double* gamma) {                  \
-    return tesso::Guard([&] { return tesso::GetTRCtagGamma(profile, sig, gamma); });                     \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagGamma(target, sig, gamma); });                      \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagEntry(int32_t profile, int32_t index, double* value) {   \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntry(profile, sig, index, value); });              \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagEntry(target, sig, index, value); });               \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagEntries(int32_t profile, double* values) {               \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntries(profile, sig, values); });                  \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagEntries(target, sig, values); });                   \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagParam(int32_t profile, int32_t index,                    \
                                                       uint16_t* functionType, double* value) {           \
-    return tesso::Guard([&] { return tesso::GetTRCtagParam(profile, sig, index, value, functionType); }); \
+    tesso::ProfileTarget target(profile);                                                                 \
+    return tesso::Guard([&] { return tesso::GetTRCtagParam(target, sig, index, value, functionType); });  \
   }                                                                                                      \
   TESSO_API TessoError TessoGet##Channel##TRCtagParams(int32_t profile, uint16_t* functionType,          \
                                                        double* params) {                                 \
-    return tesso::Guard([&] { return tesso::GetTRCtagParams(profile, sig, params, functionType); });     \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::GetTRCtagParams(target, sig, params, functionType); });      \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagIdentity(int32_t profile) {                              \
-    return tesso::Guard([&] { return tesso::SetTRCtagIdentity(profile, sig); });                         \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::SetTRCtagIdentity(target, sig); });                          \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagGamma(int32_t profile, double gamma) {                   \
-    return tesso::Guard([&] { return tesso::SetTRCtagGamma(profile, sig, gamma); });                     \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::SetTRCtagGamma(target, sig, gamma); });                      \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagEntries(int32_t profile, int32_t count,                  \
                                                         const double* values) {                          \
-    return tesso::Guard([&] { return tesso::SetTRCtagEntries(profile, sig, count, values); });           \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::SetTRCtagEntries(target, sig, count, values); });            \
   }                                                                                                      \
   TESSO_API TessoError TessoSet##Channel##TRCtagParam(int32_t profile, uint16_t functionType,            \
                                                       const double* params) {                            \
-    return tesso::Guard([&] { return tesso::SetTRCtagParam(profile, sig, functionType, params); });      \
+    tesso::ProfileTarget target(profile);                                                                \
+    return tesso::Guard([&] { return tesso::SetTRCtagParam(target, sig, functionType, params); });       \
   }
 
 extern "C" {

@@ -10,6 +10,7 @@
 
 #include "IccDefs.h"
 #include "IccTagCurve.h"
+#include "frame/registry.h"
 #include "tessokit.h"
 
 // The three channels and their tags, in the order red, green, blue: one row
@@ -76,7 +77,8 @@ std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functi
                                                            const double* params);
 
 // ---- TRC tag operations ----
-// Each takes the profile handle and the tag signature. An unknown handle
+// Each takes the profile (the target its export made from the handle:
+// frame/registry.h) and the tag signature. An unknown handle
 // gives TessoErrorNoProfile, a missing tag TessoErrorNoTag. A reader of a
 // 'curv' given a tag of another type (or a reader of a 'para' given one of
 // another type) answers TessoErrorNoTag too. Setters replace the tag: the
@@ -84,44 +86,44 @@ std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functi
 // one that fails changes nothing.
 
 // count := n of the 'curv'. count: non-null.
-TessoError GetTRCtagSize(int32_t handle, icTagSignature sig, uint32_t* count);
+TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* count);
 // Entry index of the 'curv' (the gamma for a one-entry curve). value:
 // non-null, tested first; index outside 0 ... n-1: TessoErrorNoTag.
-TessoError GetTRCtagEntry(int32_t handle, icTagSignature sig, int32_t index, double* value);
+TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t index, double* value);
 // All n entries of the 'curv' (nothing for the identity, the gamma alone
 // for a one-entry curve). values: non-null, tested first, n doubles.
-TessoError GetTRCtagEntries(int32_t handle, icTagSignature sig, double* values);
+TessoError GetTRCtagEntries(ProfileTarget& target, icTagSignature sig, double* values);
 // Replaces the tag by a 'curv' of count entries; the value checks of
 // CheckCurveEntries come before the handle.
-TessoError SetTRCtagEntries(int32_t handle, icTagSignature sig, int32_t count, const double* values);
+TessoError SetTRCtagEntries(ProfileTarget& target, icTagSignature sig, int32_t count, const double* values);
 // count := the number of parameters of the 'para'. count: non-null.
-TessoError GetTRCtagNumParams(int32_t handle, icTagSignature sig, uint32_t* count);
+TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_t* count);
 // Parameter index of the 'para' and its function type; either out may be
 // null. index outside the parameters: TessoErrorIndex.
-TessoError GetTRCtagParam(int32_t handle, icTagSignature sig, int32_t index, double* value,
+TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t index, double* value,
                           uint16_t* functionType);
 // All parameters of the 'para' (as many as GetTRCtagNumParams reports: at
 // most 7 for function types 0 ... 4, which the library writes; a tag read
 // from a file with another function type keeps every word it holds) and
 // its function type; either out may be null.
-TessoError GetTRCtagParams(int32_t handle, icTagSignature sig, double* params, uint16_t* functionType);
+TessoError GetTRCtagParams(ProfileTarget& target, icTagSignature sig, double* params, uint16_t* functionType);
 // Replaces the tag by a 'para'; the checks of CheckCurveParams come before
 // the handle.
-TessoError SetTRCtagParam(int32_t handle, icTagSignature sig, uint16_t functionType, const double* params);
+TessoError SetTRCtagParam(ProfileTarget& target, icTagSignature sig, uint16_t functionType, const double* params);
 
 // The exported Info, Gamma, Identity and Gamma-setter operations, built on
 // the ones above.
 // tagType := the tag's type (tagType non-null, tested first). A 'curv'
 // needs count and gets n; a 'para' writes its parameter count when count is
 // not null; any other type gives TessoErrorFailed after tagType is written.
-TessoError GetTRCtagInfo(int32_t handle, icTagSignature sig, uint32_t* count, uint32_t* tagType);
+TessoError GetTRCtagInfo(ProfileTarget& target, icTagSignature sig, uint32_t* count, uint32_t* tagType);
 // The gamma of a one-entry 'curv'; TessoErrorNoTag for any other tag, and
 // only then a null gamma gives TessoErrorFailed.
-TessoError GetTRCtagGamma(int32_t handle, icTagSignature sig, double* gamma);
+TessoError GetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double* gamma);
 // Replaces the tag by the identity 'curv' (no entries).
-TessoError SetTRCtagIdentity(int32_t handle, icTagSignature sig);
+TessoError SetTRCtagIdentity(ProfileTarget& target, icTagSignature sig);
 // Replaces the tag by a one-entry 'curv'; CheckCurveGamma comes before the
 // handle.
-TessoError SetTRCtagGamma(int32_t handle, icTagSignature sig, double gamma);
+TessoError SetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double gamma);
 
 }  // namespace tesso

@@ -23,8 +23,6 @@ namespace tesso {
 namespace {
 
 constexpr icTagSignature kLumi = icSig("lumi");
-constexpr icTagSignature kChad = icSig("chad");
-constexpr size_t kChadElements = 9;
 
 // A stored s15Fixed16 value as the caller sees it: the number in single
 // precision over 65536, widened.
@@ -48,8 +46,8 @@ void Put(double* out, icS15Fixed16Number n) {
 // The tag under sig as the class its type maps to, or null with the result
 // code in *error.
 template <typename Tag>
-const Tag* FindTyped(int32_t handle, icTagSignature sig, icTagTypeSignature type, TessoError* error) {
-  const CIccProfile* p = FindProfile(handle);
+const Tag* FindTyped(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, TessoError* error) {
+  const CIccProfile* p = target.Get();
   if (!p) {
     *error = TessoErrorNoProfile;
     return nullptr;
@@ -66,9 +64,9 @@ const Tag* FindTyped(int32_t handle, icTagSignature sig, icTagTypeSignature type
 
 }  // namespace
 
-TessoError ReadXYZTag(int32_t handle, icTagSignature sig, double* x, double* y, double* z) {
+TessoError ReadXYZTag(ProfileTarget& target, icTagSignature sig, double* x, double* y, double* z) {
   TessoError error = TessoErrorNone;
-  const CIccTagXYZ* tag = FindTyped<CIccTagXYZ>(handle, sig, icSigXYZType, &error);
+  const CIccTagXYZ* tag = FindTyped<CIccTagXYZ>(target, sig, icSigXYZType, &error);
   if (!tag) return error;
   // Only a tag made in memory can be empty; it holds no value to read.
   if (tag->GetSize() == 0) return TessoErrorTagType;
@@ -79,11 +77,11 @@ TessoError ReadXYZTag(int32_t handle, icTagSignature sig, double* x, double* y, 
   return TessoErrorNone;
 }
 
-TessoError WriteXYZTag(int32_t handle, icTagSignature sig, double x, double y, double z) {
+TessoError WriteXYZTag(ProfileTarget& target, icTagSignature sig, double x, double y, double z) {
   if (sig != kLumi && !(InRange(x, -1.0, 2.0) && InRange(y, 0.0, 1.0) && InRange(z, -1.0, 2.0)))
     return TessoErrorBadValue;
   return Guard([&] {
-    CIccProfile* p = FindProfile(handle);
+    CIccProfile* p = target.Get();
     if (!p) return TessoErrorNoProfile;
     auto tag = std::make_unique<CIccTagXYZ>(1);
     tag->Set(0, icXYZNumber{Encode(x), Encode(y), Encode(z)});
@@ -91,10 +89,10 @@ TessoError WriteXYZTag(int32_t handle, icTagSignature sig, double x, double y, d
   });
 }
 
-TessoError ReadFixedArrayTag(int32_t handle, icTagSignature sig, double* values, size_t count) {
+TessoError ReadFixedArrayTag(ProfileTarget& target, icTagSignature sig, double* values, size_t count) {
   if (!values) return TessoErrorFailed;
   TessoError error = TessoErrorNone;
-  const CIccTagFixedNum* tag = FindTyped<CIccTagFixedNum>(handle, sig, icSigS15Fixed16ArrayType, &error);
+  const CIccTagFixedNum* tag = FindTyped<CIccTagFixedNum>(target, sig, icSigS15Fixed16ArrayType, &error);
   if (!tag) return error;
   for (size_t i = 0; i < count; ++i) {
     if (i >= tag->GetSize()) return TessoErrorIndex;
@@ -103,10 +101,10 @@ TessoError ReadFixedArrayTag(int32_t handle, icTagSignature sig, double* values,
   return TessoErrorNone;
 }
 
-TessoError WriteFixedArrayTag(int32_t handle, icTagSignature sig, const double* values, size_t count) {
+TessoError WriteFixedArrayTag(ProfileTarget& target, icTagSignature sig, const double* values, size_t count) {
   if (!values) return TessoErrorFailed;
   return Guard([&] {
-    CIccProfile* p = FindProfile(handle);
+    CIccProfile* p = target.Get();
     if (!p) return TessoErrorNoProfile;
     auto tag = std::make_unique<CIccTagFixedNum>(count);
     for (size_t i = 0; i < count; ++i) tag->Set(i, Encode(values[i]));
@@ -120,25 +118,30 @@ extern "C" {
 
 #define TESSO_DEFINE_XYZ_ACCESSORS(name, sig)                                                      \
   TESSO_API TessoError TessoGet##name##tag(int32_t profile, double* x, double* y, double* z) {     \
-    return tesso::ReadXYZTag(profile, icSig(sig), x, y, z);                                        \
+    tesso::ProfileTarget target(profile);                                                          \
+    return tesso::ReadXYZTag(target, icSig(sig), x, y, z);                                         \
   }                                                                                                \
   TESSO_API TessoError TessoSet##name##tag(int32_t profile, double x, double y, double z) {        \
-    return tesso::WriteXYZTag(profile, icSig(sig), x, y, z);                                       \
+    tesso::ProfileTarget target(profile);                                                          \
+    return tesso::WriteXYZTag(target, icSig(sig), x, y, z);                                        \
   }
 TESSO_XYZ_TAGS(TESSO_DEFINE_XYZ_ACCESSORS)
 #undef TESSO_DEFINE_XYZ_ACCESSORS
 
 TESSO_API TessoError TessoSetWTPTtagD50(int32_t profile) {
   const tesso::FloatXYZ& d50 = tesso::kD50;
-  return tesso::WriteXYZTag(profile, icSig("wtpt"), double(d50.X), double(d50.Y), double(d50.Z));
+  tesso::ProfileTarget target(profile);
+  return tesso::WriteXYZTag(target, icSig("wtpt"), double(d50.X), double(d50.Y), double(d50.Z));
 }
 
 TESSO_API TessoError TessoGetCHADtag(int32_t profile, double* matrix) {
-  return tesso::ReadFixedArrayTag(profile, tesso::kChad, matrix, tesso::kChadElements);
+  tesso::ProfileTarget target(profile);
+  return tesso::ReadFixedArrayTag(target, tesso::kChad, matrix, tesso::kChadElements);
 }
 
 TESSO_API TessoError TessoSetCHADtag(int32_t profile, const double* matrix) {
-  return tesso::WriteFixedArrayTag(profile, tesso::kChad, matrix, tesso::kChadElements);
+  tesso::ProfileTarget target(profile);
+  return tesso::WriteFixedArrayTag(target, tesso::kChad, matrix, tesso::kChadElements);
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "IccDefs.h"
+#include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
@@ -20,27 +21,31 @@ struct FloatXYZ {
 // part of the library uses (the 'wtpt' default, Bradford adaptation).
 inline constexpr FloatXYZ kD50{0.9642f, 1.0f, 0.8249f};
 
+// The chromatic adaptation tag: a 3×3 matrix of s15Fixed16 numbers.
+inline constexpr icTagSignature kChad = icSig("chad");
+inline constexpr size_t kChadElements = 9;
+
 // Reads the first XYZNumber of the 'XYZ ' tag under sig; each out may be
 // null and is then skipped. TessoErrorNoProfile, TessoErrorNoTag, or
 // TessoErrorTagType for another type or a tag without entries.
-TessoError ReadXYZTag(int32_t handle, icTagSignature sig, double* x, double* y, double* z);
+TessoError ReadXYZTag(ProfileTarget& target, icTagSignature sig, double* x, double* y, double* z);
 
 // Replaces the tag under sig by a new 'XYZ ' tag of one entry, appended at
 // the end of the tag table. Except for 'lumi' the values must lie in
 // X -1 ... 2, Y 0 ... 1, Z -1 ... 2 (NaN never does): otherwise
 // TessoErrorBadValue, before the handle is looked up. Values beyond the
 // s15Fixed16 range are clamped.
-TessoError WriteXYZTag(int32_t handle, icTagSignature sig, double x, double y, double z);
+TessoError WriteXYZTag(ProfileTarget& target, icTagSignature sig, double x, double y, double z);
 
 // Reads values[0 .. count-1] from the 's15Fixed16 array' ('sf32') tag
 // under sig, in element order. values: 1 when null. An element at or past
 // the tag's end stops the loop with TessoErrorIndex; the elements before it
 // have been written.
-TessoError ReadFixedArrayTag(int32_t handle, icTagSignature sig, double* values, size_t count);
+TessoError ReadFixedArrayTag(ProfileTarget& target, icTagSignature sig, double* values, size_t count);
 
 // Replaces the tag under sig by a new 'sf32' tag of count elements, the
 // values clamped to the s15Fixed16 range (no other check). values: 1 when
 // null.
-TessoError WriteFixedArrayTag(int32_t handle, icTagSignature sig, const double* values, size_t count);
+TessoError WriteFixedArrayTag(ProfileTarget& target, icTagSignature sig, const double* values, size_t count);
 
 }  // namespace tesso

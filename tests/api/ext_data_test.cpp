@@ -130,6 +130,9 @@ XYZ Times(const Mat3& m, const XYZ& v) {
 template <typename Data>
 void CheckDisplayProfile(int32_t h, uint32_t version) {
   for (uint32_t sig : {kWTPT, kLUMI, kRXYZ, kRTRC, kGTRC, kBTRC, kVCGT}) EXPECT_TRUE(HasTag(h, sig)) << std::hex << sig;
+  uint32_t blueType = 0;
+  ASSERT_EQ(TessoGetTagTypeByTagSig(h, kBTRC, &blueType), TessoErrorNone);
+  EXPECT_EQ(blueType, version == kV22 ? 0x63757276u : 0x70617261u);  // 'curv' in version 2, else 'para'
   const std::vector<uint8_t> bytes = WrittenBytes(h);
   cmsHPROFILE p = LcmsOpen(bytes);
   ASSERT_NE(p, nullptr);
@@ -223,10 +226,15 @@ void CheckDisplayProfile(int32_t h, uint32_t version) {
   for (int c = 0; c < 3; ++c) {
     const auto& curve = trc[c];
     constexpr size_t n = sizeof(curve.table) / sizeof(double);
-    if (c < 2) {
+    // Version 2 has no 'para': the parametric blue comes as a table too.
+    if (c < 2 || version == kV22) {
       ASSERT_EQ(curve.type, TessoExtTRCTable) << c;
-      for (size_t i = 0; i < n; ++i)
-        ASSERT_NEAR(curve.table[i], WrittenCurve(c, double(i) / double(n - 1)), 2e-5) << c << "/" << i;
+      for (size_t i = 0; i < n; ++i) {
+        // Blue: sampled at 1024 inputs, read back at the nearest one.
+        const double x = c < 2 ? double(i) / double(n - 1)
+                               : std::trunc(double(i) / double(n - 1) * 1023.0 + 0.5) / 1023.0;
+        ASSERT_NEAR(curve.table[i], WrittenCurve(c, x), 2e-5) << c << "/" << i;
+      }
     } else {
       ASSERT_EQ(curve.type, TessoExtTRCParametric);
       EXPECT_EQ(curve.functionType, 4);

@@ -112,6 +112,22 @@ TEST_F(Lifetime, SizeAndBytes) {
   EXPECT_EQ(TessoGetBytes(h, shorter.data(), 0), TessoErrorBufferSize);
 }
 
+// A host sizes its buffer from a failed TessoGetBytes: the size then
+// reported is the length needed, not the source's claim nor 0.
+TEST_F(Lifetime, ShortBufferReportsTheLengthNeeded) {
+  std::vector<uint8_t> image = MakeProfileImage({});
+  image[1] = 0x12;  // the claim of the source differs from the length written
+  int32_t h = 0;
+  ASSERT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
+  uint8_t small[16];
+  ASSERT_EQ(TessoGetBytes(h, small, sizeof small), TessoErrorBufferSize);
+  uint32_t size = 0;
+  ASSERT_EQ(TessoGetSize(h, &size), TessoErrorNone);
+  EXPECT_EQ(size, 132u);
+  std::vector<uint8_t> buffer(size);
+  EXPECT_EQ(TessoGetBytes(h, buffer.data(), size), TessoErrorNone);
+}
+
 TEST_F(Lifetime, OpenedProfileReportsItsDeclaredSize) {
   std::vector<uint8_t> image = MakeProfileImage({});
   image[1] = 0x12;  // a claim that differs from the real length
@@ -159,13 +175,51 @@ TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
   // Paths that are not a file to replace.
   EXPECT_EQ(TessoSave(h, portable::PathText(dir.path).c_str()), TessoErrorFailed);
   EXPECT_EQ(TessoSave(h, portable::PathText(dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
-  EXPECT_EQ(TessoSave(h, portable::kNullDevice), TessoErrorFailed);
 
   std::ifstream in(file);
   std::string text;
   in >> text;
   EXPECT_EQ(text, "precious");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temporary left
+}
+
+// The roads of a save besides the plain replacement of a regular file.
+TEST_F(Lifetime, SaveThroughLinksDevicesAndReadOnlyFiles) {
+  TempDir dir;
+  int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+
+  // A read-only file is never replaced, though its folder is writable.
+  const fs::path locked = dir.path / "locked.icc";
+  { std::ofstream(locked) << "precious"; }
+  fs::permissions(locked, fs::perms(0444));
+  EXPECT_EQ(TessoSave(h, portable::PathText(locked).c_str()), TessoErrorFailed);
+  EXPECT_EQ(fs::file_size(locked), 8u);
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
+
+#ifndef _WIN32
+  // A dangling link gets the file it names, and stays a link. (Windows:
+  // links need a privilege that hosts and tests seldom have.)
+  const fs::path link = dir.path / "link.icc", named = dir.path / "named.icc";
+  fs::create_symlink("named.icc", link);
+  ASSERT_EQ(TessoSave(h, link.c_str()), TessoErrorNone);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFileBytes(named), bytes);
+  const long files = 3;
+#else
+  // Devices other than the null device are never written.
+  EXPECT_EQ(TessoSave(h, "CON"), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, "\\\\.\\COM1"), TessoErrorFailed);
+  const fs::path plain = dir.path / "plain.icc";
+  ASSERT_EQ(TessoSave(h, portable::PathText(plain).c_str()), TessoErrorNone);
+  EXPECT_EQ(ReadFileBytes(portable::PathText(plain)), bytes);
+  const long files = 2;
+#endif
+
+  // Not a regular file, but writable: written directly.
+  EXPECT_EQ(TessoSave(h, portable::kNullDevice), TessoErrorNone);
+  EXPECT_EQ(TessoSave(h, ""), TessoErrorFailed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), files);  // no temporary left
 }
 
 TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {

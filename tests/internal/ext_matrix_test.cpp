@@ -117,6 +117,17 @@ class ExtMatrixAdaptation : public ::testing::Test {
     ASSERT_EQ(TessoCreate(&h), TessoErrorNone);
   }
   void TearDown() override { TessoAllClose(); }
+
+  // Each holds the profile for its own call only, as an export would.
+  static std::array<double, 9> AdaptationOf(int32_t handle) {
+    tesso::ProfileTarget target(handle);
+    return tesso::GetAdaptationMatrix(target);
+  }
+  static TessoError WriteFixedArray(int32_t handle, icTagSignature sig, const double* values, size_t count) {
+    tesso::ProfileTarget target(handle);
+    return tesso::WriteFixedArrayTag(target, sig, values, count);
+  }
+
   int32_t h = 0;
 };
 
@@ -130,7 +141,7 @@ TEST_F(ExtMatrixAdaptation, ChadWhenAllNineElementsAreThere) {
   const std::array<double, 9> chad = {1.5, 0.25, -0.125, 0.5, 1, 0, -0.75, 0.0625, 2};
   ASSERT_EQ(TessoSetCHADtag(h, chad.data()), TessoErrorNone);
   ASSERT_EQ(TessoSetWTPTtag(h, 0.9505, 1.0, 1.089), TessoErrorNone);
-  EXPECT_EQ(tesso::GetAdaptationMatrix(h), chad);
+  EXPECT_EQ(AdaptationOf(h), chad);
 }
 
 TEST_F(ExtMatrixAdaptation, DoublePrecisionBradfordFromWtptWithoutAFullChad) {
@@ -144,9 +155,9 @@ TEST_F(ExtMatrixAdaptation, DoublePrecisionBradfordFromWtptWithoutAFullChad) {
   for (bool shortChad : {false, true}) {
     if (shortChad) {
       const double six[6] = {1, 0, 0, 0, 1, 0};
-      ASSERT_EQ(tesso::WriteFixedArrayTag(h, icSig("chad"), six, 6), TessoErrorNone);
+      ASSERT_EQ(WriteFixedArray(h, icSig("chad"), six, 6), TessoErrorNone);
     }
-    const std::array<double, 9> m = tesso::GetAdaptationMatrix(h);
+    const std::array<double, 9> m = AdaptationOf(h);
     // The white as read, not normalised, goes to D50 exactly up to double
     // rounding; the single-precision form agrees to its own precision.
     const auto d50 = Apply(m, x, y, z);
@@ -159,17 +170,17 @@ TEST_F(ExtMatrixAdaptation, DoublePrecisionBradfordFromWtptWithoutAFullChad) {
   // The white scale is kept: a white of half the luminance maps to twice the gain.
   ASSERT_EQ(TessoDeleteTag(h, icSig("chad")), TessoErrorNone);
   ASSERT_EQ(TessoSetWTPTtag(h, 0.5 * 0.9642, 0.5, 0.5 * 0.8249), TessoErrorNone);
-  const std::array<double, 9> doubled = tesso::GetAdaptationMatrix(h);
+  const std::array<double, 9> doubled = AdaptationOf(h);
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(doubled[size_t(i)], 2.0 * kIdentity[size_t(i)], 1e-4) << i;
 }
 
 TEST_F(ExtMatrixAdaptation, IdentityWithoutChadAndWtpt) {
-  EXPECT_EQ(tesso::GetAdaptationMatrix(h), kIdentity);
-  EXPECT_EQ(tesso::GetAdaptationMatrix(h + 1000), kIdentity);
+  EXPECT_EQ(AdaptationOf(h), kIdentity);
+  EXPECT_EQ(AdaptationOf(h + 1000), kIdentity);
   // A 'wtpt' of another type cannot be read either.
   const double nine[9] = {0.9, 1, 0.8, 0, 0, 0, 0, 0, 0};
-  ASSERT_EQ(tesso::WriteFixedArrayTag(h, icSig("wtpt"), nine, 9), TessoErrorNone);
-  EXPECT_EQ(tesso::GetAdaptationMatrix(h), kIdentity);
+  ASSERT_EQ(WriteFixedArray(h, icSig("wtpt"), nine, 9), TessoErrorNone);
+  EXPECT_EQ(AdaptationOf(h), kIdentity);
 }
 
 }  // namespace

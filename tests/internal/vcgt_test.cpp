@@ -37,14 +37,10 @@ TEST(VcgtTag, WriteFailsWhenTheSinkRefusesBytes) {
   EXPECT_FALSE(tag.Write(&io));
 }
 
-TEST(VcgtTag, CopiesAreIndependentAndReadingIsRefused) {
+TEST(VcgtTag, CopiesAreIndependent) {
   CIccTagVcgt tag;
   std::unique_ptr<CIccTag> copy(tag.NewCopy());
   tag.m_table[5] = 1;
   EXPECT_EQ(static_cast<CIccTagVcgt*>(copy.get())->m_table[5], 5 * 257);
   EXPECT_STREQ(copy->GetClassName(), "CIccTagVcgt");
-  const uint8_t bytes[20] = {'v', 'c', 'g', 't'};
-  CIccMemIO in;
-  in.Attach(bytes, sizeof(bytes));
-  EXPECT_FALSE(copy->Read(sizeof(bytes), &in));
 }

@@ -260,7 +260,7 @@ TEST_F(Ti3Create, TableSizeAndBlackLevel) {
   const Result badSize = Create(chart, dir_ / "c.icc", {"--table-size", "512"});
   EXPECT_EQ(badSize.code, 2);
   const Result json = Create(TESSOKIT_EXAMPLE, dir_ / "d.icc", {"--table-size", "1024"});
-  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.code, 2);  // a usage error
   EXPECT_NE(json.err.find("--table-size"), std::string::npos) << json.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.icc"));
   EXPECT_FALSE(fs::exists(dir_ / "d.icc"));

@@ -88,9 +88,14 @@ TEST_F(CodePage, PathsAreInTheCodePage) {
   fs::remove_all(dir);
 }
 
-// Device names are not files to replace.
-TEST_F(CodePage, DeviceNamesAreRefused) {
-  for (const char* name : {"NUL", "nul.icc", "CON", "COM1", "LPT9.txt", "\\\\.\\NUL"}) {
+// The null device is written directly, as /dev/null is elsewhere; no other
+// device name is a file to write.
+TEST_F(CodePage, OnlyTheNullDeviceIsWritten) {
+  for (const char* name : {"NUL", "nul.icc", "\\\\.\\NUL"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TessoSave(h_, name), TessoErrorNone);
+  }
+  for (const char* name : {"CON", "COM1", "LPT9.txt", "\\\\.\\COM1", "\\\\.\\C:"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(TessoSave(h_, name), TessoErrorFailed);
   }

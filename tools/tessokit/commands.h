@@ -24,10 +24,17 @@ struct CreateOptions {
   bool blackInPrimariesGiven = false;
   bool blackInCurvesGiven = false;
   std::size_t tableSize = 0;  // --table-size for a .ti3 file (256, 1024); 0: not given, 256
+  // The 'vcgt': from this .cal file when given, else linear with
+  // noCalibration, else the calibration the measurement file carries.
+  std::string calibrationFile;
+  bool noCalibration = false;
 };
 
 int RunCreate(const CreateOptions& options);
-int RunShow(const std::string& path, bool asJson);
+// curves: the 'vcgt' values too (with asJson).
+int RunShow(const std::string& path, bool asJson, bool curves = false);
+// Writes the profile's 'vcgt' as an ArgyllCMS .cal file.
+int RunCalibration(const std::string& path, const std::string& output);
 // which: "v2" or "v4".
 int RunDefault(const std::string& which, const std::string& output);
 
@@ -36,8 +43,10 @@ int Fail(const std::string& message);
 // What a library result means, for messages.
 std::string ErrorText(TessoError e);
 // Saves the profile under path (the library replaces an existing file only
-// once the new one is complete) and says so on stdout; 1 and a message on
-// failure. Does not close the profile.
+// once the new one is complete) and says so on stdout; "-" writes the
+// profile to standard output instead, and a pipe or device gets the bytes
+// alone. A read-only file is not replaced. 1 and a message on failure.
+// Does not close the profile.
 int SaveProfile(int32_t profile, const std::string& path);
 
 }  // namespace tool

@@ -1,8 +1,11 @@
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "commands.h"
+#include "files.h"
 #include "paths.h"
 
 namespace tool {
@@ -29,13 +32,42 @@ std::string ErrorText(TessoError e) {
   return "error " + std::to_string(int(e));
 }
 
+namespace {
+
+// The profile's bytes on standard output.
+int WriteToStdout(int32_t profile) {
+  uint8_t probe[1];
+  uint32_t size = 0;
+  if (TessoGetBytes(profile, probe, 0) != TessoErrorBufferSize || TessoGetSize(profile, &size) != TessoErrorNone)
+    return Fail("(standard output): cannot make the profile's bytes");
+  std::vector<uint8_t> bytes(size);
+  if (TessoGetBytes(profile, bytes.data(), size) != TessoErrorNone)
+    return Fail("(standard output): cannot make the profile's bytes");
+  BinaryStdout();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+    return Fail("(standard output): cannot write the profile: " + SystemReason(errno));
+  return 0;
+}
+
+}  // namespace
+
 int SaveProfile(int32_t profile, const std::string& path) {
   namespace fs = std::filesystem;
+  if (path.empty()) return Fail("(empty path): names no file to write");
+  if (IsStdStream(path)) return WriteToStdout(profile);
   const fs::path folder = ToPath(path).parent_path();
   std::error_code ec;
   if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + FromPath(folder));
   if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder");
-  if (TessoSave(profile, path.c_str()) != TessoErrorNone) return Fail(path + ": cannot write the profile");
+  const OutputFile out = LookAtOutput(path);
+  if (out.exists && !out.writable) return Fail(path + ": is read-only; not replaced");
+  // A pipe, a device or the file standard output goes to: the profile's
+  // bytes only, no report after them.
+  const bool quiet = (out.exists && !out.regular) || IsStdout(path);
+  errno = 0;
+  if (TessoSave(profile, path.c_str()) != TessoErrorNone)
+    return Fail(path + ": cannot write the profile" + (errno ? ": " + SystemReason(errno) : std::string()));
+  if (quiet) return 0;
   uint32_t size = 0;
   double version = 0.0;
   TessoGetSize(profile, &size);

@@ -2,23 +2,20 @@
 // entry tables (or none) the library's one-call builder makes it; 1024-entry
 // tables go through the 10-bit record, step by step.
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "cgats.h"
 #include "commands.h"
+#include "files.h"
 #include "measurements.h"
-#include "paths.h"
 #include "tessokit.h"
 #include "ti3.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
-
-// A measurement file is small (three 1024-entry tables are some 60 KB).
-constexpr std::streamoff kMaxFileBytes = 16 << 20;
 
 colour ToColour(const Xyz& v) {
   colour c;
@@ -66,32 +63,6 @@ std::unique_ptr<Data> ToRecord(const Measurements& m) {
   return d;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(ToPath(path), ec)) {
-    why = "is a folder, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot open the file";
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileBytes) {
-    why = size < 0 ? "cannot read the file" : "larger than a measurement file can be (16 MiB)";
-    return false;
-  }
-  in.seekg(0);
-  text.resize(std::size_t(size));
-  if (size && !in.read(text.data(), size)) {
-    why = "cannot read the file";
-    return false;
-  }
-  return true;
-}
-
 // The profile under a new handle, or 0 with why set.
 int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
   const char* copyright = o.hasCopyright ? o.copyright.c_str() : nullptr;
@@ -135,27 +106,60 @@ int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
 }  // namespace
 
 int RunCreate(const CreateOptions& o) {
+  const std::string name = InputName(o.input);
+  // The measurements are not to be lost under their own profile.
+  if (!IsStdStream(o.output) && (IsStdStream(o.input) ? SameFile("/dev/stdin", o.output) : SameFile(o.input, o.output)))
+    return Fail(o.output + ": is the measurement file itself; give another output");
   std::string text, why;
-  if (!ReadSmallFile(o.input, text, why)) return Fail(o.input + ": " + why);
+  if (!ReadInput(o.input, kMaxInputBytes, text, why)) return Fail(name + ": " + why);
   Measurements m;
+  std::optional<Calibration> calibration;
   CreateOptions options = o;
   try {
     if (IsCgatsInput(o.input, text)) {
       // A .ti3 holds the black of the same run: by default it is applied
       // to both the primaries and the curves (docs/measurements.md).
       m = ReadTi3(text, o.tableSize ? o.tableSize : 256);
+      CheckColours(m);
       options.blackInPrimaries = o.blackInPrimariesGiven ? o.blackInPrimaries : true;
       options.blackInCurves = o.blackInCurvesGiven ? o.blackInCurves : true;
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(ParseCgats(text));
     } else {
-      if (o.tableSize)
-        return Fail(o.input + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+      if (o.tableSize) {
+        Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+        return 2;  // a usage error
+      }
       m = ParseMeasurements(text);
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(text);
     }
   } catch (const InputError& e) {
-    return Fail(o.input + ": " + e.what());
+    return Fail(name + ": " + e.what());
+  } catch (const CgatsError& e) {
+    return Fail(name + ": " + e.what());
   }
+  if (!o.calibrationFile.empty()) {
+    if (!IsStdStream(o.output) && SameFile(o.calibrationFile, o.output))
+      return Fail(o.output + ": is the calibration file itself; give another output");
+    std::string cal;
+    if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why))
+      return Fail(InputName(o.calibrationFile) + ": " + why);
+    try {
+      calibration = ReadCalFile(cal);
+    } catch (const InputError& e) {
+      return Fail(InputName(o.calibrationFile) + ": " + e.what());
+    }
+  }
+  for (const std::string& w : m.warnings) Fail(name + ": warning: " + w);
   const int32_t h = Build(options, m, why);
-  if (!h) return Fail(o.input + ": " + why);
+  if (!h) return Fail(name + ": " + why);
+  if (calibration) {
+    // The calibration the measurements were taken through, as the card
+    // is to be loaded with it.
+    if (const TessoError e = SetCalibration(h, *calibration)) {
+      TessoClose(h);
+      return Fail(name + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
+    }
+  }
   const int rc = SaveProfile(h, o.output);
   TessoClose(h);
   return rc;

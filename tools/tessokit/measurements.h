@@ -33,17 +33,43 @@ struct Curve {
   std::array<double, 7> params{};  // g, a, b, c, d, e, f; unused ones 0.0
 };
 
+// Where a file gives each value, for messages: a JSON path, or the lines
+// of a .ti3.
+struct Places {
+  std::string whiteLuminance = "whiteLuminance", white = "white", black = "black";
+  std::array<std::string, 3> primaries{"red", "green", "blue"};
+};
+
 struct Measurements {
   double whiteLuminance = 0.0;  // cd/m²; 0.0 when the file gives none
   Xyz white, black, red, green, blue;
   std::array<Curve, 3> curves;  // red, green, blue
+  Places places;
+  // What the reader noticed but accepted, one line each (printed as
+  // warnings).
+  std::vector<std::string> warnings;
 
   // The length of the tables among the curves: 0 when no curve is a table,
   // else 256 or 1024 (all tables of a file have one length).
   std::size_t TableLength() const;
 };
 
-// Parses and checks a measurement document. Throws InputError.
+// The deepest nesting of arrays and objects a measurement document may
+// have (the format itself needs 4).
+constexpr int kMaxJsonDepth = 64;
+
+// Parses and checks a measurement document, CheckColours included. Throws
+// InputError.
 Measurements ParseMeasurements(const std::string& text);
+
+// The checks on the white, black and primaries that every input form
+// shares, each failure naming its place: what the profile's XYZ numbers
+// and 'lumi' can hold, the white inside the spectral locus, the white
+// inside the triangle of the primaries. Throws InputError.
+void CheckColours(const Measurements& m);
+
+// The largest value of an s15Fixed16Number (XYZ numbers, 'lumi', 'para'
+// parameters).
+constexpr double kMaxFixedNumber = 32767.0 + 65535.0 / 65536.0;
 
 }  // namespace tool

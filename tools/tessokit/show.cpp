@@ -1,10 +1,11 @@
 // `tessokit show`: what a profile holds, as text or JSON. The header, the tag
 // table and the descriptions come from the library's summary reader; the
 // tag types and the display data from the profile opened by the library.
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -12,8 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "files.h"
+#include "gamut_show.h"
 #include "paths.h"
 #include "tessokit.h"
+#include "vcgt.h"
 
 namespace tool {
 namespace {
@@ -58,21 +62,43 @@ std::string Code(uint16_t code) {
   return TessoUINT16ToStr(code, buf);
 }
 
-// The records of the multi-localized description or of 'dscm'.
+// What show prints of a profile's texts stays within a fixed multiple of
+// the file, however many records share one long string: the first records
+// of each list, the first characters of each text, and how many more.
+constexpr int32_t kMaxRecords = 16;
+constexpr std::size_t kMaxCharacters = 1000;
+
+// A text record as JSON, its text cut to kMaxCharacters (UTF-8 characters)
+// with "textOmitted" saying how many were left out.
+Json TextRecord(Json language, Json country, const std::string& text) {
+  std::size_t characters = 0, cut = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (characters == kMaxCharacters) cut = i;
+    ++characters;
+  }
+  Json r{{"language", std::move(language)}, {"country", std::move(country)}, {"text", text.substr(0, cut)}};
+  if (characters > kMaxCharacters) r["textOmitted"] = characters - kMaxCharacters;
+  return r;
+}
+
+// The first kMaxRecords records of the multi-localized description or of
+// 'dscm', into records; returns how many more there are.
 template <typename Count, typename Get>
-Json LocalizedRecords(const TessoSummary* s, Count count, Get get) {
-  Json records = Json::array();
+int32_t LocalizedRecords(const TessoSummary* s, Count count, Get get, Json& records) {
   const int32_t n = count(s);
-  for (int32_t i = 0; i < n; ++i) {
+  int32_t i = 0;
+  for (int32_t shown = 0; i < n && shown < kMaxRecords; ++i) {
     uint16_t language = 0, country = 0;
     uint32_t size = 0;
     if (get(s, uint32_t(i), &language, &country, nullptr, &size) != TessoErrorNone || size == 0) continue;
     std::string text(size, '\0');
     if (get(s, uint32_t(i), &language, &country, text.data(), &size) != TessoErrorNone) continue;
     if (const auto end = text.find('\0'); end != std::string::npos) text.resize(end);
-    records.push_back(Json{{"language", Code(language)}, {"country", Code(country)}, {"text", text}});
+    records.push_back(TextRecord(Code(language), Code(country), text));
+    ++shown;
   }
-  return records;
+  return n - i;
 }
 
 // ---- Display data ----
@@ -196,11 +222,26 @@ std::string Text(const Json& v) {
   return s;
 }
 
+// A record's text, and what was cut from it.
+std::string RecordText(const Json& r) {
+  std::string text = Text(r["text"]);
+  if (r.contains("textOmitted")) text += "\u2026 and " + std::to_string(r["textOmitted"].get<std::size_t>()) + " more characters";
+  return text;
+}
+
 void PrintText(const Json& info) {
   const Json& h = info["header"];
   auto row = [](const char* label, const std::string& value) { std::printf("%-17s %s\n", label, value.c_str()); };
+  auto more = [&](const char* label, const Json& omitted) {
+    if (omitted.get<int64_t>() > 0) row(label, "\u2026 and " + std::to_string(omitted.get<int64_t>()) + " more records");
+  };
   row("File", Text(info["file"]));
-  row("Size", std::to_string(info["size"].get<uint32_t>()) + " bytes");
+  const uint64_t size = info["size"].get<uint64_t>(), fileSize = info["fileSize"].get<uint64_t>();
+  if (size == fileSize)
+    row("Size", std::to_string(size) + " bytes");
+  else
+    row("Size", std::to_string(size) + " bytes in the header, " + std::to_string(fileSize) + " in the file" +
+                    (fileSize < size ? " (cut short)" : ""));
   row("Class", Text(h["class"]) + " (" + h["className"].get<std::string>() + ")");
   row("Colour space", Text(h["colourSpace"]));
   row("PCS", Text(h["pcs"]));
@@ -212,25 +253,24 @@ void PrintText(const Json& info) {
   row("Rendering intent", h["renderingIntent"].get<std::string>());
   for (const Json& d : info["description"]) {
     if (d["language"].is_null())
-      row("Description", Text(d["text"]));
+      row("Description", RecordText(d));
     else
-      row(("Description " + Text(d["language"]) + "-" + Text(d["country"])).c_str(), Text(d["text"]));
+      row(("Description " + Text(d["language"]) + "-" + Text(d["country"])).c_str(), RecordText(d));
   }
+  more("Description", info["descriptionOmitted"]);
   for (const Json& d : info["dscm"])
-    row(("Localized " + Text(d["language"]) + "-" + Text(d["country"])).c_str(), Text(d["text"]));
+    row(("Localized " + Text(d["language"]) + "-" + Text(d["country"])).c_str(), RecordText(d));
+  more("Localized", info["dscmOmitted"]);
 
   std::printf("\nTags (%zu)\n", info["tags"].size());
   std::printf("  %-4s  %-34s  %-4s  %-30s  %8s  %8s\n", "sig", "name", "type", "type name", "offset", "size");
   for (const Json& t : info["tags"])
-    std::printf("  %-4s  %-34s  %-4s  %-30s  %8u  %8u\n", Text(t["signature"]).c_str(), Text(t["name"]).c_str(),
+    std::printf("  %-4s  %-34s  %-4s  %-30s  %8u  %8u%s\n", Text(t["signature"]).c_str(), Text(t["name"]).c_str(),
                 Text(t["type"]).c_str(), Text(t["typeName"]).c_str(), t["offset"].get<uint32_t>(),
-                t["size"].get<uint32_t>());
+                t["size"].get<uint32_t>(), t["readable"].get<bool>() ? "" : "  beyond the end of the file");
 
-  for (const Json& t : info["tags"])
-    if (t["type"].is_null()) {
-      std::printf("  (tag types unknown: the library cannot open this profile)\n");
-      break;
-    }
+  if (!info["opened"].get<bool>())
+    std::printf("  (tag types unknown: the library cannot open this profile)\n");
 
   const Json& d = info["display"];
   if (d.is_null()) return;
@@ -266,19 +306,57 @@ void PrintText(const Json& info) {
 
 }  // namespace
 
-int RunShow(const std::string& path, bool asJson) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder, not a file");
-  if (!std::ifstream(path, std::ios::binary)) return Fail(path + ": cannot open the file");
+namespace {
+
+// A file the summary and the library can read by path: the one given, or
+// for standard input, a pipe or a device, a temporary copy of what it
+// holds (read to its end, bounded), removed afterwards.
+class ShowInput {
+ public:
+  ~ShowInput() {
+    std::error_code ec;
+    if (!temp_.empty()) std::filesystem::remove(ToPath(temp_), ec);
+  }
+  bool Open(const std::string& path, std::string& why) {
+    unsigned long long size = 0;
+    if (!IsStdStream(path) && IsRegularFile(path, &size)) {
+      if (!CanRead(path, why)) return false;
+      path_ = path;
+      size_ = size;
+      return true;
+    }
+    std::string bytes;
+    if (!ReadInput(path, kMaxInputBytes, bytes, why)) return false;
+    if (!WriteTemporaryCopy(bytes, temp_, why)) return false;
+    path_ = temp_;
+    size_ = bytes.size();
+    return true;
+  }
+  const std::string& Path() const { return path_; }
+  unsigned long long Size() const { return size_; }
+
+ private:
+  std::string path_, temp_;
+  unsigned long long size_ = 0;
+};
+
+}  // namespace
+
+int RunShow(const std::string& path, bool asJson, bool curves) {
+  const std::string name = InputName(path);
+  ShowInput input;
+  std::string why;
+  if (!input.Open(path, why)) return Fail(name + ": " + why);
   TessoSummary* raw = nullptr;
-  if (TessoSummaryCreate(path.c_str(), &raw) != TessoErrorNone)
-    return Fail(path + ": not an ICC profile (or a damaged one)");
+  if (TessoSummaryCreate(input.Path().c_str(), &raw) != TessoErrorNone)
+    return Fail(name + ": not an ICC profile (or a damaged one)");
   std::unique_ptr<TessoSummary, void (*)(TessoSummary*)> summary(raw, TessoSummaryRelease);
   const TessoSummaryHeader hd = TessoSummaryGetHeader(summary.get());
 
   Json info;
-  info["file"] = path;
+  info["file"] = name;
   info["size"] = hd.size;
+  info["fileSize"] = input.Size();
   char version[32], created[64];
   std::snprintf(version, sizeof version, "%u.%u.%u", unsigned(hd.version >> 24), unsigned((hd.version >> 20) & 0xF),
                 unsigned((hd.version >> 16) & 0xF));
@@ -299,11 +377,14 @@ int RunShow(const std::string& path, bool asJson) {
   // Descriptions: the version 2 text as one record without language.
   Json descriptions = Json::array();
   if (const char* v2 = TessoSummaryGetV2Desc(summary.get()))
-    descriptions.push_back(Json{{"language", nullptr}, {"country", nullptr}, {"text", v2}});
-  for (Json& r : LocalizedRecords(summary.get(), TessoSummaryGetV4DescNum, TessoSummaryGetV4DescByIndex))
-    descriptions.push_back(std::move(r));
+    descriptions.push_back(TextRecord(nullptr, nullptr, v2));
+  const int32_t descriptionOmitted =
+      LocalizedRecords(summary.get(), TessoSummaryGetV4DescNum, TessoSummaryGetV4DescByIndex, descriptions);
   info["description"] = descriptions;
-  info["dscm"] = LocalizedRecords(summary.get(), TessoSummaryGetDscmNum, TessoSummaryGetDscmByIndex);
+  info["descriptionOmitted"] = descriptionOmitted;
+  Json dscm = Json::array();
+  info["dscmOmitted"] = LocalizedRecords(summary.get(), TessoSummaryGetDscmNum, TessoSummaryGetDscmByIndex, dscm);
+  info["dscm"] = dscm;
 
   // The tag table, with each tag's type from the opened profile (the same
   // entries in the same order); without it, types are unknown.
@@ -312,7 +393,8 @@ int RunShow(const std::string& path, bool asJson) {
   std::vector<TessoSummaryTagInfo> entries(count);
   if (count && TessoSummaryGetTagInfo(summary.get(), entries.data(), &count) != TessoErrorNone) entries.clear();
   int32_t h = 0;
-  if (TessoOpen(path.c_str(), &h) != TessoErrorNone) h = 0;
+  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone) h = 0;
+  info["opened"] = h != 0;
   uint32_t opened = 0;
   const bool typed = h && TessoGetNumTag(h, &opened) == TessoErrorNone && opened == entries.size();
   Json tags = Json::array();
@@ -325,16 +407,28 @@ int RunShow(const std::string& path, bool asJson) {
                         {"type", known ? Json(SigText(type)) : Json(nullptr)},
                         {"typeName", known ? Json(TessoGetTagTypeStr(type, typeName)) : Json(nullptr)},
                         {"offset", entries[i].offset},
-                        {"size", entries[i].size}});
+                        {"size", entries[i].size},
+                        {"readable", uint64_t(entries[i].offset) + entries[i].size <= input.Size()}});
   }
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
+  info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
+  info["gamut"] = GamutSection(input.Path(), hd, h);
   if (h) TessoClose(h);
 
   if (asJson)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";  // bad UTF-8: U+FFFD
-  else
+  else {
     PrintText(info);
+    PrintVcgt(info["vcgt"]);
+    PrintGamutSection(info["gamut"]);
+  }
+  std::fflush(stdout);
+  // What the summary could read is shown; a profile the library cannot
+  // read whole is still a failure.
+  if (!h)
+    return Fail(name + ": the library cannot read this profile whole" +
+                (input.Size() < hd.size ? std::string(" (the file is cut short)") : std::string()));
   return 0;
 }
 

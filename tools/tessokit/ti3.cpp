@@ -279,6 +279,39 @@ double WhiteLuminance(const CgatsTable& table, const Vec3& white) {
   return 0.0;
 }
 
+// How far two white patches may lie apart before the average of them is
+// worth a warning: in Y, as a fraction of the larger, and in x or y.
+constexpr double kWhiteSpreadY = 0.05;
+constexpr double kWhiteSpreadXy = 0.01;
+
+// A warning when the white patches disagree by more than measurement
+// noise, naming the first and the one farthest from it; empty otherwise.
+std::string WhiteSpread(const std::vector<const Patch*>& whites) {
+  const auto xy = [](const Vec3& v) {
+    const double s = v[0] + v[1] + v[2];
+    return std::array<double, 2>{s > 0.0 ? v[0] / s : 0.0, s > 0.0 ? v[1] / s : 0.0};
+  };
+  const Patch& first = *whites.front();
+  const auto a = xy(first.xyz);
+  const Patch* worst = nullptr;
+  double worstSpread = 1.0;  // in units of the tolerances
+  for (const Patch* p : whites) {
+    const auto b = xy(p->xyz);
+    const double top = std::max(std::fabs(first.xyz[1]), std::fabs(p->xyz[1]));
+    const double spread = std::max({top > 0.0 ? std::fabs(first.xyz[1] - p->xyz[1]) / top / kWhiteSpreadY : 0.0,
+                                    std::fabs(a[0] - b[0]) / kWhiteSpreadXy, std::fabs(a[1] - b[1]) / kWhiteSpreadXy});
+    if (spread > worstSpread) {
+      worstSpread = spread;
+      worst = p;
+    }
+  }
+  if (!worst) return {};
+  const auto b = xy(worst->xyz);
+  return "the white patches of " + Line(first.line) + " and " + Line(worst->line) + " differ (Y " + Num(first.xyz[1]) +
+         " and " + Num(worst->xyz[1]) + ", x " + Num(a[0]) + " and " + Num(b[0]) + ", y " + Num(a[1]) + " and " +
+         Num(b[1]) + "); their average is used";
+}
+
 }  // namespace
 
 Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize) {
@@ -291,6 +324,7 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize)
   // The patches by kind: white, black, full primaries, single-channel
   // ramps, grey ramp; others (mixtures) are not used.
   Average white, black, full[3];
+  std::vector<const Patch*> whites;
   std::vector<std::pair<double, const Patch*>> ramp[3], grey;
   for (const Patch& p : patches) {
     const Vec3& d = p.rgb;
@@ -301,6 +335,7 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize)
     }
     if (fulls == 3) {
       white.Add(p);
+      whites.push_back(&p);
     } else if (zeros == 3) {
       black.Add(p);
     } else if (zeros == 2) {
@@ -355,6 +390,15 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize)
   m.green = ToXyz(P[1]);
   m.blue = ToXyz(P[2]);
   m.whiteLuminance = WhiteLuminance(*table, W);
+  m.places.white = "the white (" + Line(white.line) + (white.count > 1 ? " and alike)" : ")");
+  m.places.black = "the black (" + Line(black.line) + ")";
+  for (int c = 0; c < 3; ++c)
+    m.places.primaries[c] = std::string("the ") + kChannel[c] + " primary (" + Line(full[c].line) + ")";
+  if (const CgatsKeyword* k = table->Keyword("LUMINANCE_XYZ_CDM2"))
+    m.places.whiteLuminance = Line(k->line) + ": LUMINANCE_XYZ_CDM2";
+  else
+    m.places.whiteLuminance = "the white's Y (" + Line(white.line) + ")";
+  if (std::string spread = WhiteSpread(whites); !spread.empty()) m.warnings.push_back(spread);
 
   // The single-channel ramps, unless some channel has too few levels or
   // the grey ramp has more levels than the sparsest of them (as when a

@@ -1,0 +1,106 @@
+"""TessoKit for Python: ICC display profiles through libtessokit.so.1.
+
+The package calls the library's C interface through ctypes. The library is
+found by its SONAME (after ``cmake --install``, or with LD_LIBRARY_PATH), or
+at the path in the environment variable TESSOKIT_LIBRARY.
+"""
+
+from __future__ import annotations
+
+from ._errors import (
+    BadValueError,
+    BufferTooSmallError,
+    IndexOutOfRangeError,
+    LibraryNotFoundError,
+    MeasurementError,
+    NoProfileError,
+    NoTagError,
+    OperationFailedError,
+    TagTypeError,
+    TessoError,
+)
+from ._lib import lib as _library
+from ._profile import Profile, Summary, SummaryTag, Tag, sig_to_str, str_to_sig, summary
+
+__version__ = "1.3.0"
+
+
+def library_version() -> tuple[int, int, int, int]:
+    """The loaded library's version, one number per byte (1, 3, 0, 1)."""
+    v = int(_library.TessoLibVersion())
+    return (v >> 24 & 0xFF, v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF)
+
+
+TYPE_CHECKING = False
+if TYPE_CHECKING:
+    from typing import Any, Mapping
+
+    from ._profile import PathLike
+
+
+def create_display_profile(
+    measurements: Mapping[str, Any],
+    icc_version: float = 4.2,
+    description: str | None = None,
+    copyright: str | None = None,
+    *,
+    black_in_primaries: bool = False,
+    black_in_curves: bool = False,
+) -> Profile:
+    """A display profile from a measurement document; see
+    ``tessokit._display.create_display_profile`` (imported on first use)."""
+    from ._display import create_display_profile as _create
+
+    return _create(
+        measurements,
+        icc_version,
+        description,
+        copyright,
+        black_in_primaries=black_in_primaries,
+        black_in_curves=black_in_curves,
+    )
+
+
+def load_measurements(text: str | bytes) -> Any:
+    """A measurement document from JSON text, read as ``tessokit create``
+    reads a file: a member given twice in one object, nesting deeper than
+    64 levels, NaN and Infinity raise :class:`MeasurementError`. Pass the
+    result to :func:`create_display_profile`."""
+    from ._measurements import load
+
+    return load(text)
+
+
+def show(path: PathLike) -> dict[str, Any]:
+    """The object ``tessokit show --json`` prints for a profile file ("-":
+    standard input); ``"opened": False`` marks a profile the library cannot
+    open whole. A file the tool cannot show raises ``ShowError`` (an
+    ``Exception``) with the tool's message."""
+    from ._show import show as _show
+
+    return _show(path)
+
+
+__all__ = [
+    "Profile",
+    "Tag",
+    "Summary",
+    "SummaryTag",
+    "summary",
+    "create_display_profile",
+    "load_measurements",
+    "show",
+    "library_version",
+    "sig_to_str",
+    "str_to_sig",
+    "TessoError",
+    "OperationFailedError",
+    "NoProfileError",
+    "NoTagError",
+    "TagTypeError",
+    "BadValueError",
+    "IndexOutOfRangeError",
+    "BufferTooSmallError",
+    "MeasurementError",
+    "LibraryNotFoundError",
+]

@@ -1,0 +1,618 @@
+"""Profiles, summaries and display profiles over the library's handles."""
+
+from __future__ import annotations
+
+import ctypes
+import os
+import stat
+from ctypes import byref, c_double, c_int32, c_uint16, c_uint32, c_void_p
+from collections import namedtuple
+
+TYPE_CHECKING = False  # typing is not imported at run time: it costs a third of the import
+if TYPE_CHECKING:
+    from typing import Any, NamedTuple, Union
+
+    PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+
+from . import _lib
+from ._errors import BadValueError, OperationFailedError, TessoError, error_for
+from ._records import SummaryTagInfo
+
+_L = _lib.lib
+_F = _lib.fast
+_lock = _lib.lock
+_tuple_new = tuple.__new__
+
+# One text buffer kept for the readers (they take no buffer size, so each
+# gets room for the longest text the profile can hold); one larger than
+# _SCRATCH_MAX is made for the call and dropped.
+_SCRATCH_MAX = 1 << 20
+_scratch = ctypes.create_string_buffer(1 << 12)
+_scratch_lock = _lib.new_lock()
+
+
+def _text_buffer(room: int) -> tuple[ctypes.Array[ctypes.c_char], bool]:
+    """A buffer of at least room bytes, and whether it is the shared one
+    (then _scratch_lock is held until _release_buffer)."""
+    global _scratch
+    if room <= _SCRATCH_MAX and _scratch_lock.acquire(False):
+        if len(_scratch) < room:
+            _scratch = ctypes.create_string_buffer(max(room, 2 * len(_scratch)))
+        return _scratch, True
+    return ctypes.create_string_buffer(room), False
+
+
+def _release_buffer(shared: bool) -> None:
+    if shared:
+        _scratch_lock.release()
+
+# The largest image the library takes in one call (its length is 32-bit).
+_MAX_IMAGE = 0xFFFFFFFF
+
+_SIG_MLUC = 0x6D6C7563  # 'mluc'
+_SIG_DESC = 0x64657363  # 'desc'
+_SIG_CPRT = 0x63707274  # 'cprt'
+_EN = 0x656E  # "en"
+_US = 0x5553  # "US"
+
+
+if TYPE_CHECKING:
+
+    class Tag(NamedTuple):
+        signature: str
+        type: str
+        offset: int
+        size: int
+
+    class SummaryTag(NamedTuple):
+        signature: str
+        offset: int
+        size: int
+
+else:
+    Tag = namedtuple("Tag", "signature type offset size", module="tessokit")
+    SummaryTag = namedtuple("SummaryTag", "signature offset size", module="tessokit")
+Tag.__doc__ = """One entry of a profile's tag table: signature and type (4-character
+str), offset and size. Offset and size are those of the source (or of the
+last save or ``to_bytes``); a tag attached since then reports 0 and 0."""
+SummaryTag.__doc__ = """One entry of the tag table of a profile file, as the summary reads it."""
+
+
+_SIG_TEXTS: dict[int, str] = {}
+_SIG_TEXTS_MAX = 4096  # a file may hold any signatures: the cache stays small
+
+
+def sig_to_str(sig: int) -> str:
+    """A signature as its four characters ('mntr' for 0x6D6E7472); every
+    byte is one character (Latin-1), so the text always has four."""
+    text = _SIG_TEXTS.get(sig)
+    if text is None:
+        text = sig.to_bytes(4, "big").decode("latin-1")
+        if len(_SIG_TEXTS) < _SIG_TEXTS_MAX:
+            _SIG_TEXTS[sig] = text
+    return text
+
+
+def str_to_sig(text: str, what: str = "signature") -> int:
+    """Four characters (a shorter text is padded with spaces) as a signature."""
+    if not isinstance(text, str):
+        raise BadValueError(what, f"a signature is a str of up to 4 characters, not {type(text).__name__}")
+    try:
+        raw = text.encode("latin-1")
+    except UnicodeEncodeError:
+        raise BadValueError(what, f"{text!r} has a character outside Latin-1") from None
+    if len(raw) > 4:
+        raise BadValueError(what, f"{text!r} is longer than 4 characters")
+    return int.from_bytes(raw.ljust(4, b" "), "big")
+
+
+def _code_to_str(code: int) -> str:
+    return code.to_bytes(2, "big").decode("latin-1")
+
+
+def c_text(text: str, what: str) -> bytes:
+    """A text as the NUL-terminated UTF-8 bytes the library takes."""
+    if not isinstance(text, str):
+        raise BadValueError(what, f"must be a str, not {type(text).__name__}")
+    if "\0" in text:
+        raise BadValueError(what, "a text cannot hold a NUL character")
+    return text.encode("utf-8", "surrogateescape")
+
+
+def c_path(path: PathLike, what: str) -> bytes:
+    raw = os.fsencode(path)
+    if b"\0" in raw:
+        raise BadValueError(what, "a path cannot hold a NUL character")
+    return raw
+
+
+def _check(code: int, function: str) -> None:
+    if code:
+        raise error_for(code, function)
+
+
+def _read_bounded(f: Any) -> bytes:
+    """The bytes of an open profile file: a regular file's as many as its
+    size; a pipe's or a device's no more than the profile's header claims
+    (so /dev/zero or an endless pipe cannot fill the memory)."""
+    st = os.fstat(f.fileno())
+    if stat.S_ISREG(st.st_mode):
+        return bytes(f.read(min(st.st_size, _MAX_IMAGE + 1)))
+    head = f.read(128)
+    claimed = int.from_bytes(head[:4], "big") if len(head) >= 4 else 0
+    chunks = [head]
+    left = claimed - len(head)
+    while left > 0:
+        chunk = f.read(min(left, 1 << 20))
+        if not chunk:
+            break
+        chunks.append(chunk)
+        left -= len(chunk)
+    return b"".join(chunks)
+
+
+class Profile:
+    """An ICC profile held by the library under a handle.
+
+    Make one with :meth:`open`, :meth:`from_bytes`, :meth:`create` or
+    :func:`create_display_profile`. A profile is a context manager: its
+    handle is closed on leaving the ``with`` block, by :meth:`close`, or
+    when the object is collected. A closed profile raises
+    :class:`NoProfileError` on every use.
+    """
+
+    __slots__ = ("_handle", "_room", "_lock", "__weakref__")
+
+    def __init__(self, handle: int, text_room: int | None = None) -> None:
+        """Takes over an open handle of the library (closed by this object).
+
+        ``text_room`` bounds the bytes of any text the profile holds (the
+        library's text readers take no buffer size); without it the profile
+        is written once to learn its size, which bounds every text in it."""
+        self._handle = handle
+        self._room = 64
+        # A text read sizes its buffer from _room, which a write of this
+        # profile may raise: the profile's calls take turns (under the
+        # package's one lock while that serialises every call).
+        self._lock = _lock if _lib.SERIALIZE_CALLS else _lib.new_rlock()
+        if text_room is None:
+            try:
+                self.to_bytes()  # sets the room from the written size
+            except TessoError:
+                self._handle = 0  # not taken over: the caller keeps the handle
+                raise
+        else:
+            self._room = text_room
+
+    # ---- Lifetime ----
+
+    @classmethod
+    def open(cls, path: PathLike) -> Profile:
+        """Opens an ICC profile file. The file is read (a pipe or a device
+        no further than the size its header claims) and its bytes handed to
+        the library (``TessoCreateWithBytes``)."""
+        try:
+            with open(path, "rb") as f:
+                data = _read_bounded(f)
+        except OSError as e:
+            name = os.fsdecode(path) if isinstance(path, (str, bytes, os.PathLike)) else repr(path)
+            raise OperationFailedError("Profile.open", f"{name}: {e.strerror or e}") from e
+        return cls.from_bytes(data)
+
+    @classmethod
+    def from_bytes(cls, data: bytes | bytearray | memoryview) -> Profile:
+        """A profile read from an image in memory (the bytes are not kept)."""
+        raw = data if isinstance(data, bytes) else bytes(data)
+        if len(raw) > _MAX_IMAGE:
+            raise OperationFailedError("TessoCreateWithBytes", "the image is larger than 4 GiB - 1 bytes")
+        h = c_int32(0)
+        with _lock:
+            e = _L.TessoCreateWithBytes(raw, len(raw), byref(h))
+            if e:
+                if h.value:
+                    _L.TessoClose(h.value)  # a handle is issued even for bytes that are no profile
+                raise error_for(e, "TessoCreateWithBytes")
+        # A text read from the image takes at most 3 UTF-8 bytes per 2 bytes.
+        return cls(h.value, 2 * len(raw) + 64)
+
+    @classmethod
+    def create(cls) -> Profile:
+        """A new, empty profile with a default header and no tags."""
+        h = c_int32(0)
+        with _lock:
+            _check(_L.TessoCreate(byref(h)), "TessoCreate")
+        return cls(h.value, 64)
+
+    @property
+    def handle(self) -> int:
+        """The library's handle (0 once closed)."""
+        return self._handle
+
+    @property
+    def closed(self) -> bool:
+        return self._handle == 0
+
+    def close(self) -> None:
+        """Closes the handle; closing a closed profile does nothing."""
+        h, self._handle = self._handle, 0
+        if h:
+            with self._lock:
+                _L.TessoClose(h)
+
+    def __enter__(self) -> Profile:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        h = getattr(self, "_handle", 0)
+        if h:
+            self._handle = 0
+            try:
+                with getattr(self, "_lock", _lock):
+                    _L.TessoClose(h)
+            except Exception:  # interpreter shutdown: the module may be gone
+                pass
+
+    def __repr__(self) -> str:
+        if not self._handle:
+            return "<tessokit.Profile closed>"
+        return f"<tessokit.Profile handle {self._handle}>"
+
+    # ---- Writing ----
+
+    def save(self, path: PathLike) -> None:
+        """Writes the profile to a file; an existing file is replaced only
+        once the whole profile was written."""
+        raw = c_path(path, "TessoSave")
+        with self._lock:
+            _check(_L.TessoSave(self._handle, raw), "TessoSave")
+
+    def to_bytes(self) -> bytes:
+        """The profile as the library writes it."""
+        with self._lock:
+            length = max(1 << 16, self._room // 2 + 4096)
+            while True:
+                buf = ctypes.create_string_buffer(length)
+                e = _L.TessoGetBytes(self._handle, buf, length)
+                if e == 8 and length < _MAX_IMAGE:  # too short: grow and write again
+                    length = min(2 * length, _MAX_IMAGE)
+                    continue
+                _check(e, "TessoGetBytes")
+                break
+            size = c_uint32(0)
+            _check(_L.TessoGetSize(self._handle, byref(size)), "TessoGetSize")
+            written = min(size.value, length)  # never past the buffer
+            self._room = max(self._room, 2 * written + 64)
+            return ctypes.string_at(buf, written)
+
+    # ---- Header ----
+
+    def _get_u32(self, getter: Any, name: str) -> int:
+        v = c_uint32(0)
+        with self._lock:
+            _check(getter(self._handle, byref(v)), name)
+        return v.value
+
+    def _set_u32(self, setter: Any, name: str, value: int) -> None:
+        with self._lock:
+            _check(setter(self._handle, value), name)
+
+    @property
+    def version(self) -> float:
+        """The ICC version as a float (4.2, 2.1, ...); settable to 2.0, 2.1,
+        2.2, 4.0 or 4.2 (no tag is converted)."""
+        v = c_double(0.0)
+        with self._lock:
+            _check(_L.TessoGetVersion(self._handle, byref(v)), "TessoGetVersion")
+        return round(v.value, 2)  # the library rounds to single precision
+
+    @version.setter
+    def version(self, value: float) -> None:
+        with self._lock:
+            _check(_L.TessoSetVersion(self._handle, float(value)), "TessoSetVersion")
+
+    @property
+    def device_class(self) -> str:
+        """The profile class signature ('mntr', 'prtr', ...)."""
+        return sig_to_str(self._get_u32(_L.TessoGetProfClass, "TessoGetProfClass"))
+
+    @device_class.setter
+    def device_class(self, value: str) -> None:
+        self._set_u32(_L.TessoSetProfClass, "TessoSetProfClass", str_to_sig(value, "device_class"))
+
+    @property
+    def colour_space(self) -> str:
+        """The colour space of the data ('RGB ', 'GRAY', ...)."""
+        return sig_to_str(self._get_u32(_L.TessoGetColorSpace, "TessoGetColorSpace"))
+
+    @colour_space.setter
+    def colour_space(self, value: str) -> None:
+        self._set_u32(_L.TessoSetColorSpace, "TessoSetColorSpace", str_to_sig(value, "colour_space"))
+
+    @property
+    def pcs(self) -> str:
+        """The profile connection space ('XYZ ' or 'Lab ')."""
+        return sig_to_str(self._get_u32(_L.TessoGetPCS, "TessoGetPCS"))
+
+    @pcs.setter
+    def pcs(self, value: str) -> None:
+        self._set_u32(_L.TessoSetPCS, "TessoSetPCS", str_to_sig(value, "pcs"))
+
+    @property
+    def rendering_intent(self) -> int:
+        """The rendering intent: 0 perceptual, 1 media-relative colorimetric,
+        2 saturation, 3 ICC-absolute colorimetric (an int, not a signature)."""
+        return self._get_u32(_L.TessoGetRenderingIntent, "TessoGetRenderingIntent")
+
+    @rendering_intent.setter
+    def rendering_intent(self, value: int) -> None:
+        if not 0 <= int(value) <= 0xFFFFFFFF:
+            raise BadValueError("rendering_intent", f"{value} is not a 32-bit unsigned number")
+        self._set_u32(_L.TessoSetRenderingIntent, "TessoSetRenderingIntent", int(value))
+
+    @property
+    def manufacturer(self) -> str:
+        return sig_to_str(self._get_u32(_L.TessoGetManufacturer, "TessoGetManufacturer"))
+
+    @manufacturer.setter
+    def manufacturer(self, value: str) -> None:
+        self._set_u32(_L.TessoSetManufacturer, "TessoSetManufacturer", str_to_sig(value, "manufacturer"))
+
+    @property
+    def model(self) -> str:
+        return sig_to_str(self._get_u32(_L.TessoGetModel, "TessoGetModel"))
+
+    @model.setter
+    def model(self, value: str) -> None:
+        self._set_u32(_L.TessoSetModel, "TessoSetModel", str_to_sig(value, "model"))
+
+    @property
+    def creator(self) -> str:
+        return sig_to_str(self._get_u32(_L.TessoGetCreator, "TessoGetCreator"))
+
+    @creator.setter
+    def creator(self, value: str) -> None:
+        self._set_u32(_L.TessoSetCreator, "TessoSetCreator", str_to_sig(value, "creator"))
+
+    # ---- Tags ----
+
+    @property
+    def tags(self) -> list[Tag]:
+        """The tag table in file order (then tags in order of attachment)."""
+        n = c_uint32(0)
+        sig, typ, off, size = c_uint32(0), c_uint32(0), c_uint32(0), c_uint32(0)
+        psig, ptyp, poff, psize = byref(sig), byref(typ), byref(off), byref(size)
+        get = _F.TessoGetTagInfo
+        tags: list[Tag] = []
+        append = tags.append
+        with self._lock:
+            h = self._handle
+            _check(_F.TessoGetNumTag(h, byref(n)), "TessoGetNumTag")
+            for i in range(n.value):
+                e = get(h, i, psig, ptyp, poff, psize)
+                if e:
+                    raise error_for(e, "TessoGetTagInfo")
+                append(_tuple_new(Tag, (sig_to_str(sig.value), sig_to_str(typ.value), off.value, size.value)))
+        return tags
+
+    def tag_type(self, signature: str) -> str:
+        """The type of the tag under a signature (NoTagError when absent)."""
+        t = c_uint32(0)
+        with self._lock:
+            _check(_L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t)), "TessoGetTagTypeByTagSig")
+        return sig_to_str(t.value)
+
+    def delete_tag(self, signature: str) -> None:
+        """Removes the tag under a signature; an absent one is not an error."""
+        with self._lock:
+            _check(_L.TessoDeleteTag(self._handle, str_to_sig(signature)), "TessoDeleteTag")
+
+    def __contains__(self, signature: str) -> bool:
+        t = c_uint32(0)
+        with self._lock:
+            e = _L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t))
+        if e == 3:
+            return False
+        _check(e, "TessoGetTagTypeByTagSig")
+        return True
+
+    # ---- Texts ----
+
+    def _read_text(self, sig: int, v2: str, v4_by_lang: str, v4_by_index: str) -> str:
+        t = c_uint32(0)
+        with self._lock:
+            h = self._handle
+            _check(_F.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig")
+            buf, shared = _text_buffer(self._room)
+            try:
+                if t.value != _SIG_MLUC:
+                    _check(getattr(_F, v2)(h, buf), v2)
+                else:
+                    e = getattr(_F, v4_by_lang)(h, _EN, _US, buf)
+                    if e == 3:  # no English (US) record: the first one
+                        e = getattr(_F, v4_by_index)(h, 0, None, None, buf)
+                        function = v4_by_index
+                    else:
+                        function = v4_by_lang
+                    _check(e, function)
+                return buf.value.decode("utf-8", "replace")
+            finally:
+                _release_buffer(shared)
+
+    def _write_text(self, sig: int, text: str, v2: str, v4: str, what: str) -> None:
+        raw = c_text(text, what)
+        with self._lock:
+            h = self._handle
+            t = c_uint32(0)
+            e = _L.TessoGetTagTypeByTagSig(h, sig, byref(t))
+            if e == 3:  # none yet: the form of the profile's version
+                v = c_double(0.0)
+                _check(_L.TessoGetVersion(h, byref(v)), "TessoGetVersion")
+                localized = v.value >= 4.0
+            else:
+                _check(e, "TessoGetTagTypeByTagSig")
+                localized = t.value == _SIG_MLUC
+            if localized:
+                _check(getattr(_L, v4)(h, _EN, _US, raw), v4)
+            else:
+                _check(getattr(_L, v2)(h, raw), v2)
+            self._room = max(self._room, 3 * len(raw) + 64)
+
+    @property
+    def description(self) -> str:
+        """The profile description ('desc'): the text of a version 2 tag, or
+        of a multi-localized tag the English (US) record, else the first.
+        Setting it writes the tag's own form (the version's form for a new
+        tag); a multi-localized tag gets its English (US) record."""
+        return self._read_text(_SIG_DESC, "TessoV2GetDESCtag", "TessoV4GetDESCtagByLang", "TessoV4GetDESCtagByIndex")
+
+    @description.setter
+    def description(self, text: str) -> None:
+        self._write_text(_SIG_DESC, text, "TessoV2SetDESCtag", "TessoV4SetDESCtag", "description")
+
+    @property
+    def copyright(self) -> str:
+        """The copyright ('cprt'), read and written as :attr:`description`."""
+        return self._read_text(_SIG_CPRT, "TessoV2GetCPRTtag", "TessoV4GetCPRTtagByLang", "TessoV4GetCPRTtagByIndex")
+
+    @copyright.setter
+    def copyright(self, text: str) -> None:
+        self._write_text(_SIG_CPRT, text, "TessoV2SetCPRTtag", "TessoV4SetCPRTtag", "copyright")
+
+
+# ---- Summary ----
+
+
+class Summary:
+    """What :func:`summary` reads from a profile file without opening it.
+
+    - ``header``: a dict of the header fields (see the package README);
+    - ``tags``: the tag table, a list of :class:`SummaryTag` in file order;
+    - ``v2_description``: the text of a version 2 description, else None;
+    - ``v4_descriptions``: the records of a multi-localized description,
+      ``(language, country, text)`` each ("en", "US", "Display");
+    - ``dscm``: the records of the 'dscm' tag, in the same form.
+    """
+
+    __slots__ = ("header", "tags", "v2_description", "v4_descriptions", "dscm")
+
+    def __init__(
+        self,
+        header: dict[str, Any],
+        tags: list[SummaryTag],
+        v2_description: str | None,
+        v4_descriptions: list[tuple[str, str, str]],
+        dscm: list[tuple[str, str, str]],
+    ) -> None:
+        self.header = header
+        self.tags = tags
+        self.v2_description = v2_description
+        self.v4_descriptions = v4_descriptions
+        self.dscm = dscm
+
+    def __repr__(self) -> str:
+        return (
+            f"Summary(header={self.header!r}, tags={self.tags!r}, v2_description={self.v2_description!r}, "
+            f"v4_descriptions={self.v4_descriptions!r}, dscm={self.dscm!r})"
+        )
+
+
+def summary_records(s: c_void_p, count: Any, get: Any, strict: str | None = None) -> list[tuple[int, int, bytes]]:
+    """The localized records of an open summary as (language, country,
+    UTF-8 bytes). A record whose text cannot be read raises the error of
+    the export named by strict, or is skipped without it (as the tool's
+    `show` skips it)."""
+    records: list[tuple[int, int, bytes]] = []
+    language, country, size = c_uint16(0), c_uint16(0), c_uint32(0)
+    for i in range(count(s)):
+        size.value = 0
+        e = get(s, i, byref(language), byref(country), None, byref(size))
+        if not e and size.value:
+            buf = ctypes.create_string_buffer(size.value)
+            e = get(s, i, byref(language), byref(country), buf, byref(size))
+            if not e:
+                records.append((language.value, country.value, buf.value))
+                continue
+        if strict:
+            raise error_for(e or 1, strict)
+    return records
+
+
+def header_dict(hd: Any) -> dict[str, Any]:
+    t = hd.dateTime
+    return {
+        "size": hd.size,
+        "cmm_id": sig_to_str(hd.cmmId),
+        "version": hd.version,
+        "device_class": sig_to_str(hd.deviceClass),
+        "colour_space": sig_to_str(hd.colorSpace),
+        "pcs": sig_to_str(hd.pcs),
+        "date_time": (t.year, t.month, t.day, t.hours, t.minutes, t.seconds),
+        "magic": sig_to_str(hd.magic),
+        "platform": sig_to_str(hd.platform),
+        "flags": hd.flags,
+        "manufacturer": sig_to_str(hd.manufacturer),
+        "model": sig_to_str(hd.model),
+        "attributes": (hd.attributes[0] << 32) | hd.attributes[1],
+        "rendering_intent": hd.renderingIntent,
+        "illuminant": (hd.illuminant[0], hd.illuminant[1], hd.illuminant[2]),
+        "creator": sig_to_str(hd.creator),
+        "profile_id": bytes(hd.profileID),
+        "reserved": bytes(hd.reserved),
+    }
+
+
+class OpenSummary:
+    """A library summary for the length of a ``with`` block."""
+
+    __slots__ = ("ptr", "path")
+
+    def __init__(self, path: PathLike) -> None:
+        self.path = path
+        self.ptr = c_void_p(None)
+
+    def __enter__(self) -> c_void_p:
+        raw = c_path(self.path, "TessoSummaryCreate")
+        e = _L.TessoSummaryCreate(raw, byref(self.ptr))
+        if e:
+            raise error_for(e, "TessoSummaryCreate", f"{os.fsdecode(raw)}: not an ICC profile, or a damaged one")
+        return self.ptr
+
+    def __exit__(self, *exc: object) -> None:
+        if self.ptr:
+            _L.TessoSummaryRelease(self.ptr)
+            self.ptr = c_void_p(None)
+
+
+def summary(path: PathLike) -> Summary:
+    """Reads the header, the tag table and the descriptions of a profile
+    file with the library's light reader (no profile is opened)."""
+    with OpenSummary(path) as s:
+        hd = _L.TessoSummaryGetHeader(s)
+        count = c_uint32(0)
+        _check(_L.TessoSummaryGetTagInfo(s, None, byref(count)), "TessoSummaryGetTagInfo")
+        entries = (SummaryTagInfo * max(count.value, 1))()
+        if count.value:
+            _check(_L.TessoSummaryGetTagInfo(s, entries, byref(count)), "TessoSummaryGetTagInfo")
+        tags = [SummaryTag(sig_to_str(e.signature), e.offset, e.size) for e in entries[: count.value]]
+        v2 = _L.TessoSummaryGetV2Desc(s)
+
+        def texts(records: list[tuple[int, int, bytes]]) -> list[tuple[str, str, str]]:
+            return [(_code_to_str(la), _code_to_str(co), t.decode("utf-8", "replace")) for la, co, t in records]
+
+        v4 = texts(summary_records(s, _L.TessoSummaryGetV4DescNum, _L.TessoSummaryGetV4DescByIndex, "TessoSummaryGetV4DescByIndex"))
+        dscm = texts(summary_records(s, _L.TessoSummaryGetDscmNum, _L.TessoSummaryGetDscmByIndex, "TessoSummaryGetDscmByIndex"))
+        return Summary(header_dict(hd), tags, None if v2 is None else v2.decode("utf-8", "replace"), v4, dscm)
+
+
+__all__ = [
+    "Profile",
+    "Tag",
+    "Summary",
+    "SummaryTag",
+    "summary",
+    "sig_to_str",
+    "str_to_sig",
+]

@@ -1,0 +1,174 @@
+"""ctypes mirrors of the records of tessokit.h, in the header's layout.
+
+The tone-curve records hold a union (a gamma, a table, or a function type
+and its parameters). ctypes cannot pass a union inside a record by value, so
+the union is declared here as its largest member, the table of doubles, and
+the other two forms are views of its first bytes: the gamma is ``table[0]``,
+the function type the first 4 bytes of the union, the parameters
+``table[1:8]``.
+"""
+
+from __future__ import annotations
+
+import ctypes
+
+__all__ = [
+    "Colour",
+    "Trc",
+    "Trc10bit",
+    "DisplayData",
+    "DisplayData10bit",
+    "DateTime",
+    "SummaryHeader",
+    "SummaryTagInfo",
+    "TRC_GAMMA",
+    "TRC_TABLE",
+    "TRC_PARAMETRIC",
+]
+
+TRC_GAMMA = 1
+TRC_TABLE = 2
+TRC_PARAMETRIC = 3
+
+
+class Colour(ctypes.Structure):
+    """``colour``: the library reads X, Y, Z and writes X, Y, Z, x, y."""
+
+    _fields_ = [
+        ("reserved1", ctypes.c_double * 7),
+        ("X", ctypes.c_double),
+        ("Y", ctypes.c_double),
+        ("Z", ctypes.c_double),
+        ("x", ctypes.c_double),
+        ("y", ctypes.c_double),
+        ("reserved2", ctypes.c_double * 6),
+    ]
+
+
+# Where the union starts in both tone-curve records (after the int32 type,
+# aligned to a double); the record layout test checks it against C.
+_UNION_OFFSET = 8
+
+
+class _TrcBase(ctypes.Structure):
+    """Accessors of the union's three forms (see the module's text)."""
+
+    table: ctypes.Array[ctypes.c_double]
+    type: int
+
+    @property
+    def gamma(self) -> float:
+        return self.table[0]
+
+    @gamma.setter
+    def gamma(self, value: float) -> None:
+        self.table[0] = value
+
+    @property
+    def function_type(self) -> int:
+        return ctypes.c_int32.from_buffer(self, _UNION_OFFSET).value
+
+    @function_type.setter
+    def function_type(self, value: int) -> None:
+        ctypes.c_int32.from_buffer(self, _UNION_OFFSET).value = value
+
+    @property
+    def params(self) -> list[float]:
+        return list(self.table[1:8])
+
+    @params.setter
+    def params(self, values: list[float]) -> None:
+        for i in range(7):
+            self.table[1 + i] = values[i] if i < len(values) else 0.0
+
+
+class Trc(_TrcBase):
+    """``TessoExtTRC``: one channel's curve, 256-entry table form."""
+
+    _fields_ = [("type", ctypes.c_int32), ("table", ctypes.c_double * 256)]
+
+
+class Trc10bit(_TrcBase):
+    """``TessoExtTRC10bit``: the same with a 1024-entry table."""
+
+    _fields_ = [("type", ctypes.c_int32), ("table", ctypes.c_double * 1024)]
+
+
+class DisplayData(ctypes.Structure):
+    """``TessoExtDisplayData``."""
+
+    _fields_ = [
+        ("whiteLuminance", ctypes.c_double),
+        ("white", Colour),
+        ("black", Colour),
+        ("red", Colour),
+        ("green", Colour),
+        ("blue", Colour),
+        ("redTRC", Trc),
+        ("greenTRC", Trc),
+        ("blueTRC", Trc),
+    ]
+
+
+class DisplayData10bit(ctypes.Structure):
+    """``TessoExtDisplayData10bit``."""
+
+    _fields_ = [
+        ("whiteLuminance", ctypes.c_double),
+        ("white", Colour),
+        ("black", Colour),
+        ("red", Colour),
+        ("green", Colour),
+        ("blue", Colour),
+        ("redTRC", Trc10bit),
+        ("greenTRC", Trc10bit),
+        ("blueTRC", Trc10bit),
+    ]
+
+
+class DateTime(ctypes.Structure):
+    """``TessoDateTime``."""
+
+    _fields_ = [
+        ("year", ctypes.c_uint16),
+        ("month", ctypes.c_uint16),
+        ("day", ctypes.c_uint16),
+        ("hours", ctypes.c_uint16),
+        ("minutes", ctypes.c_uint16),
+        ("seconds", ctypes.c_uint16),
+    ]
+
+
+class SummaryHeader(ctypes.Structure):
+    """``TessoSummaryHeader``: the 128-byte ICC header in host order."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("cmmId", ctypes.c_uint32),
+        ("version", ctypes.c_uint32),
+        ("deviceClass", ctypes.c_uint32),
+        ("colorSpace", ctypes.c_uint32),
+        ("pcs", ctypes.c_uint32),
+        ("dateTime", DateTime),
+        ("magic", ctypes.c_uint32),
+        ("platform", ctypes.c_uint32),
+        ("flags", ctypes.c_uint32),
+        ("manufacturer", ctypes.c_uint32),
+        ("model", ctypes.c_uint32),
+        ("attributes", ctypes.c_uint32 * 2),
+        ("renderingIntent", ctypes.c_uint32),
+        ("illuminant", ctypes.c_double * 3),
+        ("creator", ctypes.c_uint32),
+        ("profileID", ctypes.c_uint8 * 16),
+        ("reserved", ctypes.c_uint8 * 28),
+    ]
+
+
+class SummaryTagInfo(ctypes.Structure):
+    """``TessoSummaryTagInfo``."""
+
+    _fields_ = [
+        ("signature", ctypes.c_uint32),
+        ("offset", ctypes.c_uint32),
+        ("size", ctypes.c_uint32),
+    ]

@@ -1,0 +1,57 @@
+// Reading and naming the tool's files: bounded reads of a path, standard
+// input ("-"), pipes and devices alike, and the checks made before a file
+// is written. The tool's system calls are all here (files.cpp: POSIX and
+// Windows).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tool {
+
+// The most a measurement file, or a profile read from a pipe, may hold.
+constexpr std::size_t kMaxInputBytes = std::size_t(16) << 20;
+
+// The path that stands for standard input or output.
+inline bool IsStdStream(const std::string& path) { return path == "-"; }
+
+// How a path names a file in messages: "-" is "(standard input)".
+std::string InputName(const std::string& path);
+
+// Reads the whole of path ("-": standard input) to its end, whatever its
+// kind, at most limit bytes. False with why set: the system's reason when
+// it cannot be opened or read, "is a folder, not a file", or that it holds
+// more than limit bytes (an endless input such as /dev/zero stops there).
+bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes, std::string& why);
+
+// Whether path is a regular file (links followed); when it is, its size.
+bool IsRegularFile(const std::string& path, unsigned long long* size = nullptr);
+
+// Whether the two paths name one existing file (same device and inode,
+// every link followed).
+bool SameFile(const std::string& a, const std::string& b);
+
+// What an output path names before it is written.
+struct OutputFile {
+  bool exists = false;
+  bool regular = false;   // a plain file, not a pipe or device
+  bool writable = false;  // may be opened for writing; a read-only file never counts
+};
+OutputFile LookAtOutput(const std::string& path);
+
+// Whether path names the file standard output goes to.
+bool IsStdout(const std::string& path);
+
+// Whether path can be opened for reading; why says the system's reason when not.
+bool CanRead(const std::string& path, std::string& why);
+
+// Writes bytes to a new temporary file and gives its name; false with why set.
+bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string& why);
+
+// Standard output carries bytes unchanged (no line-end translation).
+void BinaryStdout();
+
+// The system's reason for the last failed call (errno), lower case.
+std::string SystemReason(int error);
+
+}  // namespace tool

@@ -1,0 +1,347 @@
+// Gamut volume and coverage: the device cube's surface mapped to CIELAB as a
+// closed mesh; its volume by the divergence theorem, its intersection with
+// a standard gamut by columns along L*.
+#include "gamut.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tool {
+
+const char* const kGamutMethod = "device-cube surface mesh, 33x33 per face; L* columns, nonzero winding (docs/gamut.md)";
+
+const std::array<ReferenceGamut, 4> kReferenceGamuts = {{
+    {"sRGB", "sRGB", {0.640, 0.330}, {0.300, 0.600}, {0.150, 0.060}, {0.3127, 0.3290}},
+    {"AdobeRGB", "Adobe RGB (1998)", {0.640, 0.330}, {0.210, 0.710}, {0.150, 0.060}, {0.3127, 0.3290}},
+    {"DCI-P3-D65", "DCI-P3 (D65)", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290}},
+    {"Rec2020", "Rec. 2020", {0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, {0.3127, 0.3290}},
+}};
+
+namespace {
+
+// Mesh points in the order (a*, b*, L*), so that the L* axis is the third:
+// a cyclic permutation of (L*, a*, b*), which keeps orientation.
+struct P3 {
+  double a, b, L;
+};
+P3 At(const GamutMesh& m, uint32_t i) { return {m.lab[i][1], m.lab[i][2], m.lab[i][0]}; }
+
+double SignedVolume(const GamutMesh& m) {
+  // Tetrahedra from a point inside every display gamut, for precision.
+  constexpr P3 c{0.0, 0.0, 50.0};
+  double v = 0.0;
+  for (const auto& t : m.triangles) {
+    const P3 p = At(m, t[0]), q = At(m, t[1]), r = At(m, t[2]);
+    const double pa = p.a - c.a, pb = p.b - c.b, pl = p.L - c.L;
+    const double qa = q.a - c.a, qb = q.b - c.b, ql = q.L - c.L;
+    const double ra = r.a - c.a, rb = r.b - c.b, rl = r.L - c.L;
+    v += pa * (qb * rl - ql * rb) - pb * (qa * rl - ql * ra) + pl * (qa * rb - qb * ra);
+  }
+  return v / 6.0;
+}
+
+struct ProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+struct TransformDeleter {
+  void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+void Quiet(cmsContext, cmsUInt32Number, const char*) {}
+
+// RGB (0...1, doubles) to CIELAB of D50, relative colorimetric, unclipped.
+Transform ToLab(cmsHPROFILE rgb) {
+  Profile lab(cmsCreateLab4Profile(nullptr));
+  if (!lab) return nullptr;
+  return Transform(cmsCreateTransform(rgb, TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                      cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+}
+
+GamutMesh MeshThrough(cmsHTRANSFORM t, int n) {
+  return DeviceCubeMesh(n, [t](const double* rgb, double* lab, std::size_t count) {
+    cmsDoTransform(t, rgb, lab, cmsUInt32Number(count));
+  });
+}
+
+Profile ReferenceProfile(const ReferenceGamut& r) {
+  // The tone curve only sets where the samples fall on the surface; the
+  // sRGB one spreads them evenly in lightness.
+  const double srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  if (!curve) return nullptr;
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyY white{r.white.x, r.white.y, 1.0};
+  const cmsCIExyYTRIPLE primaries{{r.red.x, r.red.y, 1.0}, {r.green.x, r.green.y, 1.0}, {r.blue.x, r.blue.y, 1.0}};
+  Profile p(cmsCreateRGBProfile(&white, &primaries, curves));
+  cmsFreeToneCurve(curve);
+  return p;
+}
+
+double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+double PolygonArea(const std::vector<Xy>& p) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const Xy& u = p[i];
+    const Xy& v = p[(i + 1) % p.size()];
+    s += u.x * v.y - v.x * u.y;
+  }
+  return s / 2.0;
+}
+
+}  // namespace
+
+GamutMesh DeviceCubeMesh(int n, const LabMap& toLab) {
+  GamutMesh m;
+  if (n < 2) return m;
+  const std::size_t perFace = std::size_t(n) * std::size_t(n);
+  std::vector<double> rgb;
+  rgb.reserve(6 * perFace * 3);
+  for (int k = 0; k < 3; ++k) {
+    for (int v = 0; v < 2; ++v) {
+      const uint32_t base = uint32_t(rgb.size() / 3);
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          double p[3];
+          p[k] = v;
+          p[(k + 1) % 3] = double(i) / (n - 1);
+          p[(k + 2) % 3] = double(j) / (n - 1);
+          rgb.insert(rgb.end(), p, p + 3);
+        }
+      // (i, j) run along the axes k+1 and k+2, whose cross product is axis
+      // k: counter-clockwise seen from outside on the face at 1, clockwise
+      // on the face at 0.
+      for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+          const uint32_t a = base + uint32_t(j * n + i), b = a + 1, c = a + uint32_t(n) + 1, d = a + uint32_t(n);
+          if (v == 1) {
+            m.triangles.push_back({a, b, c});
+            m.triangles.push_back({a, c, d});
+          } else {
+            m.triangles.push_back({a, c, b});
+            m.triangles.push_back({a, d, c});
+          }
+        }
+    }
+  }
+  const std::size_t count = rgb.size() / 3;
+  std::vector<double> lab(rgb.size());
+  toLab(rgb.data(), lab.data(), count);
+  m.lab.resize(count);
+  for (std::size_t i = 0; i < count; ++i) m.lab[i] = {lab[3 * i], lab[3 * i + 1], lab[3 * i + 2]};
+  // The map to CIELAB may turn the cube inside out.
+  if (SignedVolume(m) < 0.0)
+    for (auto& t : m.triangles) std::swap(t[1], t[2]);
+  return m;
+}
+
+double MeshVolume(const GamutMesh& mesh) { return std::abs(SignedVolume(mesh)); }
+
+std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vector<GamutMesh>& references,
+                                         double step) {
+  std::vector<Overlap> out(references.size());
+  if (references.empty() || !(step > 0.0)) return out;
+  std::vector<const GamutMesh*> meshes{&gamut};
+  for (const GamutMesh& r : references) meshes.push_back(&r);
+
+  // The columns cover the references (the intersections lie inside them).
+  double minA = INFINITY, maxA = -INFINITY, minB = INFINITY, maxB = -INFINITY;
+  for (const GamutMesh& r : references)
+    for (const auto& p : r.lab) {
+      minA = std::min(minA, p[1]);
+      maxA = std::max(maxA, p[1]);
+      minB = std::min(minB, p[2]);
+      maxB = std::max(maxB, p[2]);
+    }
+  if (!(maxA > minA && maxB > minB)) return out;
+  // Column centres off the grid by an odd fraction of the step, so that no
+  // column runs through the neutral axis or along a mesh edge.
+  const double a0 = std::floor(minA / step) * step - step + 0.5 * step + 1.3e-4 * step;
+  const double b0 = std::floor(minB / step) * step - step + 0.5 * step + 0.7e-4 * step;
+  const std::size_t columns = std::size_t(std::ceil((maxA - a0) / step)) + 2;
+  const std::size_t rows = std::size_t(std::ceil((maxB - b0) / step)) + 2;
+
+  // Each triangle listed under every row of columns its shadow may cross.
+  struct Ref {
+    uint32_t mesh, triangle;
+  };
+  std::vector<std::vector<Ref>> byRow(rows);
+  for (uint32_t mi = 0; mi < meshes.size(); ++mi) {
+    const GamutMesh& m = *meshes[mi];
+    for (uint32_t ti = 0; ti < m.triangles.size(); ++ti) {
+      const auto& t = m.triangles[ti];
+      const double lo = std::min({m.lab[t[0]][2], m.lab[t[1]][2], m.lab[t[2]][2]});
+      const double hi = std::max({m.lab[t[0]][2], m.lab[t[1]][2], m.lab[t[2]][2]});
+      if (!(hi >= b0) || !(lo < b0 + double(rows) * step)) continue;
+      const std::size_t r0 = std::size_t(std::max(0.0, std::ceil((lo - b0) / step)));
+      const std::size_t r1 = std::size_t(std::min(double(rows - 1), std::floor((hi - b0) / step)));
+      for (std::size_t r = r0; r <= r1 && r0 <= r1; ++r) byRow[r].push_back({mi, ti});
+    }
+  }
+
+  struct Crossing {
+    uint32_t column;
+    double L;
+    uint32_t mesh;
+    int sign;  // +1 entering upwards along L*, -1 leaving
+  };
+  std::vector<Crossing> row;
+  std::vector<int> winding(meshes.size());
+  std::vector<double> inside(references.size()), inter(references.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double b = b0 + double(r) * step;
+    row.clear();
+    for (const Ref& ref : byRow[r]) {
+      const GamutMesh& m = *meshes[ref.mesh];
+      const auto& t = m.triangles[ref.triangle];
+      const P3 p0 = At(m, t[0]), p1 = At(m, t[1]), p2 = At(m, t[2]);
+      const double area2 = (p1.a - p0.a) * (p2.b - p0.b) - (p1.b - p0.b) * (p2.a - p0.a);
+      if (!(std::abs(area2) > 1e-12)) continue;  // edge-on: no crossing
+      const double lo = std::min({p0.a, p1.a, p2.a}), hi = std::max({p0.a, p1.a, p2.a});
+      const double c0 = std::max(0.0, std::ceil((lo - a0) / step));
+      const double c1 = std::min(double(columns - 1), std::floor((hi - a0) / step));
+      for (double c = c0; c <= c1; c += 1.0) {
+        const double a = a0 + c * step;
+        const double w0 = ((p1.a - a) * (p2.b - b) - (p1.b - b) * (p2.a - a)) / area2;
+        const double w1 = ((p2.a - a) * (p0.b - b) - (p2.b - b) * (p0.a - a)) / area2;
+        const double w2 = 1.0 - w0 - w1;
+        if (w0 < 0.0 || w1 < 0.0 || w2 < 0.0) continue;
+        // An outward normal pointing up (area2 > 0) is where a column leaves.
+        row.push_back({uint32_t(c), w0 * p0.L + w1 * p1.L + w2 * p2.L, ref.mesh, area2 > 0.0 ? -1 : +1});
+      }
+    }
+    std::sort(row.begin(), row.end(), [](const Crossing& x, const Crossing& y) {
+      return x.column != y.column ? x.column < y.column : x.L < y.L;
+    });
+    for (std::size_t i = 0; i < row.size();) {
+      std::fill(winding.begin(), winding.end(), 0);
+      const uint32_t column = row[i].column;
+      double last = row[i].L;
+      for (; i < row.size() && row[i].column == column; ++i) {
+        const double span = row[i].L - last;
+        for (std::size_t k = 0; k < references.size(); ++k)
+          if (winding[k + 1] > 0) {
+            inside[k] += span;
+            if (winding[0] > 0) inter[k] += span;
+          }
+        winding[row[i].mesh] += row[i].sign;
+        last = row[i].L;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < references.size(); ++k)
+    out[k] = {inside[k] * step * step, inter[k] * step * step};
+  return out;
+}
+
+GamutMesh ReferenceMesh(const ReferenceGamut& reference, int n) {
+  Profile p = ReferenceProfile(reference);
+  if (!p) return {};
+  Transform t = ToLab(p.get());
+  if (!t) return {};
+  return MeshThrough(t.get(), n);
+}
+
+double TriangleArea(const std::array<Xy, 3>& t) { return std::abs(Cross(t[0], t[1], t[2])) / 2.0; }
+
+double TriangleOverlap(const std::array<Xy, 3>& a, const std::array<Xy, 3>& b) {
+  // Clips a by each edge of b (Sutherland-Hodgman), both counter-clockwise.
+  std::array<Xy, 3> clip = b;
+  if (Cross(clip[0], clip[1], clip[2]) < 0.0) std::swap(clip[1], clip[2]);
+  std::vector<Xy> poly(a.begin(), a.end());
+  for (int e = 0; e < 3 && !poly.empty(); ++e) {
+    const Xy p = clip[std::size_t(e)], q = clip[std::size_t((e + 1) % 3)];
+    std::vector<Xy> next;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Xy u = poly[i], v = poly[(i + 1) % poly.size()];
+      const double su = Cross(p, q, u), sv = Cross(p, q, v);
+      if (su >= 0.0) next.push_back(u);
+      if ((su >= 0.0) != (sv >= 0.0)) {
+        const double f = su / (su - sv);
+        next.push_back({u.x + f * (v.x - u.x), u.y + f * (v.y - u.y)});
+      }
+    }
+    poly = std::move(next);
+  }
+  return poly.size() < 3 ? 0.0 : std::abs(PolygonArea(poly));
+}
+
+std::optional<std::array<std::array<double, 3>, 4>> DeviceCornersXyz(const std::string& path) {
+  cmsSetLogErrorHandler(Quiet);
+  Profile p(cmsOpenProfileFromFile(path.c_str(), "r"));
+  if (!p || cmsGetColorSpace(p.get()) != cmsSigRgbData) return std::nullopt;
+  Profile xyz(cmsCreateXYZProfile());
+  if (!xyz) return std::nullopt;
+  Transform t(cmsCreateTransform(p.get(), TYPE_RGB_DBL, xyz.get(), TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  if (!t) return std::nullopt;
+  const double rgb[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+  double out[12];
+  cmsDoTransform(t.get(), rgb, out, 4);
+  std::array<std::array<double, 3>, 4> c;
+  for (int i = 0; i < 4; ++i) {
+    for (int k = 0; k < 3; ++k) c[std::size_t(i)][std::size_t(k)] = out[3 * i + k];
+    if (!std::isfinite(out[3 * i]) || !std::isfinite(out[3 * i + 1]) || !std::isfinite(out[3 * i + 2]))
+      return std::nullopt;
+  }
+  return c;
+}
+
+GamutFigures ComputeGamut(const std::string& path, const std::optional<std::array<Xy, 3>>& primaries) {
+  GamutFigures g;
+  cmsSetLogErrorHandler(Quiet);
+  Profile p(cmsOpenProfileFromFile(path.c_str(), "r"));
+  if (!p) {
+    g.error = "Little CMS cannot read the profile";
+    return g;
+  }
+  if (cmsGetColorSpace(p.get()) != cmsSigRgbData) {
+    g.error = "not an RGB profile";
+    return g;
+  }
+  // Little CMS takes A2B1 for this intent, else A2B0, else the matrix.
+  const bool lut = cmsIsTag(p.get(), cmsSigAToB1Tag) || cmsIsTag(p.get(), cmsSigAToB0Tag);
+  if (!lut && !cmsIsMatrixShaper(p.get())) {
+    g.error = "neither a matrix/TRC nor a LUT profile";
+    return g;
+  }
+  g.model = lut ? "LUT" : "matrix/TRC";
+  Transform t = ToLab(p.get());
+  if (!t) {
+    g.error = "Little CMS cannot map it to CIELAB";
+    return g;
+  }
+  const GamutMesh mesh = MeshThrough(t.get(), kCubeSamples);
+  for (const auto& v : mesh.lab)
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+      g.error = "the profile maps colours outside CIELAB";
+      return g;
+    }
+  g.volume = MeshVolume(mesh);
+
+  std::vector<GamutMesh> refs;
+  for (const ReferenceGamut& r : kReferenceGamuts) refs.push_back(ReferenceMesh(r));
+  const std::vector<Overlap> overlaps = IntersectionVolumes(mesh, refs, kColumnStep);
+  for (std::size_t k = 0; k < kReferenceGamuts.size(); ++k) {
+    const ReferenceGamut& r = kReferenceGamuts[k];
+    Coverage c;
+    c.reference = &r;
+    c.referenceVolume = MeshVolume(refs[k]);
+    c.covered = overlaps[k].reference > 0.0 ? std::min(1.0, overlaps[k].intersection / overlaps[k].reference) : 0.0;
+    if (primaries && !lut) {
+      const std::array<Xy, 3> ref{r.red, r.green, r.blue};
+      const double area = TriangleArea(ref);
+      c.xyAreaRatio = TriangleArea(*primaries) / area;
+      c.xyCovered = TriangleOverlap(*primaries, ref) / area;
+    }
+    g.coverage.push_back(c);
+  }
+  return g;
+}
+
+}  // namespace tool

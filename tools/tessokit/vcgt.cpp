@@ -1,0 +1,193 @@
+#include "vcgt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "commands.h"
+#include "paths.h"
+#include "tessokit.h"
+
+namespace tool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const kChannels[3] = {"red", "green", "blue"};
+// Inputs at which a formula is sampled, and a table of one entry.
+constexpr int32_t kFormulaSamples = 256;
+
+const char* FormName(int32_t form) {
+  switch (form) {
+    case TessoVCGTFormTable: return "table";
+    case TessoVCGTFormFormula: return "formula";
+  }
+  return "unknown";
+}
+
+// The g for which the curve, taken relative to its ends, is 0.5^g at 0.5:
+// a formula's own gamma; null for a flat or falling curve.
+Json EffectiveGamma(double at0, double atHalf, double at1) {
+  if (!(at1 > at0)) return nullptr;
+  const double r = (atHalf - at0) / (at1 - at0);
+  if (!(r > 0.0 && r < 1.0)) return nullptr;
+  return std::log(r) / std::log(0.5);
+}
+
+std::string Fixed(const Json& v, int decimals) {
+  if (!v.is_number()) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v.get<double>());
+  return buf;
+}
+
+// Samples of each channel: a table at its entries, a formula at 256.
+int32_t SampleCount(int32_t form, uint32_t entries) {
+  return form == TessoVCGTFormTable && entries >= 2 ? int32_t(entries) : kFormulaSamples;
+}
+
+}  // namespace
+
+Json VcgtJson(int32_t h, bool curves) {
+  int32_t form = 0;
+  uint32_t channels = 0, entries = 0, entrySize = 0;
+  const TessoError e = TessoGetVCGTtagInfo(h, &form, &channels, &entries, &entrySize);
+  if (e == TessoErrorNoTag) return nullptr;
+  Json j;
+  if (e != TessoErrorNone) {
+    j["form"] = "unknown";
+    j["error"] = "the 'vcgt' tag is not of the 'vcgt' type";
+    return j;
+  }
+  j["form"] = FormName(form);
+  j["channels"] = channels;
+  if (form == TessoVCGTFormTable) {
+    j["entries"] = entries;
+    j["entrySize"] = entrySize;
+  }
+  if (form == TessoVCGTFormUnknown) return j;
+  const int32_t n = SampleCount(form, entries);
+  std::vector<double> v(std::size_t(n), 0.0);
+  for (int32_t c = 0; c < 3; ++c) {
+    Json ch;
+    double ends[3] = {0.0, 0.0, 0.0};
+    if (TessoGetVCGTtagChannel(h, c, n, v.data()) != TessoErrorNone ||
+        TessoGetVCGTtagChannel(h, c, 3, ends) != TessoErrorNone)
+      continue;
+    if (form == TessoVCGTFormFormula) {
+      double g = 0.0, lo = 0.0, hi = 0.0;
+      TessoGetVCGTtagFormula(h, c, &g, &lo, &hi);
+      ch["formula"] = Json{{"gamma", g}, {"min", lo}, {"max", hi}};
+    }
+    ch["min"] = *std::min_element(v.begin(), v.end());
+    ch["max"] = *std::max_element(v.begin(), v.end());
+    ch["effectiveGamma"] = EffectiveGamma(ends[0], ends[1], ends[2]);
+    if (curves) ch["values"] = v;
+    j[kChannels[c]] = ch;
+  }
+  return j;
+}
+
+void PrintVcgt(const Json& vcgt) {
+  if (vcgt.is_null()) return;
+  std::printf("\nVideo-card gamma table (vcgt)\n");
+  const std::string form = vcgt["form"].get<std::string>();
+  if (form == "unknown") {
+    std::printf("  %-13s %s\n", "Form", vcgt.contains("error") ? vcgt["error"].get<std::string>().c_str()
+                                                               : "unknown (kept as it is, not evaluated)");
+    return;
+  }
+  if (form == "table") {
+    const uint32_t channels = vcgt["channels"].get<uint32_t>();
+    std::printf("  %-13s table, %u channel%s of %u entries, %u-bit%s\n", "Form", unsigned(channels),
+                channels == 1 ? "" : "s", unsigned(vcgt["entries"].get<uint32_t>()),
+                unsigned(8 * vcgt["entrySize"].get<uint32_t>()), channels == 1 ? " (for all three)" : "");
+  } else {
+    std::printf("  %-13s formula, min + (max - min) * x^gamma\n", "Form");
+  }
+  for (const char* name : kChannels) {
+    if (!vcgt.contains(name)) continue;
+    const Json& c = vcgt[name];
+    std::string label = name;
+    label[0] = char(label[0] - 'a' + 'A');
+    std::string what = Fixed(c["min"], 4) + " ... " + Fixed(c["max"], 4);
+    if (c.contains("formula")) what = "gamma " + Fixed(c["formula"]["gamma"], 4) + ", " + what;
+    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), what.c_str(), Fixed(c["effectiveGamma"], 2).c_str());
+  }
+}
+
+std::optional<Calibration> ProfileCalibration(int32_t h, std::string& why) {
+  int32_t form = 0;
+  uint32_t entries = 0;
+  const TessoError e = TessoGetVCGTtagInfo(h, &form, nullptr, &entries, nullptr);
+  if (e == TessoErrorNoTag) {
+    why = "the profile has no video-card gamma table ('vcgt')";
+    return std::nullopt;
+  }
+  if (e != TessoErrorNone || form == TessoVCGTFormUnknown) {
+    why = "the profile's 'vcgt' is of a form tessokit cannot read";
+    return std::nullopt;
+  }
+  const int32_t n = SampleCount(form, entries);
+  Calibration c;
+  for (int32_t ch = 0; ch < 3; ++ch) {
+    std::vector<double>& curve = c.curves[std::size_t(ch)];
+    curve.assign(std::size_t(n), 0.0);
+    if (TessoGetVCGTtagChannel(h, ch, n, curve.data()) != TessoErrorNone) {
+      why = "cannot read the profile's 'vcgt'";
+      return std::nullopt;
+    }
+  }
+  return c;
+}
+
+TessoError SetCalibration(int32_t h, const Calibration& c) {
+  if (c.Entries() < kCalibrationMinEntries || c.Entries() > kCalibrationMaxEntries) return TessoErrorBadValue;
+  return TessoSetVCGTtagTable(h, int32_t(c.Entries()), c.curves[0].data(), c.curves[1].data(), c.curves[2].data());
+}
+
+int RunCalibration(const std::string& path, const std::string& output) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder, not a file");
+  int32_t h = 0;
+  if (TessoOpen(path.c_str(), &h) != TessoErrorNone) return Fail(path + ": not an ICC profile (or a damaged one)");
+  std::string why;
+  const std::optional<Calibration> c = ProfileCalibration(h, why);
+  TessoClose(h);
+  if (!c) return Fail(path + ": " + why);
+
+  const std::time_t now = std::time(nullptr);
+  char created[64] = "";
+  if (const std::tm* local = std::localtime(&now)) std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
+  const std::string text = CalFileText(*c, created);
+
+  // Written beside the target and renamed over it: an existing file is
+  // replaced only by a complete one.
+  const fs::path target = ToPath(output);
+  const fs::path folder = target.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(output + ": no folder " + FromPath(folder));
+  if (fs::is_directory(target, ec)) return Fail(output + ": is a folder");
+  fs::path temp = target;
+  temp += ".tessokit-partial";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!(out << text) || !out.flush()) {
+      out.close();
+      fs::remove(temp, ec);
+      return Fail(output + ": cannot write the file");
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return Fail(output + ": cannot write the file");
+  }
+  std::printf("Wrote %s (%zu entries per channel)\n", output.c_str(), c->Entries());
+  return 0;
+}
+
+}  // namespace tool
