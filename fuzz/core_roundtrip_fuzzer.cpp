@@ -78,16 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The source's directory, before the write replaces offsets and sizes.
   const std::vector<IccTagEntry> read = first.TagEntries();
-  // What a read holds is bounded by the source: the distinct tags' bytes
-  // together at most 4 per source byte (overlapping tags), never quadratic.
+  // What a read holds is bounded by the source: the distinct tags' kept
+  // bytes and models together within the reader's budget (overlapping tags
+  // reach it), never quadratic.
   uint64_t held = 0;
   for (size_t i = 0; i < read.size(); ++i) {
     if (!FirstOfItsTag(read, i)) continue;
-    const CIccTag* tag = read[i].tag;
-    if (tag->HasSourceBytes()) held += tag->SourceBytes().size();
-    else if (auto unknown = dynamic_cast<const CIccTagUnknown*>(tag)) held += 4 + unknown->Data().size();
+    if (read[i].Kept()) held += read[i].Kept()->size();
+    held += read[i].tag->HeldBytes();
   }
-  FUZZ_CHECK(held <= 4 * uint64_t(size), "a profile read holds at most 4 bytes of tags per source byte");
+  FUZZ_CHECK(read.size() <= CIccProfile::kMaxTags, "a profile read has at most kMaxTags entries");
+  FUZZ_CHECK(held <= CIccProfile::kMaxHeldBytesPerSourceByte * uint64_t(size) + CIccProfile::kHeldBytesFloor,
+             "a profile read holds what its budget allows");
   std::vector<uint8_t> image;
   FUZZ_CHECK(WriteImage(first, image), "a profile that was read writes");
   FUZZ_CHECK(image.size() % 4 == 0 && image.size() >= 132, "a written profile is whole words");
@@ -108,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(at < declared, "a tag that was read lies in the source");
     FUZZ_CHECK(written[i].size >= declared - at && at + written[i].size <= size,
                "an unchanged tag keeps its bytes, and those its reader used past them");
+    FUZZ_CHECK(at + written[i].size <= declared + CIccProfile::kMaxBytesPastTag,
+               "a reader uses at most kMaxBytesPastTag bytes past a tag's recorded size");
     FUZZ_CHECK(uint64_t(written[i].offset) + written[i].size <= image.size(), "a tag lies in the image");
     FUZZ_CHECK(std::memcmp(image.data() + written[i].offset, data + at, written[i].size) == 0,
                "an unchanged tag is written as the source held it");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "IccByteReader.h"
 #include "IccIO.h"
 #include "IccProfile.h"
 #include "IccTagFactory.h"
@@ -13,11 +14,7 @@
 // Reads the image's directory and each tag on its own, and names on stderr
 // every tag that does not read, so a finding points at its tag.
 inline void ExplainUnreadable(const std::vector<uint8_t>& image) {
-  auto be32 = [&image](size_t at) {
-    return at + 4 <= image.size() ? (uint32_t(image[at]) << 24) | (uint32_t(image[at + 1]) << 16) |
-                                        (uint32_t(image[at + 2]) << 8) | image[at + 3]
-                                  : 0u;
-  };
+  auto be32 = [&image](size_t at) { return at + 4 <= image.size() ? icGetBE32(image.data() + at) : 0u; };
   const uint32_t count = be32(128);
   for (uint64_t i = 0; i < count && 144 + 12 * i <= image.size(); ++i) {
     const uint32_t sig = be32(132 + 12 * i), offset = be32(136 + 12 * i), size = be32(140 + 12 * i);

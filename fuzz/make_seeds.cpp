@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bombs.h"
 #include "bytes.h"
 #include "hostile.h"
 #include "profile_image.h"
@@ -258,6 +259,12 @@ int main(int argc, char** argv) {
     for (char c : image.why) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
     add(name.substr(0, 80), image.bytes);
   }
+
+  // Small forms of the images built to cost a reader memory or time.
+  add("bomb-run-on-curv", RunOnCurvImage(20, 4096));
+  add("bomb-distinct-offsets", DistinctOffsetDirectory(200));
+  add("bomb-overlapping-xyz", OverlappingTagsImage(8, 8192, "XYZ "));
+  add("bomb-shared-mluc-strings", SharedStringMlucImage(4, 40, 200));
 
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(dir / (name + ".icc"), std::ios::binary);

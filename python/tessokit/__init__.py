@@ -20,7 +20,7 @@ from ._errors import (
     TessoError,
 )
 from ._lib import lib as _library
-from ._profile import Profile, Summary, SummaryTag, Tag, sig_to_str, str_to_sig, summary
+from ._profile import Profile, Summary, SummaryTag, Tag, Vcgt, sig_to_str, str_to_sig, summary
 
 __version__ = "1.3.0"
 
@@ -46,6 +46,8 @@ def create_display_profile(
     *,
     black_in_primaries: bool = False,
     black_in_curves: bool = False,
+    calibration: Any = None,
+    no_calibration: bool = False,
 ) -> Profile:
     """A display profile from a measurement document; see
     ``tessokit._display.create_display_profile`` (imported on first use)."""
@@ -58,6 +60,8 @@ def create_display_profile(
         copyright,
         black_in_primaries=black_in_primaries,
         black_in_curves=black_in_curves,
+        calibration=calibration,
+        no_calibration=no_calibration,
     )
 
 
@@ -71,14 +75,15 @@ def load_measurements(text: str | bytes) -> Any:
     return load(text)
 
 
-def show(path: PathLike) -> dict[str, Any]:
+def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object ``tessokit show --json`` prints for a profile file ("-":
     standard input); ``"opened": False`` marks a profile the library cannot
-    open whole. A file the tool cannot show raises ``ShowError`` (an
+    open whole. With curves, as ``--json --curves``: the 'vcgt' values
+    too. A file the tool cannot show raises ``ShowError`` (an
     ``Exception``) with the tool's message."""
     from ._show import show as _show
 
-    return _show(path)
+    return _show(path, curves)
 
 
 __all__ = [
@@ -86,6 +91,7 @@ __all__ = [
     "Tag",
     "Summary",
     "SummaryTag",
+    "Vcgt",
     "summary",
     "create_display_profile",
     "load_measurements",

@@ -20,9 +20,10 @@ def main(argv: list[str] | None = None) -> int:
     p = commands.add_parser("show", help="what a profile holds, as one JSON object (as tessokit show --json)")
     p.add_argument("profile", help='an ICC profile file; "-" reads standard input')
     p.add_argument("--json", action="store_true", help="accepted for the tool's sake; the output is always JSON")
+    p.add_argument("--curves", action="store_true", help="the values of the 'vcgt' curves too")
     args = parser.parse_args(argv)
     try:
-        info = show(args.profile)
+        info = show(args.profile, args.curves)
     except ShowError as e:
         print(f"tessokit: {_line(str(e))}", file=sys.stderr)
         return 1

@@ -151,6 +151,11 @@ _PROTOTYPES: tuple[tuple[str, object, list[object]], ...] = (
     ("TessoExtSetDesc", c_int32, [c_int32, c_uint32, c_char_p, c_char_p]),
     ("TessoExtSetHeader", c_int32, [c_int32]),
     ("TessoSetVCGTTagLiner", c_int32, [c_int32]),
+    # video-card gamma table
+    ("TessoGetVCGTtagInfo", c_int32, [c_int32, _i32p, _u32p, _u32p, _u32p]),
+    ("TessoGetVCGTtagChannel", c_int32, [c_int32, c_int32, c_int32, _dp]),
+    ("TessoGetVCGTtagFormula", c_int32, [c_int32, c_int32, _dp, _dp, _dp]),
+    ("TessoSetVCGTtagTable", c_int32, [c_int32, c_int32, _dp, _dp, _dp]),
     ("TessoExtGetDisplayData", c_int32, [c_int32, POINTER(DisplayData)]),
     ("TessoExtGetDisplayData10bit", c_int32, [c_int32, POINTER(DisplayData10bit)]),
     # summary

@@ -527,7 +527,7 @@ def parse(document: Any) -> Measurements:
     """Checks a measurement document (a dict as json.load gives it)."""
     _check_depth(document)
     root = _Node(document, "")
-    root.expect_object(("whiteLuminance", "white", "black", "red", "green", "blue", "trc"))
+    root.expect_object(("whiteLuminance", "white", "black", "red", "green", "blue", "trc", "calibration"))
     m = Measurements()
     if root.has("whiteLuminance"):
         lum = root.member("whiteLuminance")
@@ -560,6 +560,66 @@ def parse(document: Any) -> Measurements:
                 " (all tables of a file need one length)"
             )
     return m
+
+
+# Entries per channel a calibration may have (what a 'vcgt' table holds).
+CALIBRATION_MIN_ENTRIES = 2
+CALIBRATION_MAX_ENTRIES = 65535
+_CALIBRATION_CHANNELS = ("red", "green", "blue")
+
+
+def _cal_num(v: float) -> str:
+    return "%.8g" % v
+
+
+def calibration(document: Any) -> tuple[list[float], list[float], list[float]] | None:
+    """The optional "calibration" member of a checked measurement document:
+    the red, green and blue curves, outputs 0 ... 1 at the inputs
+    i / (n - 1); None without one. Checked as `tessokit create` checks it,
+    after the measurements."""
+    if not isinstance(document, dict) or "calibration" not in document:
+        return None
+    return check_calibration(document["calibration"])
+
+
+def check_calibration(cal: Any, where: str = "calibration") -> tuple[list[float], list[float], list[float]]:
+    """Calibration curves in the form of the JSON member: an object with
+    the arrays red, green and blue of one length (2 ... 65535 numbers, each
+    in 0 ... 1); members whose names start with '_' are comments."""
+    if not isinstance(cal, dict):
+        raise MeasurementError(_FUNCTION, f"{where}: must be an object with the arrays red, green and blue")
+    for key in sorted(cal, key=lambda k: str(k).encode("utf-8", "surrogateescape")):
+        if not (key in _CALIBRATION_CHANNELS or (isinstance(key, str) and key.startswith("_"))):
+            raise MeasurementError(_FUNCTION, f"{where}.{key}: unknown member (expected red, green, blue)")
+    curves: list[list[float]] = []
+    for name in _CALIBRATION_CHANNELS:
+        path = f"{where}.{name}"
+        if name not in cal:
+            raise MeasurementError(_FUNCTION, f"{path}: missing")
+        values = cal[name]
+        if not isinstance(values, (list, tuple)):
+            raise MeasurementError(_FUNCTION, f"{path}: must be an array of numbers")
+        n = len(values)
+        if not CALIBRATION_MIN_ENTRIES <= n <= CALIBRATION_MAX_ENTRIES:
+            raise MeasurementError(_FUNCTION, f"{path}: {n} entries, expected 2 to 65535")
+        if curves and n != len(curves[0]):
+            raise MeasurementError(
+                _FUNCTION,
+                f"{path}: {n} entries, but {where}.red has {len(curves[0])} (the three curves need one length)",
+            )
+        curve: list[float] = []
+        for i, v in enumerate(values):
+            if not _is_number(v):
+                raise MeasurementError(_FUNCTION, f"{path}[{i}]: must be a number")
+            try:
+                d = float(v)
+            except OverflowError:
+                d = math.copysign(math.inf, v)
+            if not 0.0 <= d <= 1.0:
+                raise MeasurementError(_FUNCTION, f"{path}[{i}]: {_cal_num(d)} is outside 0 to 1")
+            curve.append(d)
+        curves.append(curve)
+    return (curves[0], curves[1], curves[2])
 
 
 def _set_colour(c: Colour, v: tuple[float, float, float]) -> None:

@@ -10,7 +10,7 @@ from collections import namedtuple
 
 TYPE_CHECKING = False  # typing is not imported at run time: it costs a third of the import
 if TYPE_CHECKING:
-    from typing import Any, NamedTuple, Union
+    from typing import Any, NamedTuple, Sequence, Union
 
     PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
@@ -69,13 +69,68 @@ if TYPE_CHECKING:
         offset: int
         size: int
 
+    class Vcgt(NamedTuple):
+        form: str
+        channels: int
+        entries: int
+        entry_size: int
+        curves: tuple[list[float], list[float], list[float]] | None
+        formulas: tuple[tuple[float, float, float], tuple[float, float, float], tuple[float, float, float]] | None
+
 else:
     Tag = namedtuple("Tag", "signature type offset size", module="tessokit")
     SummaryTag = namedtuple("SummaryTag", "signature offset size", module="tessokit")
+    Vcgt = namedtuple("Vcgt", "form channels entries entry_size curves formulas", module="tessokit")
 Tag.__doc__ = """One entry of a profile's tag table: signature and type (4-character
 str), offset and size. Offset and size are those of the source (or of the
 last save or ``to_bytes``); a tag attached since then reports 0 and 0."""
 SummaryTag.__doc__ = """One entry of the tag table of a profile file, as the summary reads it."""
+Vcgt.__doc__ = """A profile's video-card gamma table ('vcgt'): ``form`` "table",
+"formula" or "unknown" (content kept and saved as it came, never
+evaluated); ``channels`` (1 or 3 for a table, 3 for a formula),
+``entries`` and ``entry_size`` (bytes, 1 or 2) of a table (0 for a
+formula); ``curves``, the red, green and blue outputs 0 ... 1 at evenly
+spaced inputs (a table's own entries, a formula or a one-entry table at
+256 inputs), None for the unknown form; ``formulas``, per channel
+``(gamma, minimum, maximum)`` of a formula, else None."""
+
+VCGT_FORMS = ("table", "formula", "unknown")
+# Inputs at which a formula, or a table of one entry, is sampled.
+VCGT_SAMPLES = 256
+_VCGT_MAX_ENTRIES = 65535
+
+
+def vcgt_sample_count(form: int, entries: int) -> int:
+    """Samples of each channel: a table at its entries, anything else at 256."""
+    return entries if form == 0 and entries >= 2 else VCGT_SAMPLES
+
+
+def vcgt_channel(handle: int, channel: int, count: int) -> tuple[int, list[float]]:
+    """A channel of the handle's 'vcgt' at count inputs: the code and the values."""
+    values = (c_double * count)()
+    e = int(_L.TessoGetVCGTtagChannel(handle, channel, count, values))
+    return e, list(values)
+
+
+def write_vcgt_table(profile: Profile, red: Any, green: Any, blue: Any) -> None:
+    """Replaces the profile's 'vcgt' by a table of the three curves."""
+    curves = []
+    for name, curve in (("red", red), ("green", green), ("blue", blue)):
+        try:
+            values = [float(v) for v in curve]
+        except (TypeError, ValueError) as e:
+            raise BadValueError("set_vcgt", f"{name}: a sequence of numbers 0 to 1 ({e})") from None
+        curves.append(values)
+    n = len(curves[0])
+    if any(len(c) != n for c in curves):
+        raise BadValueError(
+            "set_vcgt", f"red, green, blue have {', '.join(str(len(c)) for c in curves)} entries; they need one length"
+        )
+    if n > _VCGT_MAX_ENTRIES:  # the library refuses it too, once the count fits its argument
+        raise BadValueError("TessoSetVCGTtagTable", f"{n} entries, expected 2 to 65535")
+    arrays = [(c_double * max(n, 1))(*c) for c in curves]
+    with profile._lock:
+        _check(_L.TessoSetVCGTtagTable(profile._handle, n, *arrays), "TessoSetVCGTtagTable")
 
 
 _SIG_TEXTS: dict[int, str] = {}
@@ -482,6 +537,71 @@ class Profile:
         self._write_text(_SIG_CPRT, text, "TessoV2SetCPRTtag", "TessoV4SetCPRTtag", "copyright")
 
 
+    # ---- Video-card gamma table ----
+
+    @property
+    def vcgt(self) -> Vcgt:
+        """The video-card gamma table ('vcgt') as a :class:`Vcgt`: its form
+        and counts, and the curves sampled as ``tessokit show --json
+        --curves`` gives them. NoTagError without a 'vcgt' tag, TagTypeError
+        when the tag under 'vcgt' has another type."""
+        form, channels, entries, size = c_int32(0), c_uint32(0), c_uint32(0), c_uint32(0)
+        with self._lock:
+            h = self._handle
+            _check(
+                _L.TessoGetVCGTtagInfo(h, byref(form), byref(channels), byref(entries), byref(size)),
+                "TessoGetVCGTtagInfo",
+            )
+            name = VCGT_FORMS[form.value] if 0 <= form.value < len(VCGT_FORMS) else "unknown"
+            if name == "unknown":
+                return Vcgt(name, channels.value, entries.value, size.value, None, None)
+            n = vcgt_sample_count(form.value, entries.value)
+            curves = []
+            for channel in range(3):
+                e, values = vcgt_channel(h, channel, n)
+                _check(e, "TessoGetVCGTtagChannel")
+                curves.append(values)
+            formulas = None
+            if name == "formula":
+                found = []
+                gamma, lo, hi = c_double(0.0), c_double(0.0), c_double(0.0)
+                for channel in range(3):
+                    _check(
+                        _L.TessoGetVCGTtagFormula(h, channel, byref(gamma), byref(lo), byref(hi)),
+                        "TessoGetVCGTtagFormula",
+                    )
+                    found.append((gamma.value, lo.value, hi.value))
+                formulas = (found[0], found[1], found[2])
+        return Vcgt(name, channels.value, entries.value, size.value, (curves[0], curves[1], curves[2]), formulas)
+
+    def vcgt_samples(self, count: int) -> tuple[list[float], list[float], list[float]]:
+        """The 'vcgt' curves at count (at least 1) evenly spaced inputs 0 ... 1:
+        a table by linear interpolation, a formula evaluated and clamped to
+        0 ... 1. TagTypeError for the unknown form."""
+        if not isinstance(count, int) or isinstance(count, bool) or not 1 <= count <= 0x7FFFFFFF:
+            raise BadValueError("vcgt_samples", f"count {count!r}: expected an int of at least 1")
+        curves = []
+        with self._lock:
+            for channel in range(3):
+                e, values = vcgt_channel(self._handle, channel, count)
+                _check(e, "TessoGetVCGTtagChannel")
+                curves.append(values)
+        return (curves[0], curves[1], curves[2])
+
+    def set_vcgt(self, red: Sequence[float], green: Sequence[float], blue: Sequence[float]) -> None:
+        """Replaces the 'vcgt' by a table of three 16-bit channels: value i
+        of each curve (0 ... 1) is the output at input i / (n - 1), n 2 to
+        65535 and one for all three. Anything else raises BadValueError and
+        changes nothing."""
+        write_vcgt_table(self, red, green, blue)
+
+    def set_linear_vcgt(self) -> None:
+        """Replaces the 'vcgt' by the linear table (three channels of 256
+        entries), as a display profile made without a calibration has."""
+        with self._lock:
+            _check(_L.TessoSetVCGTTagLiner(self._handle), "TessoSetVCGTTagLiner")
+
+
 # ---- Summary ----
 
 
@@ -612,6 +732,7 @@ __all__ = [
     "Tag",
     "Summary",
     "SummaryTag",
+    "Vcgt",
     "summary",
     "sig_to_str",
     "str_to_sig",

@@ -22,7 +22,7 @@ if TYPE_CHECKING:
 from . import _lib
 from ._errors import TessoError
 from ._measurements import parametric, pow_c
-from ._profile import OpenSummary, Profile
+from ._profile import VCGT_FORMS, OpenSummary, Profile, vcgt_channel, vcgt_sample_count
 
 if TYPE_CHECKING:
     from ._profile import PathLike
@@ -210,8 +210,9 @@ class _Context:
     was read from, and the profile opened by the library (None when it
     cannot open the file)."""
 
-    def __init__(self, name: str, s: c_void_p, file_size: int, profile: Profile | None) -> None:
+    def __init__(self, name: str, s: c_void_p, file_size: int, profile: Profile | None, curves: bool = False) -> None:
         self.name = name
+        self.curves = curves
         self.summary = s
         self.header: SummaryHeader = _L.TessoSummaryGetHeader(s)
         self.file_size = file_size
@@ -286,6 +287,57 @@ def _display(c: _Context) -> Any:
     return None if c.profile is None else _display_data(c.profile, c.header)
 
 
+def _vcgt_gamma(at0: float, at_half: float, at1: float) -> float | None:
+    """The g for which the curve, taken relative to its ends, is 0.5^g at
+    0.5; None for a flat or falling curve."""
+    if not at1 > at0:
+        return None
+    r = (at_half - at0) / (at1 - at0)
+    if not 0.0 < r < 1.0:
+        return None
+    return math.log(r) / math.log(0.5)
+
+
+def _vcgt(c: _Context) -> Any:
+    """The 'vcgt': None without one; its form, counts and per channel range
+    and effective gamma (and with curves the values)."""
+    if c.profile is None:
+        return None
+    form, channels, entries, size = ctypes.c_int32(0), c_uint32(0), c_uint32(0), c_uint32(0)
+    with c.profile._lock:
+        h = c.profile.handle
+        e = _L.TessoGetVCGTtagInfo(h, byref(form), byref(channels), byref(entries), byref(size))
+        if e == 3:
+            return None
+        if e:
+            return {"form": "unknown", "error": "the 'vcgt' tag is not of the 'vcgt' type"}
+        name = VCGT_FORMS[form.value] if 0 <= form.value < len(VCGT_FORMS) else "unknown"
+        j: dict[str, Any] = {"form": name, "channels": channels.value}
+        if name == "table":
+            j["entries"] = entries.value
+            j["entrySize"] = size.value
+        if name == "unknown":
+            return j
+        n = vcgt_sample_count(form.value, entries.value)
+        gamma, lo, hi = ctypes.c_double(0.0), ctypes.c_double(0.0), ctypes.c_double(0.0)
+        for channel in range(3):
+            e, values = vcgt_channel(h, channel, n)
+            e3, ends = vcgt_channel(h, channel, 3)
+            if e or e3:
+                continue
+            ch: dict[str, Any] = {}
+            if name == "formula":
+                _L.TessoGetVCGTtagFormula(h, channel, byref(gamma), byref(lo), byref(hi))
+                ch["formula"] = {"gamma": gamma.value, "min": lo.value, "max": hi.value}
+            ch["min"] = min(values)
+            ch["max"] = max(values)
+            ch["effectiveGamma"] = _vcgt_gamma(ends[0], ends[1], ends[2])
+            if c.curves:
+                ch["values"] = values
+            j[_CHANNELS[channel]] = ch
+    return j
+
+
 # The members of the tool's JSON object, in its order.
 MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
     ("file", lambda c: c.name),
@@ -299,6 +351,7 @@ MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
     ("opened", lambda c: c.profile is not None),
     ("tags", _tags),
     ("display", _display),
+    ("vcgt", _vcgt),
 )
 
 
@@ -385,9 +438,10 @@ def _readable_path(path: PathLike) -> Iterator[tuple[str, int]]:
         os.remove(temp)
 
 
-def show(path: PathLike) -> dict[str, Any]:
+def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object that `tessokit show --json PATH` prints, as a dict ("-"
-    reads standard input). Raises ShowError with the tool's message for a
+    reads standard input); with curves, as ``--json --curves`` prints it
+    (the 'vcgt' channels' values too). Raises ShowError with the tool's message for a
     file it cannot read. A profile the summary reads but the library cannot
     open whole gives "opened": false (the tool then exits 1, see
     :func:`not_whole`)."""
@@ -405,7 +459,7 @@ def show(path: PathLike) -> dict[str, Any]:
                 except TessoError:
                     profile = None
                 try:
-                    context = _Context(name, s, size, profile)
+                    context = _Context(name, s, size, profile, curves)
                     info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
                     return info
                 finally:

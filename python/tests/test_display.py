@@ -46,6 +46,16 @@ def variant(**changes: Any) -> dict[str, Any]:
     return doc
 
 
+def curves(n: int, red: float, green: float, blue: float) -> dict[str, list[float]]:
+    """A calibration in the JSON member's form: power curves, blue scaled
+    down as a warmer white would have it."""
+    return {
+        "red": [(i / (n - 1)) ** red for i in range(n)],
+        "green": [(i / (n - 1)) ** green for i in range(n)],
+        "blue": [0.9 * (i / (n - 1)) ** blue for i in range(n)],
+    }
+
+
 # (name, document, keyword arguments, the tool's options)
 CASES = [
     ("example", example(), {}, []),
@@ -78,6 +88,24 @@ CASES = [
         {"icc_version": 2.2, "black_in_curves": True},
         ["--icc-version", "2.2", "--black-in-curves"],
     ),
+    ("calibration", dict(example(), calibration=curves(256, 0.9, 1.0, 1.1)), {}, []),
+    (
+        "calibration of 2 entries, version 2",
+        dict(example(), calibration={"red": [0.0, 1.0], "green": [0.1, 0.9], "blue": [0.0, 0.5], "_note": "x"}),
+        {"icc_version": 2.2},
+        ["--icc-version", "2.2"],
+    ),
+    (
+        "calibration of 4096 entries with 1024-entry tables",
+        dict(
+            variant(trc__red={"table": table(1024, 2.2)}, trc__green={"table": table(1024, 2.4)}),
+            calibration=curves(4096, 1.0, 0.95, 1.2),
+        ),
+        {},
+        [],
+    ),
+    ("calibration left out", dict(example(), calibration=curves(17, 0.9, 1.0, 1.1)), {"no_calibration": True}, ["--no-calibration"]),
+    ("a bad calibration left out", dict(example(), calibration={"red": 1}), {"no_calibration": True}, ["--no-calibration"]),
 ]
 
 
@@ -96,6 +124,47 @@ def test_same_profile_as_the_tool(
         assert p.description == kwargs.get("description", "Display")
         if "copyright" in kwargs:
             assert p.copyright == kwargs["copyright"]
+
+
+def test_calibration_from_elsewhere_as_from_a_cal_file(tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    # The curves of another profile's 'vcgt' are what the tool takes from the
+    # .cal file it writes of that profile.
+    doc = dict(example(), calibration=curves(33, 0.8, 1.0, 1.3))
+    with tessokit.create_display_profile(doc) as calibrated:
+        assert calibrated.vcgt.form == "table" and calibrated.vcgt.entries == 33
+        calibrated.save(tmp_path / "calibrated.icc")
+        taken = calibrated.vcgt.curves
+    subprocess.run([str(tool), "calibration", str(tmp_path / "calibrated.icc"), "-o", str(tmp_path / "x.cal")], check=True)
+    (tmp_path / "plain.json").write_text(json.dumps(example()))
+    out = tmp_path / "tool.icc"
+    subprocess.run(
+        [str(tool), "create", str(tmp_path / "plain.json"), "-o", str(out), "--calibration", str(tmp_path / "x.cal")],
+        check=True,
+        capture_output=True,
+    )
+    assert taken is not None
+    for given in (taken, {"red": taken[0], "green": taken[1], "blue": taken[2]}):
+        with tessokit.create_display_profile(example(), calibration=given) as p:
+            assert but_date_and_id(p.to_bytes()) == but_date_and_id(out.read_bytes())
+    # The keyword wins over the document's member, as --calibration does.
+    with tessokit.create_display_profile(dict(example(), calibration=curves(5, 1, 1, 1)), calibration=taken) as p:
+        assert but_date_and_id(p.to_bytes()) == but_date_and_id(out.read_bytes())
+
+
+@pytest.mark.parametrize(
+    "kwargs,message",
+    [
+        ({"calibration": ([0.0, 1.0], [0.0, 1.0])}, "calibration: expected {red, green, blue} arrays or three sequences"),
+        ({"calibration": ([0.0, 1.0], [0.0, 1.0], [0.0, 2.0])}, "calibration.blue[1]: 2 is outside 0 to 1"),
+        ({"calibration": {"red": [0.0, 1.0]}}, "calibration.green: missing"),
+        ({"calibration": "display.cal"}, "calibration: curves, not a file name (the package reads no .cal file; see Profile.vcgt)"),
+        ({"calibration": ([0.0, 1.0],) * 3, "no_calibration": True}, "calibration and no_calibration exclude each other"),
+    ],
+)
+def test_bad_calibration_arguments(kwargs: dict[str, Any], message: str) -> None:
+    with pytest.raises(tessokit.BadValueError) as e:
+        tessokit.create_display_profile(example(), **kwargs)
+    assert str(e.value) == f"create_display_profile: {message}"
 
 
 def test_the_document_is_not_changed() -> None:
@@ -157,6 +226,19 @@ BAD = [
     ("type 3 ends above 1", variant(trc__blue={"parametric": {"type": 3, "params": [1.0, 2.0, 0.0, 0.0, 0.0]}})),
     ("type 2 ends at 0", variant(trc__blue={"parametric": {"type": 2, "params": [1.0, 1.0, -1.0, 0.0]}})),
     ("type 3 not finite", variant(trc__blue={"parametric": {"type": 3, "params": [0.5, 1.0, -0.5, 0.0, 0.0]}})),
+    # The calibration, checked after the measurements.
+    ("calibration not an object", dict(example(), calibration=[[0.0, 1.0]] * 3)),
+    ("calibration member unknown", dict(example(), calibration=dict(curves(4, 1, 1, 1), alpha=[0, 1], Blue=[1]))),
+    ("calibration channel missing", dict(example(), calibration={"red": [0, 1], "green": [0, 1]})),
+    ("calibration channel not an array", dict(example(), calibration=dict(curves(4, 1, 1, 1), green={"0": 1}))),
+    ("calibration of one entry", dict(example(), calibration={"red": [0.5], "green": [0.5], "blue": [0.5]})),
+    ("calibration of 65536 entries", dict(example(), calibration=curves(65536, 1, 1, 1))),
+    ("calibration lengths differ", dict(example(), calibration=dict(curves(256, 1, 1, 1), blue=[0.0, 1.0]))),
+    ("calibration value above 1", dict(example(), calibration={"red": [0, 1], "green": [0, 1], "blue": [0, 1.25]})),
+    ("calibration value negative", dict(example(), calibration={"red": [-1e-9, 1], "green": [0, 1], "blue": [0, 1]})),
+    ("calibration value a string", dict(example(), calibration={"red": [0, 1], "green": [0, "1"], "blue": [0, 1]})),
+    ("calibration value a boolean", dict(example(), calibration={"red": [0, True], "green": [0, 1], "blue": [0, 1]})),
+    ("measurements before calibration", dict(variant(white=None), calibration=[])),
     ("deep nesting in a comment", dict(example(), _deep=[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]])),
 ]
 

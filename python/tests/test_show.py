@@ -25,9 +25,23 @@ def restricted(tool: Any, ours: Any) -> Any:
     return tool
 
 
-def python_show(path: str | pathlib.Path) -> subprocess.CompletedProcess[str]:
+# Members of the tool's object the package does not build: the gamut
+# figures come from Little CMS inside the tool, not from the library.
+NOT_BUILT = ("gamut",)
+
+
+def built(info: Any) -> Any:
+    """The tool's object without the members the package does not build."""
+    if isinstance(info, dict):
+        return {k: v for k, v in info.items() if k not in NOT_BUILT}
+    return info
+
+
+def python_show(path: str | pathlib.Path, *options: str) -> subprocess.CompletedProcess[str]:
     env = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
-    return subprocess.run([sys.executable, "-m", "tessokit", "show", str(path)], capture_output=True, text=True, env=env)
+    return subprocess.run(
+        [sys.executable, "-m", "tessokit", "show", str(path), *options], capture_output=True, text=True, env=env
+    )
 
 
 @pytest.fixture(scope="module")
@@ -77,7 +91,7 @@ def tool_and_ours(tool: pathlib.Path, path: str | pathlib.Path, stdin: Any = Non
         if stdin is not None:
             stdin.seek(0)
         r = subprocess.run(command, capture_output=True, text=True, env=env, stdin=stdin)
-        answers.append((r.returncode, json.loads(r.stdout) if r.stdout else None, r.stderr))
+        answers.append((r.returncode, built(json.loads(r.stdout)) if r.stdout else None, r.stderr))
     return answers[0], answers[1]
 
 
@@ -172,7 +186,7 @@ def test_standard_input_and_fifos(tool: pathlib.Path, made: dict[str, pathlib.Pa
             w.write(made["display"].read_bytes())
         out, err = p.communicate()
         assert (p.returncode, err) == (0, "")
-        assert json.loads(out) == dict(ours[1], file=str(fifo))
+        assert built(json.loads(out)) == dict(ours[1], file=str(fifo))
 
 
 @pytest.mark.parametrize(

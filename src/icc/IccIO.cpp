@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "IccByteReader.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,21 +23,6 @@ bool Resolve(int64_t offset, icSeekVal origin, uint64_t pos, uint64_t len, uint6
   return true;
 }
 
-template <typename T>
-T FromBE(const uint8_t* p) {
-  T v = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) v = T((v << 8) | p[i]);
-  return v;
-}
-
-template <typename T>
-void ToBE(T v, uint8_t* p) {
-  for (size_t i = sizeof(T); i-- > 0;) {
-    p[i] = uint8_t(v & 0xFF);
-    v = T(v >> 8);
-  }
-}
-
 // Moves whole items through a small stack buffer, so no count drives an
 // allocation.
 template <typename T>
@@ -47,7 +33,7 @@ size_t ReadArray(CIccIO& io, T* out, size_t n) {
   while (done < n) {
     size_t want = n - done < per ? n - done : per;
     size_t got = io.Read8(chunk, want * sizeof(T)) / sizeof(T);
-    for (size_t i = 0; i < got; ++i) out[done + i] = FromBE<T>(chunk + i * sizeof(T));
+    for (size_t i = 0; i < got; ++i) out[done + i] = icGetBE<T>(chunk + i * sizeof(T));
     done += got;
     if (got < want) break;
   }
@@ -61,7 +47,7 @@ size_t WriteArray(CIccIO& io, const T* in, size_t n) {
   size_t done = 0;
   while (done < n) {
     size_t want = n - done < per ? n - done : per;
-    for (size_t i = 0; i < want; ++i) ToBE<T>(in[done + i], chunk + i * sizeof(T));
+    for (size_t i = 0; i < want; ++i) icPutBE<T>(chunk + i * sizeof(T), in[done + i]);
     size_t put = io.Write8(chunk, want * sizeof(T)) / sizeof(T);
     done += put;
     if (put < want) break;
@@ -85,9 +71,9 @@ bool CIccIO::Align32() {
   return pad == 0 || Write8(zeros, pad) == pad;
 }
 
-bool CIccIO::ReadBytes(std::vector<uint8_t>& out, size_t n) {
-  out.assign(n, 0);
-  return Read8(out.data(), n) == n;
+const std::shared_ptr<const std::vector<uint8_t>>& CIccIO::KeptBytes() const {
+  static const std::shared_ptr<const std::vector<uint8_t>> none;
+  return none;
 }
 
 // ---- CIccFileIO ----
@@ -156,7 +142,15 @@ bool CIccMemIO::Attach(const void* data, size_t length) {
   m_capacity = m_length;
   m_pos = 0;
   m_overflow = false;
+  m_reach = 0;
+  m_kept.reset();
   return data != nullptr;
+}
+
+bool CIccMemIO::AttachTag(const void* data, size_t length, std::shared_ptr<const std::vector<uint8_t>> kept) {
+  const bool ok = Attach(data, length);
+  m_kept = std::move(kept);
+  return ok;
 }
 
 bool CIccMemIO::AttachForWriting(void* data, size_t capacity) {
@@ -166,6 +160,8 @@ bool CIccMemIO::AttachForWriting(void* data, size_t capacity) {
   m_length = 0;
   m_pos = 0;
   m_overflow = false;
+  m_reach = 0;
+  m_kept.reset();
   return data != nullptr;
 }
 
@@ -175,14 +171,8 @@ size_t CIccMemIO::Read8(void* buf, size_t n) {
   size_t k = n < avail ? n : avail;
   if (k) std::memcpy(buf, m_rd + m_pos, k);  // an empty read may come with a null buffer
   m_pos += k;
+  if (k && m_pos > m_reach) m_reach = m_pos;
   return k;
-}
-
-bool CIccMemIO::ReadBytes(std::vector<uint8_t>& out, size_t n) {
-  if (!m_rd || m_pos > m_length || n > m_length - m_pos) return CIccIO::ReadBytes(out, n);
-  out.assign(m_rd + m_pos, m_rd + m_pos + n);
-  m_pos += n;
-  return true;
 }
 
 size_t CIccMemIO::Write8(const void* buf, size_t n) {

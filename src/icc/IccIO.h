@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "IccDefs.h"
@@ -57,9 +58,17 @@ class CIccIO {
   // Writes zero bytes at the end until the length is a multiple of 4.
   bool Align32();
 
-  // Replaces out with the next n bytes; false on a short source (out then
-  // holds what was read, zero-filled to n).
-  virtual bool ReadBytes(std::vector<uint8_t>& out, size_t n);
+  // The stream's bytes from 0 to GetLength(), when they lie in memory and
+  // are only read; else null.
+  virtual const uint8_t* Data() const { return nullptr; }
+
+  // The kept bytes of the tag being read from this stream, when the
+  // profile reader kept them (see IccTag.h); none by default.
+  virtual const std::shared_ptr<const std::vector<uint8_t>>& KeptBytes() const;
+  // How many bytes of decoded values a reader of this stream may still
+  // allocate beyond a small multiple of the bytes it reads: what is left of
+  // the profile reader's budget. Unbounded by default.
+  virtual uint64_t Allowance() const { return UINT64_MAX; }
 };
 
 // A file opened through the platform's standard file opening.
@@ -95,6 +104,12 @@ class CIccMemIO : public CIccIO {
  public:
   bool Attach(const void* data, size_t length);            // for reading
   bool AttachForWriting(void* data, size_t capacity);      // for writing
+  // For reading one tag: the tag's bytes as the profile reader gives them
+  // (data, length), and its kept bytes, which hold the first bytes of data
+  // (see IccTag.h).
+  bool AttachTag(const void* data, size_t length, std::shared_ptr<const std::vector<uint8_t>> kept);
+  void SetAllowance(uint64_t bytes) { m_allowance = bytes; }
+  uint64_t Allowance() const override { return m_allowance; }
 
   using CIccIO::Read8;
   using CIccIO::Write8;
@@ -105,15 +120,20 @@ class CIccMemIO : public CIccIO {
   uint64_t GetLength() const override { return m_length; }
   uint64_t Tell() const override { return m_pos; }
   bool Seek(int64_t offset, icSeekVal origin) override;
-  // Copies the bytes straight from the attached memory.
-  bool ReadBytes(std::vector<uint8_t>& out, size_t n) override;
+  const std::shared_ptr<const std::vector<uint8_t>>& KeptBytes() const override { return m_kept; }
+  const uint8_t* Data() const override { return m_wr ? nullptr : m_rd; }
   // False for a stream attached for reading, or when n bytes at the
   // position would pass the capacity.
   bool Fits(uint64_t n) const override { return m_wr && m_pos <= m_capacity && n <= m_capacity - m_pos; }
 
   bool Overflowed() const { return m_overflow; }
+  // One past the last byte any read took (0 before the first read).
+  size_t Reach() const { return m_reach; }
 
  private:
+  std::shared_ptr<const std::vector<uint8_t>> m_kept;
+  uint64_t m_allowance = UINT64_MAX;
+  size_t m_reach = 0;
   const uint8_t* m_rd = nullptr;
   uint8_t* m_wr = nullptr;
   size_t m_capacity = 0;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <list>
 #include <memory>
 #include <set>
 #include <unordered_map>
 
+#include "IccByteReader.h"
 #include "IccTagFactory.h"
 #include "IccUtil.h"
 #include "platform/platform.h"
@@ -16,58 +18,45 @@
 namespace {
 
 constexpr icUInt32Number kDirEntryBytes = 12;
-
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
-}
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
+constexpr size_t kHeadBytes = icHeaderSize + 4;  // the header and the tag count
 
 void EncodeHeader(const icHeader& h, uint8_t* b) {
-  Put32(b + 0, h.size);
-  Put32(b + 4, h.cmmId);
-  Put32(b + 8, h.version);
-  Put32(b + 12, h.deviceClass);
-  Put32(b + 16, h.colorSpace);
-  Put32(b + 20, h.pcs);
+  icPutBE<uint32_t>(b + 0, h.size);
+  icPutBE<uint32_t>(b + 4, h.cmmId);
+  icPutBE<uint32_t>(b + 8, h.version);
+  icPutBE<uint32_t>(b + 12, h.deviceClass);
+  icPutBE<uint32_t>(b + 16, h.colorSpace);
+  icPutBE<uint32_t>(b + 20, h.pcs);
   const icUInt16Number d[6] = {h.date.year, h.date.month, h.date.day, h.date.hours, h.date.minutes, h.date.seconds};
-  for (int i = 0; i < 6; ++i) Put16(b + 24 + 2 * i, d[i]);
-  Put32(b + 36, h.magic);
-  Put32(b + 40, h.platform);
-  Put32(b + 44, h.flags);
-  Put32(b + 48, h.manufacturer);
-  Put32(b + 52, h.model);
-  Put32(b + 56, uint32_t(h.attributes >> 32));
-  Put32(b + 60, uint32_t(h.attributes));
-  Put32(b + 64, h.renderingIntent);
-  Put32(b + 68, uint32_t(h.illuminant.X));
-  Put32(b + 72, uint32_t(h.illuminant.Y));
-  Put32(b + 76, uint32_t(h.illuminant.Z));
-  Put32(b + 80, h.creator);
+  for (int i = 0; i < 6; ++i) icPutBE<uint16_t>(b + 24 + 2 * i, d[i]);
+  icPutBE<uint32_t>(b + 36, h.magic);
+  icPutBE<uint32_t>(b + 40, h.platform);
+  icPutBE<uint32_t>(b + 44, h.flags);
+  icPutBE<uint32_t>(b + 48, h.manufacturer);
+  icPutBE<uint32_t>(b + 52, h.model);
+  icPutBE<uint64_t>(b + 56, h.attributes);
+  icPutBE<uint32_t>(b + 64, h.renderingIntent);
+  icPutBE<uint32_t>(b + 68, uint32_t(h.illuminant.X));
+  icPutBE<uint32_t>(b + 72, uint32_t(h.illuminant.Y));
+  icPutBE<uint32_t>(b + 76, uint32_t(h.illuminant.Z));
+  icPutBE<uint32_t>(b + 80, h.creator);
   std::memcpy(b + 84, h.profileID, 16);
   std::memcpy(b + 100, h.reserved, 28);
 }
 
-void DecodeHeader(const uint8_t* b, icHeader& h) {
-  h.size = Be32(b + 0);
-  h.cmmId = Be32(b + 4);
-  h.version = Be32(b + 8);
-  h.deviceClass = Be32(b + 12);
-  h.colorSpace = Be32(b + 16);
-  h.pcs = Be32(b + 20);
-  h.date = {Be16(b + 24), Be16(b + 26), Be16(b + 28), Be16(b + 30), Be16(b + 32), Be16(b + 34)};
-  h.magic = Be32(b + 36);
-  h.platform = Be32(b + 40);
-  h.flags = Be32(b + 44);
-  h.manufacturer = Be32(b + 48);
-  h.model = Be32(b + 52);
-  h.attributes = (uint64_t(Be32(b + 56)) << 32) | Be32(b + 60);
-  h.renderingIntent = Be32(b + 64);
-  h.illuminant = {icS15Fixed16Number(Be32(b + 68)), icS15Fixed16Number(Be32(b + 72)), icS15Fixed16Number(Be32(b + 76))};
-  h.creator = Be32(b + 80);
-  std::memcpy(h.profileID, b + 84, 16);
-  std::memcpy(h.reserved, b + 100, 28);
+// The header from the cursor's next 128 bytes.
+bool DecodeHeader(CIccByteReader& r, icHeader& h) {
+  uint32_t x, y, z;
+  icDateTimeNumber& d = h.date;
+  if (!(r.U32(&h.size) && r.U32(&h.cmmId) && r.U32(&h.version) && r.U32(&h.deviceClass) &&
+        r.U32(&h.colorSpace) && r.U32(&h.pcs) && r.U16(&d.year) && r.U16(&d.month) && r.U16(&d.day) &&
+        r.U16(&d.hours) && r.U16(&d.minutes) && r.U16(&d.seconds) && r.U32(&h.magic) &&
+        r.U32(&h.platform) && r.U32(&h.flags) && r.U32(&h.manufacturer) && r.U32(&h.model) &&
+        r.U64(&h.attributes) && r.U32(&h.renderingIntent) && r.U32(&x) && r.U32(&y) && r.U32(&z) &&
+        r.U32(&h.creator) && r.Copy(h.profileID, 16) && r.Copy(h.reserved, 28)))
+    return false;
+  h.illuminant = {icS15Fixed16Number(x), icS15Fixed16Number(y), icS15Fixed16Number(z)};
+  return true;
 }
 
 bool IsZeroID(const icUInt8Number id[16]) {
@@ -77,51 +66,6 @@ bool IsZeroID(const icUInt8Number id[16]) {
 }
 
 const uint8_t kZeros[4] = {0, 0, 0, 0};
-
-// The source as a tag's reader sees it, remembering the furthest byte a read
-// reached. A reader may use bytes past the tag's recorded size (a 'curv'
-// table or a 'desc' Unicode part is read by its own count, as ICC readers
-// always have); the tag must keep those too, or the bytes it is written back
-// from would no longer read.
-class ReachIO : public CIccIO {
- public:
-  explicit ReachIO(CIccIO* io) : m_io(io) {}
-  using CIccIO::Read8;
-  using CIccIO::Write8;
-  size_t Read8(void* buf, size_t n) override {
-    size_t got = m_io->Read8(buf, n);
-    if (got && m_io->Tell() > m_reach) m_reach = m_io->Tell();
-    return got;
-  }
-  bool ReadBytes(std::vector<uint8_t>& out, size_t n) override {
-    bool ok = m_io->ReadBytes(out, n);
-    if (n && m_io->Tell() > m_reach) m_reach = m_io->Tell();
-    return ok;
-  }
-  size_t Write8(const void*, size_t) override { return 0; }
-  uint64_t GetLength() const override { return m_io->GetLength(); }
-  uint64_t Tell() const override { return m_io->Tell(); }
-  bool Seek(int64_t offset, icSeekVal origin) override { return m_io->Seek(offset, origin); }
-  uint64_t Reach() const { return m_reach; }
-
- private:
-  CIccIO* m_io;
-  uint64_t m_reach = 0;
-};
-
-// The source's bytes from at to end.
-bool KeepBytes(CIccIO* io, uint64_t at, uint64_t end, std::vector<uint8_t>& out) {
-  return io->Seek(int64_t(at), icSeekSet) && io->ReadBytes(out, size_t(end - at));
-}
-
-// Whether a tag of the type reads from these bytes alone, as it will once
-// written back from them.
-bool ReadsAlone(icTagTypeSignature type, const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<CIccTag> tag(CIccSpecTagFactory::CreateTag(type));
-  CIccMemIO io;
-  io.Attach(bytes.data(), bytes.size());
-  return bytes.size() <= UINT32_MAX && tag->Read(icUInt32Number(bytes.size()), &io);
-}
 
 }  // namespace
 
@@ -174,9 +118,9 @@ CIccProfile::CIccProfile() { std::memset(&m_Header, 0, sizeof(m_Header)); }
 CIccProfile::~CIccProfile() { Cleanup(); }
 
 void CIccProfile::Cleanup() {
-  std::set<CIccTag*> distinct;
+  std::set<const CIccTag*> distinct;
   for (const IccTagEntry& e : m_tags) distinct.insert(e.tag);
-  for (CIccTag* t : distinct) delete t;
+  for (const CIccTag* t : distinct) delete t;
   m_tags.clear();
   std::memset(&m_Header, 0, sizeof(m_Header));
 }
@@ -197,83 +141,126 @@ void CIccProfile::InitHeader() {
   h.creator = icSigSampleICC;
 }
 
-bool CIccProfile::ReadHeader(CIccIO* io) {
-  uint8_t b[icHeaderSize];
-  if (io->Read8(b, sizeof(b)) != sizeof(b)) return false;
-  DecodeHeader(b, m_Header);
-  return m_Header.magic == icMagicNumber;
-}
-
 bool CIccProfile::Read(CIccIO* io) {
   Cleanup();
-  auto fail = [this] {
-    Cleanup();
-    return false;
-  };
-  const uint64_t start = io->Tell();
-  if (!ReadHeader(io)) return fail();
+  const uint64_t start = io->Tell(), end = io->GetLength();
+  const uint64_t length = end > start ? end - start : 0;
+  bool ok = false;
+  try {
+    if (const uint8_t* data = io->Data()) {
+      ok = ReadTags(data + start, length, length);
+    } else {
+      // A stream not in memory is read once, as far as the header, the
+      // directory and the bytes any tag may use reach (into memory that is
+      // not cleared first: every byte of it is read).
+      uint8_t head[kHeadBytes];
+      if (io->Read8(head, sizeof(head)) != sizeof(head)) return false;
+      const uint32_t count = icGetBE32(head + icHeaderSize);
+      if (count > kMaxTags || uint64_t(count) * kDirEntryBytes > length - kHeadBytes) return false;
+      std::vector<uint8_t> dir(size_t(count) * kDirEntryBytes);
+      if (io->Read8(dir.data(), dir.size()) != dir.size()) return false;
+      const size_t start = kHeadBytes + dir.size();
+      uint64_t reach = start;
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t off = icGetBE32(dir.data() + kDirEntryBytes * i + 4);
+        const uint64_t size = icGetBE32(dir.data() + kDirEntryBytes * i + 8);
+        reach = std::max(reach, std::min(length, off + size + kMaxBytesPastTag));
+      }
+      auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(reach));
+      std::memcpy(bytes.get(), head, kHeadBytes);
+      if (!dir.empty()) std::memcpy(bytes.get() + kHeadBytes, dir.data(), dir.size());
+      const size_t more = size_t(reach) - start;
+      if (more && io->Read8(bytes.get() + start, more) != more) return false;
+      ok = ReadTags(bytes.get(), reach, length);
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) Cleanup();
+  return ok;
+}
 
-  icUInt32Number count;
-  if (!io->Read32(count)) return fail();
-  if (!icSourceHolds(io, count, kDirEntryBytes)) return fail();
-  std::vector<icUInt32Number> dir(size_t(count) * 3);
-  if (io->Read32(dir.data(), dir.size()) != dir.size()) return fail();
+bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sourceLength) {
+  CIccByteReader r(source, size_t(std::min<uint64_t>(length, std::numeric_limits<size_t>::max())));
+  uint32_t count;
+  if (!DecodeHeader(r, m_Header) || m_Header.magic != icMagicNumber || !r.U32(&count)) return false;
+  if (count > kMaxTags || !r.Holds(count, kDirEntryBytes)) return false;
+
+  // The whole directory is checked before any tag is read: every entry
+  // starts past the header with its type signature in the source (64-bit
+  // arithmetic: no offset plus size wraps).
   m_tags.reserve(count);
-  for (size_t i = 0; i < count; ++i) m_tags.push_back({dir[3 * i], dir[3 * i + 1], dir[3 * i + 2], nullptr});
+  for (uint32_t i = 0; i < count; ++i) {
+    IccTagEntry e{0, 0, 0, nullptr, {}, nullptr};
+    r.U32(&e.sig);
+    r.U32(&e.offset);
+    r.U32(&e.size);
+    if (e.offset < icHeaderSize || uint64_t(e.offset) + 4 > length) return false;
+    m_tags.push_back(std::move(e));
+  }
+  // Entries at one offset share one object, read for the first of them
+  // (which must have a size): found through the entries sorted by offset.
+  std::vector<uint32_t> order(count), first(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [this](uint32_t a, uint32_t b) { return m_tags[a].offset < m_tags[b].offset; });
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t i = order[k];
+    first[i] = k > 0 && m_tags[order[k - 1]].offset == m_tags[i].offset ? first[order[k - 1]] : i;
+    if (first[i] == i && m_tags[i].size == 0) return false;
+  }
 
-  const uint64_t length = io->GetLength();
-  // Tags of a well-formed profile do not overlap (entries that share an
-  // offset share one object), so the bytes they span add up to less than
-  // the source. Overlapping tags may cover each byte a few times, but never
-  // without bound: a small file of many overlapping entries must not make
-  // the reader hold a quadratic amount of memory.
-  const uint64_t maxHeld = kMaxTagBytesPerSourceByte * length;
-  uint64_t held = 0;
-  for (size_t i = 0; i < m_tags.size(); ++i) {
+  // What the tags hold, against a budget linear in the source.
+  const uint64_t budget = kMaxHeldBytesPerSourceByte * sourceLength + kHeldBytesFloor;
+  uint64_t held = uint64_t(count) * (sizeof(IccTagEntry) + 2 * sizeof(uint32_t));
+  for (uint32_t i = 0; i < count; ++i) {
     IccTagEntry& e = m_tags[i];
-    if (e.tag) continue;  // shares an object loaded for an earlier entry
-    if (e.offset < icHeaderSize || e.size == 0) return fail();
-    const uint64_t at = start + e.offset;
-    icUInt32Number type;
-    if (!io->Seek(int64_t(at), icSeekSet) || !io->Read32(type)) return fail();
-    held += std::min<uint64_t>(at + e.size, length) - at;
-    if (held > maxHeld) return fail();
-    CIccTag* tag = CIccSpecTagFactory::CreateTag(type);
-    // The bytes the directory says the tag holds, as far as the source has
-    // them, are kept before the tag reads itself, so that its large blocks
-    // of values can stay in them instead of being copied again.
-    const uint64_t end = std::min<uint64_t>(at + e.size, length);
-    if (!tag->IsVerbatim()) {
-      std::vector<uint8_t> src;
-      if (!KeepBytes(io, at, std::max(end, at), src)) {
-        delete tag;
-        return fail();
+    if (first[i] != i) {
+      e.tag = m_tags[first[i]].tag;
+      continue;
+    }
+    const uint64_t at = e.offset;
+    // The tag's recorded bytes as far as the source has them, and the bytes
+    // its reader may use past them.
+    const uint64_t recorded = std::min<uint64_t>(e.size, length - at);
+    const uint64_t span = std::min<uint64_t>(uint64_t(e.size) + kMaxBytesPastTag, length - at);
+    std::unique_ptr<CIccTag> tag(CIccSpecTagFactory::CreateTag(icGetBE32(source + at)));
+    const uint8_t* bytes = source + at;
+    // Kept bytes worth referring to are shared with the tag's reader.
+    const bool keeps = !tag->IsVerbatim();
+    std::shared_ptr<const std::vector<uint8_t>> kept;
+    if (keeps) {
+      held += recorded;
+      if (held > budget) return false;
+      if (recorded >= CIccTag::kShareKeptFrom)
+        kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + recorded);
+    }
+    uint64_t keep = keeps ? recorded : 0;
+    // The tag reads from its recorded bytes alone. Only when they do not
+    // hold what it reads by count ('curv', 'desc') does it read again with
+    // the bytes past them, and those it used are kept with it: it is written
+    // back from its kept bytes, which must read again on their own.
+    CIccMemIO io;
+    io.AttachTag(bytes, size_t(recorded), kept);
+    io.SetAllowance(budget - held);
+    if (!tag->Read(e.size, &io)) {
+      if (span == recorded) return false;
+      tag.reset(CIccSpecTagFactory::CreateTag(icGetBE32(bytes)));
+      io.AttachTag(bytes, size_t(span), kept);
+      if (!tag->Read(e.size, &io)) return false;
+      if (keeps && io.Reach() > recorded) {
+        held += io.Reach() - recorded;
+        if (held > budget) return false;
+        keep = io.Reach();
+        if (kept) kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
       }
-      tag->KeepSourceBytes(std::move(src));
     }
-    ReachIO reach(io);
-    if (!io->Seek(int64_t(at), icSeekSet) || !tag->Read(e.size, &reach)) {
-      delete tag;
-      return fail();
-    }
-    if (!tag->IsVerbatim()) {
-      // Keep what the directory says the tag holds, as far as the source has
-      // it. The tag is written back from these bytes, so they must read
-      // alone: when the reader used bytes past them, keep through the last
-      // byte it used; a tag that still does not read from its own bytes (its
-      // recorded size runs past the source, and it needs that size) fails
-      // the read, so every profile read can be written and read again.
-      if ((reach.Reach() > end || at + e.size > length) && !ReadsAlone(type, tag->SourceBytes())) {
-        std::vector<uint8_t> src;
-        if (!(reach.Reach() > end && KeepBytes(io, at, reach.Reach(), src) && ReadsAlone(type, src))) {
-          delete tag;
-          return fail();
-        }
-        tag->KeepSourceBytes(std::move(src));
-      }
-    }
-    for (size_t j = i; j < m_tags.size(); ++j)
-      if (m_tags[j].offset == e.offset && !m_tags[j].tag) m_tags[j].tag = tag;
+    held += tag->HeldBytes();
+    if (held > budget) return false;
+    if (kept) e.keptShared = std::move(kept);
+    else if (keep >= CIccTag::kShareKeptFrom) e.keptShared = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
+    else e.keptOwn.assign(bytes, bytes + keep);
+    e.tag = tag.release();
   }
   return true;
 }
@@ -284,7 +271,7 @@ bool CIccProfile::Build(Layout& layout) const {
   layout.head.assign(size_t(dirEnd), 0);
   uint8_t* head = layout.head.data();
   EncodeHeader(m_Header, head);
-  Put32(head + icHeaderSize, icUInt32Number(m_tags.size()));
+  icPutBE<uint32_t>(head + icHeaderSize, icUInt32Number(m_tags.size()));
 
   std::unordered_map<const CIccTag*, std::pair<icUInt32Number, icUInt32Number>> written;
   layout.placed.assign(m_tags.size(), {0, 0});
@@ -297,9 +284,9 @@ bool CIccProfile::Build(Layout& layout) const {
       continue;
     }
     Layout::Piece piece;
-    if (tag->HasSourceBytes()) {
-      piece.data = tag->SourceBytes().data();
-      piece.size = tag->SourceBytes().size();
+    if (const std::vector<uint8_t>* kept = m_tags[i].Kept()) {
+      piece.data = kept->data();
+      piece.size = kept->size();
     } else {
       std::vector<uint8_t>& bytes = layout.fresh.emplace_back();
       CIccVectorIO io(bytes);
@@ -317,12 +304,12 @@ bool CIccProfile::Build(Layout& layout) const {
   }
   for (size_t i = 0; i < m_tags.size(); ++i) {
     uint8_t* d = head + icHeaderSize + 4 + kDirEntryBytes * i;
-    Put32(d, m_tags[i].sig);
-    Put32(d + 4, layout.placed[i].first);
-    Put32(d + 8, layout.placed[i].second);
+    icPutBE<uint32_t>(d, m_tags[i].sig);
+    icPutBE<uint32_t>(d + 4, layout.placed[i].first);
+    icPutBE<uint32_t>(d + 8, layout.placed[i].second);
   }
   layout.total = offset;
-  Put32(head, icUInt32Number(offset));
+  icPutBE<uint32_t>(head, icUInt32Number(offset));
   std::memcpy(layout.id, m_Header.profileID, 16);
   if (!IsZeroID(m_Header.profileID)) {
     layout.ComputeProfileID();
@@ -366,28 +353,62 @@ bool CIccProfile::Write(CIccIO* io) {
   return true;
 }
 
-CIccTag* CIccProfile::FindTag(icTagSignature sig) const {
+bool CIccProfile::Erase(std::vector<IccTagEntry>::iterator it) {
+  const CIccTag* tag = it->tag;
+  IccTagEntry gone = std::move(*it);
+  m_tags.erase(it);
+  // The first entry that still shares the object holds its kept bytes.
+  for (IccTagEntry& e : m_tags) {
+    if (e.tag != tag) continue;
+    if (!e.Kept()) {
+      e.keptOwn = std::move(gone.keptOwn);
+      e.keptShared = std::move(gone.keptShared);
+    }
+    return true;
+  }
+  return false;
+}
+
+const CIccTag* CIccProfile::FindTag(icTagSignature sig) const {
   for (const IccTagEntry& e : m_tags)
     if (e.sig == sig) return e.tag;
   return nullptr;
+}
+
+CIccTag* CIccProfile::EditTag(icTagSignature sig) {
+  auto it = std::find_if(m_tags.begin(), m_tags.end(), [sig](const IccTagEntry& e) { return e.sig == sig; });
+  if (it == m_tags.end()) return nullptr;
+  bool shared = false;
+  for (const IccTagEntry& e : m_tags)
+    if (&e != &*it && e.tag == it->tag) shared = true;
+  if (shared) {
+    // The other entries keep the object as it is; this signature gets a copy
+    // of its own, attached anew: at the end of the table, with offset and
+    // size 0 until the next write.
+    std::unique_ptr<CIccTag> copy(it->tag->NewCopy());
+    Erase(it);
+    m_tags.push_back({sig, 0, 0, copy.get(), {}, nullptr});
+    return copy.release();
+  }
+  it->keptOwn = std::vector<uint8_t>();
+  it->keptShared.reset();
+  // The profile owns its tags; they are const only to everyone else.
+  return const_cast<CIccTag*>(it->tag);
 }
 
 bool CIccProfile::AttachTag(icTagSignature sig, CIccTag* tag) {
   if (!tag) return false;
   for (const IccTagEntry& e : m_tags)
     if (e.sig == sig) return e.tag == tag;
-  m_tags.push_back({sig, 0, 0, tag});
+  m_tags.push_back({sig, 0, 0, tag, {}, nullptr});
   return true;
 }
 
 bool CIccProfile::DeleteTag(icTagSignature sig) {
   for (auto it = m_tags.begin(); it != m_tags.end(); ++it) {
     if (it->sig != sig) continue;
-    CIccTag* tag = it->tag;
-    m_tags.erase(it);
-    for (const IccTagEntry& e : m_tags)
-      if (e.tag == tag) return true;
-    delete tag;
+    const CIccTag* tag = it->tag;
+    if (!Erase(it)) delete tag;
     return true;
   }
   return false;

@@ -1,11 +1,11 @@
 // The base tag class of the ICC core.
 //
-// A tag read from a source keeps that source's bytes until something changes
-// it, and is written back from them verbatim: opening and saving a profile
-// loses nothing the tag carried. Every mutating member of a tag class calls
-// Modified(), which drops the kept bytes; reading members are const and keep
-// them. Sub-objects (curves, CLUT, matrix) are only reachable for editing
-// through members that call Modified() on the owning tag.
+// A tag is the decoded model of one tag type. The bytes a tag was read from
+// are not the tag's: the profile keeps them in the tag's directory entry and
+// writes them back verbatim until the tag is changed through the profile
+// (CIccProfile::EditTag), so opening and saving a profile loses nothing the
+// tag carried. Reading members of a tag are const; every mutating member
+// checks its arguments first and changes nothing when it refuses.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 // The kept bytes of a tag being read and the stream position of their first
 // byte: where a reader may find the bytes at the stream's position without
-// copying them.
+// copying them (see CIccTag::SourceViewOf).
 struct icSourceView {
   std::shared_ptr<const std::vector<uint8_t>> bytes;  // null: no kept bytes
   icUInt64Number start = 0;
@@ -39,7 +39,7 @@ class CIccTag {
   CIccTag() = default;
   virtual ~CIccTag() = default;
 
-  // An independent deep copy (kept source bytes included).
+  // An independent deep copy.
   virtual CIccTag* NewCopy() const;
   virtual icTagTypeSignature GetType() const { return icMaxEnumType; }
   virtual const char* GetClassName() const { return "CIccTag"; }
@@ -56,22 +56,14 @@ class CIccTag {
   // refuses bytes or the tag cannot be written. The base class refuses.
   virtual bool Write(CIccIO* io) const;
 
-  // What the profile writer calls: the kept source bytes when there are
-  // any, else Write().
-  bool WriteTag(CIccIO* io) const;
-
-  bool HasSourceBytes() const { return !SourceBytes().empty(); }
-  // The kept bytes; empty when there are none.
-  const std::vector<uint8_t>& SourceBytes() const;
-  // The profile reader keeps a tag's bytes before the tag reads itself, so
-  // that Read can leave large blocks of values in them (see SharedSource).
-  void KeepSourceBytes(std::vector<uint8_t> bytes);
-  // Drops the kept source bytes: the tag is written from its model from now
-  // on. Sub-objects that still refer to them keep them alive.
-  void Modified() { m_source = std::vector<uint8_t>(); }
+  // Heap bytes the decoded model holds beyond the kept bytes it refers to,
+  // the object itself included: what the profile reader counts against its
+  // memory budget. An estimate that never falls far short.
+  virtual size_t HeldBytes() const { return sizeof(*this); }
 
   // Bytes 4-7 of every tag: kept on reading, written back; 0 when new.
-  icUInt32Number m_nReserved = 0;
+  icUInt32Number GetReserved() const { return m_nReserved; }
+  void SetReserved(icUInt32Number reserved) { m_nReserved = reserved; }
 
  protected:
   CIccTag(const CIccTag&) = default;
@@ -82,22 +74,25 @@ class CIccTag {
   // Writes the type signature and the reserved word.
   bool WriteTypeAndReserved(CIccIO* io) const;
 
-  // For a Read that starts at the stream's current position: the bytes
-  // kept for it just before (by KeepSourceBytes), as shared, immutable
-  // storage, so that the reader may let a sub-object refer to a range of
-  // them instead of copying it. Only the first Read after KeepSourceBytes
-  // gets them; any other gets an empty view, and so do bytes too few to be
-  // worth sharing. Copies of the tag share the bytes, and Modified() drops
-  // only this tag's share.
-  icSourceView TakeSourceView(const CIccIO* io);
+  // The handshake between the profile reader and a tag's Read. The profile
+  // reader copies the bytes the directory gives a tag (as far as the source
+  // holds them) into the tag's kept bytes first, then calls Read on a
+  // stream over the tag's own bytes that starts, at position 0, with
+  // exactly those kept bytes (CIccMemIO::AttachTag); bytes past them on the
+  // stream are those the reader may use past the tag's recorded size. So a
+  // reader may let a sub-object (a CLUT, a table) refer to a range of the
+  // kept bytes, shared and immutable, instead of copying it: the view gives
+  // the kept bytes and the stream position of their first byte. A stream
+  // without kept bytes (a tag read on its own) gives an empty view, and so
+  // do kept bytes too few to be worth sharing.
+  static icSourceView SourceViewOf(const CIccIO* io);
+
+ public:
+  // Kept bytes from this many on are worth referring to.
+  static constexpr size_t kShareKeptFrom = 4096;
 
  private:
-  // Kept bytes from this many on are held shared; fewer are held in the
-  // tag itself, which costs no second allocation.
-  static constexpr size_t kShareSourceFrom = 4096;
-
-  bool m_sourceFresh = false;  // kept shared, and not yet taken by a Read
-  std::variant<std::vector<uint8_t>, std::shared_ptr<const std::vector<uint8_t>>> m_source;
+  icUInt32Number m_nReserved = 0;
 };
 
 

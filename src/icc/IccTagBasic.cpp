@@ -25,14 +25,12 @@ bool CIccTagXYZ::Write(CIccIO* io) const {
   return true;
 }
 
-void CIccTagXYZ::SetSize(size_t n) {
-  Modified();
-  m_xyz.resize(n, icXYZNumber{0, 0, 0});
-}
+void CIccTagXYZ::SetSize(size_t n) { m_xyz.resize(n, icXYZNumber{0, 0, 0}); }
 
-void CIccTagXYZ::Set(size_t i, const icXYZNumber& v) {
-  Modified();
-  m_xyz.at(i) = v;
+bool CIccTagXYZ::Set(size_t i, const icXYZNumber& v) {
+  if (i >= m_xyz.size()) return false;
+  m_xyz[i] = v;
+  return true;
 }
 
 // ---- 'sf32' ----
@@ -54,14 +52,12 @@ bool CIccTagFixedNum::Write(CIccIO* io) const {
   return io->Write32(raw.data(), raw.size()) == raw.size();
 }
 
-void CIccTagFixedNum::SetSize(size_t n) {
-  Modified();
-  m_vals.resize(n, 0);
-}
+void CIccTagFixedNum::SetSize(size_t n) { m_vals.resize(n, 0); }
 
-void CIccTagFixedNum::Set(size_t i, icS15Fixed16Number v) {
-  Modified();
-  m_vals.at(i) = v;
+bool CIccTagFixedNum::Set(size_t i, icS15Fixed16Number v) {
+  if (i >= m_vals.size()) return false;
+  m_vals[i] = v;
+  return true;
 }
 
 // ---- unknown types ----

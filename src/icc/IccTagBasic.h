@@ -19,7 +19,9 @@ class CIccTagXYZ : public CIccTag {
   size_t GetSize() const { return m_xyz.size(); }
   const icXYZNumber& operator[](size_t i) const { return m_xyz[i]; }
   void SetSize(size_t n);
-  void Set(size_t i, const icXYZNumber& v);
+  // False, unchanged, when i is out of range.
+  bool Set(size_t i, const icXYZNumber& v);
+  size_t HeldBytes() const override { return sizeof(*this) + m_xyz.capacity() * sizeof(icXYZNumber); }
 
  private:
   std::vector<icXYZNumber> m_xyz;
@@ -38,7 +40,9 @@ class CIccTagFixedNum : public CIccTag {
   size_t GetSize() const { return m_vals.size(); }
   icS15Fixed16Number operator[](size_t i) const { return m_vals[i]; }
   void SetSize(size_t n);
-  void Set(size_t i, icS15Fixed16Number v);
+  // False, unchanged, when i is out of range.
+  bool Set(size_t i, icS15Fixed16Number v);
+  size_t HeldBytes() const override { return sizeof(*this) + m_vals.capacity() * sizeof(icS15Fixed16Number); }
 
  private:
   std::vector<icS15Fixed16Number> m_vals;
@@ -54,6 +58,7 @@ class CIccTagUnknown : public CIccTag {
   bool IsVerbatim() const override { return true; }
   bool Read(icUInt32Number size, CIccIO* io) override;
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override { return sizeof(*this) + m_data.capacity(); }
 
   // The bytes after the type signature (the reserved word included).
   const std::vector<uint8_t>& Data() const { return m_data; }

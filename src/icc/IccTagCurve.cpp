@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "IccByteReader.h"
 #include "IccUtil.h"
 
 // ---- 'curv' ----
@@ -16,8 +17,8 @@ bool CIccTagCurve::Read(icUInt32Number size, CIccIO* io) {
   if (!icSourceHolds(io, n, 2)) return false;
   try {
     // The entries stay as stored until they are asked for.
-    std::vector<icUInt8Number> raw;
-    if (!io->ReadBytes(raw, size_t(n) * 2)) return false;
+    std::vector<icUInt8Number> raw(size_t(n) * 2);
+    if (n && io->Read8(raw.data(), raw.size()) != raw.size()) return false;
     m_raw.swap(raw);
     std::vector<icFloatNumber>().swap(m_vals);
     m_count = n;
@@ -57,7 +58,7 @@ void CIccTagCurve::Decode() const {
 icFloatNumber CIccTagCurve::GetValue(icUInt32Number i) const {
   if (i >= m_count) return 0.0f;
   if (m_raw.empty()) return m_vals[i];
-  return icU16toF(icUInt16Number((m_raw[2 * size_t(i)] << 8) | m_raw[2 * size_t(i) + 1]));
+  return icU16toF(icGetBE16(m_raw.data() + 2 * size_t(i)));
 }
 
 const icFloatNumber* CIccTagCurve::GetValues() const {
@@ -67,7 +68,6 @@ const icFloatNumber* CIccTagCurve::GetValues() const {
 }
 
 bool CIccTagCurve::SetSize(icUInt32Number n, icCurveFill fill) {
-  Modified();
   try {
     Decode();
     if (fill == icCurveFillIdentity) {
@@ -89,7 +89,6 @@ bool CIccTagCurve::SetSize(icUInt32Number n, icCurveFill fill) {
 }
 
 bool CIccTagCurve::SetValue(icUInt32Number i, icFloatNumber v) {
-  Modified();
   if (i >= m_count) return false;
   Decode();
   m_vals[i] = v;
@@ -97,7 +96,6 @@ bool CIccTagCurve::SetValue(icUInt32Number i, icFloatNumber v) {
 }
 
 bool CIccTagCurve::SetValues(const icFloatNumber* values, icUInt32Number n) {
-  Modified();
   if (n > 0 && !values) return false;
   try {
     std::vector<icFloatNumber> vals(values, values + n);
@@ -111,7 +109,6 @@ bool CIccTagCurve::SetValues(const icFloatNumber* values, icUInt32Number n) {
 }
 
 icFloatNumber* CIccTagCurve::EditValues() {
-  Modified();
   if (m_count == 0) return nullptr;
   Decode();
   return m_vals.data();
@@ -160,20 +157,17 @@ bool CIccTagParametricCurve::Write(CIccIO* io) const {
 }
 
 void CIccTagParametricCurve::SetFunctionType(icUInt16Number functionType) {
-  Modified();
   m_type = functionType;
   m_params.assign(ParamCountOf(functionType), 0);
 }
 
 bool CIccTagParametricCurve::SetParam(icUInt32Number i, icS15Fixed16Number raw) {
-  Modified();
   if (i >= m_params.size()) return false;
   m_params[i] = raw;
   return true;
 }
 
 void CIccTagParametricCurve::SetParams(const icS15Fixed16Number* raw) {
-  Modified();
   if (!raw) return;
   std::copy(raw, raw + m_params.size(), m_params.begin());
 }

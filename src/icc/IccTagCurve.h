@@ -39,6 +39,9 @@ class CIccTagCurve : public CIccCurve {
   bool Read(icUInt32Number size, CIccIO* io) override;
   // 12 + 2n bytes, then two zero bytes when n is odd (inside the tag).
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override {
+    return sizeof(*this) + m_raw.capacity() + m_vals.capacity() * sizeof(icFloatNumber);
+  }
 
   icUInt32Number GetSize() const { return m_count; }
   // Entry i; 0 when i is out of range.
@@ -86,6 +89,7 @@ class CIccTagParametricCurve : public CIccCurve {
   bool Read(icUInt32Number size, CIccIO* io) override;
   // 12 + 4k bytes.
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override { return sizeof(*this) + m_params.capacity() * sizeof(icS15Fixed16Number); }
 
   // Number of parameters of function types 0 ... 4 (1, 3, 4, 5, 7); 0 for
   // any other type.

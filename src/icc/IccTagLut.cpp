@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "IccByteReader.h"
 #include "IccUtil.h"
 
 namespace {
@@ -80,6 +81,13 @@ bool CIccCurveSet::IsComplete() const {
   for (const auto& c : m_slots)
     if (!c) return false;
   return true;
+}
+
+size_t CIccCurveSet::HeldBytes() const {
+  size_t n = sizeof(*this) + m_slots.capacity() * sizeof(m_slots[0]);
+  for (const auto& c : m_slots)
+    if (c) n += c->HeldBytes();
+  return n;
 }
 
 // ---- CIccMatrix ----
@@ -185,7 +193,13 @@ icFloatNumber CIccCLUT::GetValue(icUInt64Number i) const {
   if (!m_raw) return m_data[size_t(i)];
   const icUInt8Number* p = Raw();
   if (m_rawBytes == 1) return icU8toF(p[i]);
-  return icU16toF(icUInt16Number((p[2 * i] << 8) | p[2 * i + 1]));
+  return icU16toF(icGetBE16(p + 2 * i));
+}
+
+size_t CIccCLUT::HeldBytes() const {
+  // A range of kept bytes is shared with the profile's tag entry.
+  const size_t raw = m_raw && m_raw.use_count() == 1 ? m_raw->capacity() : 0;
+  return sizeof(*this) + raw + m_data.capacity() * sizeof(icFloatNumber);
 }
 
 bool CIccCLUT::Init(icUInt8Number gridPoints) {
@@ -256,6 +270,15 @@ bool CIccCLUT::WriteElement(CIccIO* io) const {
 
 CIccMBB::~CIccMBB() = default;
 
+size_t CIccMBB::HeldBytes() const {
+  size_t n = sizeof(*this);
+  for (const auto* set : {m_curvesA.get(), m_curvesM.get(), m_curvesB.get()})
+    if (set) n += set->HeldBytes();
+  if (m_matrix) n += sizeof(CIccMatrix);
+  if (m_clut) n += m_clut->HeldBytes();
+  return n;
+}
+
 CIccMBB::CIccMBB(const CIccMBB& other)
     : CIccTag(other),
       m_nIn(other.m_nIn),
@@ -277,51 +300,42 @@ void CIccMBB::Reset(icUInt8Number nIn, icUInt8Number nOut) {
 }
 
 void CIccMBB::Init(icUInt8Number nIn, icUInt8Number nOut) {
-  Modified();
   Reset(nIn, nOut);
 }
 
 CIccCurveSet* CIccMBB::NewCurvesA() {
-  Modified();
   if (!m_curvesA) m_curvesA = std::make_unique<CIccCurveSet>(SlotsA());
   return m_curvesA.get();
 }
 
 CIccCurveSet* CIccMBB::NewCurvesM() {
-  Modified();
   if (!m_curvesM) m_curvesM = std::make_unique<CIccCurveSet>(SlotsM());
   return m_curvesM.get();
 }
 
 CIccCurveSet* CIccMBB::NewCurvesB() {
-  Modified();
   if (!m_curvesB) m_curvesB = std::make_unique<CIccCurveSet>(SlotsB());
   return m_curvesB.get();
 }
 
 CIccCurveSet* CIccMBB::EditCurvesA() {
-  Modified();
   return m_curvesA.get();
 }
 
 CIccCurveSet* CIccMBB::EditCurvesM() {
-  Modified();
   return m_curvesM.get();
 }
 
 CIccCurveSet* CIccMBB::EditCurvesB() {
-  Modified();
   return m_curvesB.get();
 }
 
 CIccMatrix* CIccMBB::NewMatrix() {
-  Modified();
   if (!m_matrix) m_matrix = std::make_unique<CIccMatrix>();
   return m_matrix.get();
 }
 
 CIccMatrix* CIccMBB::EditMatrix() {
-  Modified();
   return m_matrix.get();
 }
 
@@ -332,7 +346,6 @@ CIccCLUT* CIccMBB::NewCLUT(icUInt8Number gridPoints, icUInt8Number precision) {
 }
 
 CIccCLUT* CIccMBB::NewCLUT(const icUInt8Number gridPoints[16], icUInt8Number precision) {
-  Modified();
   if (m_clut) return m_clut.get();
   if (!gridPoints) return nullptr;
   try {
@@ -346,7 +359,6 @@ CIccCLUT* CIccMBB::NewCLUT(const icUInt8Number gridPoints[16], icUInt8Number pre
 }
 
 CIccCLUT* CIccMBB::EditCLUT() {
-  Modified();
   return m_clut.get();
 }
 
@@ -356,7 +368,6 @@ CIccTagLutMft::CIccTagLutMft()
     : m_lutMatrix{0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000} {}
 
 void CIccTagLutMft::SetLutMatrix(const icS15Fixed16Number raw[9]) {
-  Modified();
   if (raw) std::copy(raw, raw + 9, m_lutMatrix);
 }
 
@@ -431,7 +442,7 @@ bool CIccTagLutMft::WriteTables(CIccIO* io, const CIccCurveSet& set,
 
 bool CIccTagLut8::Read(icUInt32Number size, CIccIO* io) {
   try {
-    const icSourceView view = TakeSourceView(io);
+    const icSourceView view = SourceViewOf(io);
     const icUInt64Number end = io->Tell() + icUInt64Number(size);
     icUInt8Number g;
     if (size < 52 || !ReadHead(io, g)) return false;
@@ -453,7 +464,7 @@ bool CIccTagLut8::Write(CIccIO* io) const {
 
 bool CIccTagLut16::Read(icUInt32Number size, CIccIO* io) {
   try {
-    const icSourceView view = TakeSourceView(io);
+    const icSourceView view = SourceViewOf(io);
     const icUInt64Number end = io->Tell() + icUInt64Number(size);
     icUInt8Number g;
     icUInt16Number n, m;
@@ -509,7 +520,7 @@ bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number
 
 bool CIccTagLutAB::Read(icUInt32Number size, CIccIO* io) {
   try {
-    const icSourceView view = TakeSourceView(io);
+    const icSourceView view = SourceViewOf(io);
     const icUInt64Number start = io->Tell(), end = start + icUInt64Number(size);
     icTagTypeSignature type;
     icUInt8Number nIn, nOut;

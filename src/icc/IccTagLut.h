@@ -3,8 +3,8 @@
 // curve sets, a colour lookup table (CLUT) and a matrix.
 //
 // Every tag here derives from CIccMBB, which owns the blocks. Reading
-// members are const; every member that changes a tag or hands out a mutable
-// block calls Modified() on the tag first (see IccTag.h).
+// members are const; members that change a tag or hand out a mutable block
+// are reached only through the profile's EditTag (see IccTag.h).
 #pragma once
 
 #include <memory>
@@ -41,6 +41,8 @@ class CIccCurveSet {
   bool SetCurve(icUInt32Number i, CIccCurve* curve);
   // True when every slot holds a curve.
   bool IsComplete() const;
+  // The heap the set and its curves hold.
+  size_t HeldBytes() const;
 
  private:
   std::vector<std::unique_ptr<CIccCurve>> m_slots;
@@ -102,6 +104,9 @@ class CIccCLUT {
   icFloatNumber* EditData();
   // Value i of the table; 0 when out of range. Decodes nothing else.
   icFloatNumber GetValue(icUInt64Number i) const;
+  // The heap the table holds, values held as stored counted only when they
+  // are the table's own copy (not a range of a tag's kept bytes).
+  size_t HeldBytes() const;
   // False when i is out of range.
   bool SetValue(icUInt64Number i, icFloatNumber v);
 
@@ -161,6 +166,7 @@ class CIccMBB : public CIccTag {
   CIccMBB& operator=(const CIccMBB&) = delete;
   CIccMBB* NewCopy() const override = 0;
   bool IsMBBType() const override { return true; }
+  size_t HeldBytes() const override;
   const char* GetClassName() const override { return "CIccMBB"; }
 
   // Discards every block and sets the channel counts.
@@ -204,7 +210,7 @@ class CIccMBB : public CIccTag {
   CIccMBB() = default;
   CIccMBB(const CIccMBB& other);  // deep copy
 
-  // Init without Modified(), for the readers.
+  // Discards every block and sets the channel counts, for the readers.
   void Reset(icUInt8Number nIn, icUInt8Number nOut);
 
   icUInt8Number m_nIn = 0, m_nOut = 0;

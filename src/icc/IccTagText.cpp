@@ -41,7 +41,6 @@ bool CIccTagText::Write(CIccIO* io) const {
 }
 
 void CIccTagText::SetText(const char* text) {
-  Modified();
   m_text = text ? text : "";
 }
 
@@ -134,7 +133,6 @@ bool CIccTagTextDescription::Write(CIccIO* io) const {
 }
 
 void CIccTagTextDescription::SetText(const char* text) {
-  Modified();
   m_ascii = text ? text : "";
   m_asciiTerminated = true;
 }
@@ -142,7 +140,7 @@ void CIccTagTextDescription::SetText(const char* text) {
 // ---- 'mluc' ----
 
 bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
-  const uint64_t start = io->Tell();
+  const uint64_t start = io->Tell(), sourceLeft = io->Remaining();
   icTagTypeSignature type;
   icUInt32Number count, recordSize;
   if (size < 16 || !ReadTypeAndReserved(io, type) || !io->Read32(count) ||
@@ -156,15 +154,25 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   std::vector<icUInt32Number> dir(size_t(count) * 3);
   if (io->Read32(dir.data(), dir.size()) != dir.size()) return false;
 
+  // The records and their texts also stay within what the stream allows.
+  const uint64_t allowance = io->Allowance();
+  if (uint64_t(count) * sizeof(CIccLocalizedUnicode) > allowance) return false;
   std::vector<CIccLocalizedUnicode> records(count);
-  const uint64_t copyCap = std::max<uint64_t>(kMlucSharedCopyPerTagByte * size, kMlucSharedCopyFloor);
+  // The cap counts the tag's bytes that the source holds, as the bytes it is
+  // written back from will.
+  const uint64_t held = std::min<uint64_t>(size, sourceLeft);
+  const uint64_t copyCap = std::min(std::max<uint64_t>(kMlucSharedCopyPerTagByte * held, kMlucSharedCopyFloor),
+                                    allowance - uint64_t(count) * sizeof(CIccLocalizedUnicode));
   uint64_t copied = 0;
   for (size_t j = 0; j < records.size(); ++j) {
     CIccLocalizedUnicode& rec = records[j];
     rec.m_nLanguageCode = icUInt16Number(dir[3 * j] >> 16);
     rec.m_nCountryCode = icUInt16Number(dir[3 * j] & 0xFFFF);
     uint64_t length = dir[3 * j + 1], offset = dir[3 * j + 2];
-    if (offset + length > size) return false;
+    // Within the tag, and within the source: a tag whose recorded size runs
+    // past the source reads as it will from the bytes it is written back
+    // from.
+    if (offset + length > size || offset + length > sourceLeft) return false;
     uint64_t units = length / 2;  // an odd last byte is ignored
     if (units == 0) continue;
     copied += 2 * units;
@@ -201,6 +209,12 @@ bool CIccTagMultiLocalizedUnicode::Write(CIccIO* io) const {
   return true;
 }
 
+size_t CIccTagMultiLocalizedUnicode::HeldBytes() const {
+  size_t n = sizeof(*this) + m_records.capacity() * sizeof(CIccLocalizedUnicode);
+  for (const CIccLocalizedUnicode& rec : m_records) n += rec.m_units.capacity() * sizeof(icUInt16Number);
+  return n;
+}
+
 const CIccLocalizedUnicode* CIccTagMultiLocalizedUnicode::GetRecord(size_t i) const {
   return i < m_records.size() ? &m_records[i] : nullptr;
 }
@@ -214,7 +228,6 @@ const CIccLocalizedUnicode* CIccTagMultiLocalizedUnicode::Find(icUInt16Number la
 
 void CIccTagMultiLocalizedUnicode::SetText(icUInt16Number language, icUInt16Number country,
                                            const icUInt16Number* units) {
-  Modified();
   size_t n = 0;
   if (units)
     while (units[n]) ++n;
@@ -237,7 +250,6 @@ bool CIccTagMultiLocalizedUnicode::Remove(icUInt16Number language, icUInt16Numbe
     return rec.m_nLanguageCode == language && rec.m_nCountryCode == country;
   });
   if (it == m_records.end()) return false;
-  Modified();
   m_records.erase(it);
   return true;
 }

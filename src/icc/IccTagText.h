@@ -22,6 +22,7 @@ class CIccTagText : public CIccTag {
   bool Read(icUInt32Number size, CIccIO* io) override;
   // 8 + length + 1 bytes: the text and exactly one zero byte.
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override { return sizeof(*this) + m_text.capacity(); }
 
   // The held text, zero-terminated; owned by the tag, valid until it changes.
   const char* GetText() const { return m_text.c_str(); }
@@ -53,6 +54,9 @@ class CIccTagTextDescription : public CIccTag {
   // 90 + A + 2U bytes. A is length + 1, or length for an ASCII part read
   // without a zero byte; U is 0 unless more than one unit is held.
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override {
+    return sizeof(*this) + m_ascii.capacity() + m_unicode.capacity() * sizeof(icUInt16Number);
+  }
 
   // The ASCII text, zero-terminated; owned by the tag, valid until it changes.
   const char* GetText() const { return m_ascii.c_str(); }
@@ -112,6 +116,7 @@ class CIccTagMultiLocalizedUnicode : public CIccTag {
   // 16 + 12r + 2·(all units) bytes: the records, then their strings back to
   // back in record order. Fails when that does not fit in 32-bit offsets.
   bool Write(CIccIO* io) const override;
+  size_t HeldBytes() const override;
 
   size_t GetCount() const { return m_records.size(); }
   // The record at position i in list order; null when i is out of range.

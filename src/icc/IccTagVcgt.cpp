@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "IccByteReader.h"
 #include "IccUtil.h"
 
 namespace {
 
 constexpr size_t kTableHeadBytes = 18;    // type, reserved, form, channels, entries, entry size
 constexpr size_t kFormulaBytes = 12 + 36;  // type, reserved, form, nine s15Fixed16 numbers
-
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
 // s15Fixed16 of a formula value: clamped, halves rounded away from zero.
 icS15Fixed16Number FormulaFixed(icFloatNumber v) {
@@ -26,25 +24,31 @@ icS15Fixed16Number FormulaFixed(icFloatNumber v) {
 
 IccVcgtContent icParseVcgt(const uint8_t* data, size_t size) {
   IccVcgtContent c;
-  if (size >= 8) c.reserved = Be32(data + 4);
-  if (size < 12) return c;
-  c.storedForm = Be32(data + 8);
+  CIccByteReader in(data, size);
+  uint32_t type;
+  if (!in.U32(&type) || !in.U32(&c.reserved) || !in.U32(&c.storedForm)) return c;
   if (c.storedForm == CIccTagVcgt::kTableForm) {
-    if (size < kTableHeadBytes) return c;
-    const uint16_t channels = Be16(data + 12), entries = Be16(data + 14), entrySize = Be16(data + 16);
+    uint16_t channels, entries, entrySize;
+    if (!in.U16(&channels) || !in.U16(&entries) || !in.U16(&entrySize)) return c;
     if ((channels != 1 && channels != 3) || entries == 0 || (entrySize != 1 && entrySize != 2)) return c;
     const size_t values = size_t(channels) * entries;  // at most 3 x 65535
-    if (values > (size - kTableHeadBytes) / entrySize) return c;
+    if (!in.Holds(values, entrySize)) return c;
     c.table.resize(values);
-    const uint8_t* p = data + kTableHeadBytes;
-    for (size_t i = 0; i < values; ++i) c.table[i] = entrySize == 1 ? p[i] : Be16(p + 2 * i);
+    if (entrySize == 2) {
+      in.Array(c.table.data(), values);
+    } else {
+      std::vector<uint8_t> narrow(values);
+      in.Array(narrow.data(), values);
+      std::copy(narrow.begin(), narrow.end(), c.table.begin());
+    }
     c.channels = channels;
     c.entries = entries;
     c.entrySize = entrySize;
     c.form = IccVcgtContent::Form::Table;
   } else if (c.storedForm == CIccTagVcgt::kFormulaForm) {
-    if (size < kFormulaBytes) return c;
-    for (int i = 0; i < 9; ++i) c.formula[i] = icFtoD(icS15Fixed16Number(Be32(data + 12 + 4 * i)));
+    uint32_t raw[9];
+    if (!in.Array(raw, 9)) return c;
+    for (int i = 0; i < 9; ++i) c.formula[i] = icFtoD(icS15Fixed16Number(raw[i]));
     c.form = IccVcgtContent::Form::Formula;
   }
   return c;
@@ -58,10 +62,10 @@ CIccTagVcgt::CIccTagVcgt() : m_formula{1, 0, 1, 1, 0, 1, 1, 0, 1}, m_table(size_
 
 bool CIccTagVcgt::Read(icUInt32Number size, CIccIO* io) {
   if (size < 4 || !icSourceHolds(io, size, 1)) return false;
-  std::vector<uint8_t> bytes;
-  if (!io->ReadBytes(bytes, size)) return false;
+  std::vector<uint8_t> bytes(size);
+  if (io->Read8(bytes.data(), bytes.size()) != bytes.size()) return false;
   IccVcgtContent c = icParseVcgt(bytes.data(), bytes.size());
-  m_nReserved = c.reserved;
+  SetReserved(c.reserved);
   m_form = c.storedForm;
   m_unknown = c.form == IccVcgtContent::Form::Unknown;
   if (c.form == IccVcgtContent::Form::Formula) std::copy(c.formula, c.formula + 9, m_formula);
@@ -140,7 +144,6 @@ bool CIccTagVcgt::Sample(int channel, size_t count, double* out) const {
 }
 
 void CIccTagVcgt::SetTable(icUInt16Number entries, std::vector<icUInt16Number> table) {
-  Modified();
   m_form = kTableForm;
   m_unknown = false;
   m_channels = 3;
@@ -148,4 +151,10 @@ void CIccTagVcgt::SetTable(icUInt16Number entries, std::vector<icUInt16Number> t
   m_entrySize = 2;
   m_table = std::move(table);
   m_table.resize(size_t(3) * entries);
+}
+
+void CIccTagVcgt::SetFormula(const double (&formula)[9]) {
+  m_form = kFormulaForm;
+  m_unknown = false;
+  for (int i = 0; i < 9; ++i) m_formula[i] = icFloatNumber(formula[i]);
 }

@@ -65,7 +65,25 @@ class CIccTagVcgt : public CIccTag {
   // Replaces the content by a three-channel table of 16-bit entries
   // (channel-major, entries per channel).
   void SetTable(icUInt16Number entries, std::vector<icUInt16Number> table);
+  // Replaces the content by the formula form: per channel (red, green,
+  // blue) gamma, minimum and maximum.
+  void SetFormula(const double (&formula)[9]);
 
+  // The stored form word, and a table's counts and entries (channel-major,
+  // as stored: 0 ... 255 for 1-byte entries).
+  icUInt32Number StoredForm() const { return m_form; }
+  icUInt16Number Channels() const { return m_channels; }
+  icUInt16Number Entries() const { return m_entries; }
+  icUInt16Number EntrySize() const { return m_entrySize; }
+  const std::vector<icUInt16Number>& Table() const { return m_table; }
+  // A formula's gamma, minimum and maximum of channel 0, 1 or 2.
+  void FormulaOf(int channel, double& gamma, double& minimum, double& maximum) const {
+    gamma = m_formula[3 * channel];
+    minimum = m_formula[3 * channel + 1];
+    maximum = m_formula[3 * channel + 2];
+  }
+
+ private:
   icUInt32Number m_form = kTableForm;
   // Per channel (red, green, blue): gamma, minimum, maximum.
   icFloatNumber m_formula[9];

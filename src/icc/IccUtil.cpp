@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "IccByteReader.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,8 +48,7 @@ void icU8toFArray(const icUInt8Number* in, icFloatNumber* out, size_t n) {
 
 void icU16BEtoFArray(const icUInt8Number* in, icFloatNumber* out, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    const unsigned v = (unsigned(in[2 * i]) << 8) | in[2 * i + 1];
-    out[i] = icFloatNumber(int(v)) / 65535.0f;
+    out[i] = icFloatNumber(int(icGetBE16(in + 2 * i))) / 65535.0f;
   }
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "frame/registry.h"
+#include "IccByteReader.h"
 #include "platform/platform.h"
-#include "summary/byte_reader.h"
 #include "summary/text_tags.h"
 #include "tessokit.h"
 

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "summary/byte_reader.h"
+#include "IccByteReader.h"
 
 namespace tesso::summary {
+
+// The summary reads through the core's cursor.
+using ByteReader = CIccByteReader;
 
 // Why a parse failed. These stay inside the library: a caller only ever
 // sees TessoErrorFailed.

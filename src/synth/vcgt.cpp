@@ -70,9 +70,9 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* fo
     const IccVcgtContent::Form f = tag->GetForm();
     const bool table = f == IccVcgtContent::Form::Table;
     if (form) *form = FormCode(f);
-    if (channels) *channels = table ? tag->m_channels : f == IccVcgtContent::Form::Formula ? 3 : 0;
-    if (entries) *entries = table ? tag->m_entries : 0;
-    if (entrySize) *entrySize = table ? tag->m_entrySize : 0;
+    if (channels) *channels = table ? tag->Channels() : f == IccVcgtContent::Form::Formula ? 3 : 0;
+    if (entries) *entries = table ? tag->Entries() : 0;
+    if (entrySize) *entrySize = table ? tag->EntrySize() : 0;
     return TessoErrorNone;
   });
 }
@@ -99,9 +99,11 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t 
     if (TessoError e = FindVcgt(profile, p, tag)) return e;
     if (tag->GetForm() != IccVcgtContent::Form::Formula) return TessoErrorTagType;
     if (channel < 0 || channel > 2) return TessoErrorIndex;
-    if (gamma) *gamma = tag->m_formula[3 * channel];
-    if (minimum) *minimum = tag->m_formula[3 * channel + 1];
-    if (maximum) *maximum = tag->m_formula[3 * channel + 2];
+    double g, lo, hi;
+    tag->FormulaOf(channel, g, lo, hi);
+    if (gamma) *gamma = g;
+    if (minimum) *minimum = lo;
+    if (maximum) *maximum = hi;
     return TessoErrorNone;
   });
 }

@@ -30,17 +30,8 @@ const CIccMBB* AsLutTag(const CIccTag* tag) {
 }
 
 CIccMBB* EditLutTag(CIccProfile& profile, icTagSignature sig) {
-  CIccTag* tag = profile.FindTag(sig);
-  if (!AsLutTag(tag)) return nullptr;
-  auto* lut = static_cast<CIccMBB*>(tag);  // checked by AsLutTag
-  bool shared = false;
-  for (const IccTagEntry& e : profile.TagEntries())
-    if (e.tag == tag && e.sig != sig) shared = true;
-  if (!shared) return lut;
-  // The other signature keeps the object as it is; this one gets a copy.
-  std::unique_ptr<CIccMBB> copy(lut->NewCopy());
-  CIccMBB* own = copy.get();
-  return ReplaceTag(profile, sig, std::move(copy)) == TessoErrorNone ? own : nullptr;
+  if (!AsLutTag(profile.FindTag(sig))) return nullptr;
+  return static_cast<CIccMBB*>(profile.EditTag(sig));  // checked by AsLutTag
 }
 
 namespace {

@@ -29,10 +29,10 @@ namespace tesso {
 bool IsLutType(icTagTypeSignature type);
 // The tag as a LUT tag of one of the four types, or null.
 const CIccMBB* AsLutTag(const CIccTag* tag);
-// The LUT tag under sig, ready to be changed in place: when another
-// signature shares its object, sig first gets a copy of its own (appended
-// at the end of the tag table). Null when there is no LUT tag under sig or
-// the copy cannot be attached. May throw std::bad_alloc (run it in Guard).
+// The LUT tag under sig, ready to be changed in place (CIccProfile::EditTag:
+// when another signature shares its object, sig first gets a copy of its
+// own, last in the tag table; the kept bytes are dropped). Null when
+// there is no LUT tag under sig. May throw std::bad_alloc (run it in Guard).
 CIccMBB* EditLutTag(CIccProfile& profile, icTagSignature sig);
 
 // ---- Info and Basic, for every LUT type ----

@@ -67,7 +67,7 @@ TEST(CurveTagCurv, ReadKeepsReservedAndExactValues) {
   Bytes b = Bytes().sig("curv").u32(0xA1B2C3D4).u32(3).u16(1).u16(40000).u16(65534).u16(0);
   CIccTagCurve c;
   ASSERT_TRUE(ReadFrom(c, b));
-  EXPECT_EQ(c.m_nReserved, 0xA1B2C3D4u);
+  EXPECT_EQ(c.GetReserved(), 0xA1B2C3D4u);
   EXPECT_EQ(c.GetValue(1), float(40000.0 / 65535.0));
   EXPECT_EQ(c.GetValue(3), 0.0f);  // out of range
   EXPECT_EQ(Written(c), b.vec());
@@ -176,7 +176,7 @@ TEST(CurveTagPara, ReaderKeepsWhatTheTypeNeeds) {
   ASSERT_TRUE(ReadFrom(p, type0));
   EXPECT_EQ(p.GetNumParam(), 1u);
   EXPECT_EQ(p.GetParam(0), icDtoF(1.8f));
-  EXPECT_EQ(p.m_nReserved, 7u);
+  EXPECT_EQ(p.GetReserved(), 7u);
   EXPECT_EQ(p.GetReserved2(), 0xBEEF);
   EXPECT_EQ(Written(p), Bytes().sig("para").u32(7).u16(0).u16(0xBEEF).s15(1.8).vec());
 
@@ -210,47 +210,27 @@ TEST(CurveTagPara, ReaderRefusesBadImages) {
   }
 }
 
-// ---- kept source bytes ----
+// ---- changes ----
 
-TEST(CurveTagModel, MutatorsDropKeptBytesAndCopiesKeepThem) {
-  const std::pair<const char*, std::function<void(CIccTagCurve&)>> curv[] = {
-      {"SetSize", [](CIccTagCurve& c) { c.SetSize(4); }},
-      {"SetValue", [](CIccTagCurve& c) { c.SetValue(0, 0.5f); }},
-      {"SetValues", [](CIccTagCurve& c) { c.SetValues(nullptr, 0); }},
-      {"EditValues", [](CIccTagCurve& c) { c.EditValues(); }},
+// A refused change leaves the curve as it was: it writes the same bytes.
+TEST(CurveTagModel, RefusedChangesChangeNothing) {
+  const std::pair<const char*, std::function<bool(CIccTagCurve&)>> curv[] = {
+      {"SetValue past the end", [](CIccTagCurve& c) { return c.SetValue(2, 0.5f); }},
+      {"SetValues without values", [](CIccTagCurve& c) { return c.SetValues(nullptr, 3); }},
   };
-  for (const auto& [name, mutate] : curv) {
+  for (const auto& [name, refused] : curv) {
     SCOPED_TRACE(name);
     CIccTagCurve c = MakeCurv({0.25f, 0.75f});
-    c.KeepSourceBytes({1, 2, 3});
+    const std::vector<uint8_t> before = Written(c);
     std::unique_ptr<CIccCurve> copy(c.NewCopy());
-    EXPECT_TRUE(copy->HasSourceBytes());
-    (void)c.GetValue(0);
-    (void)c.GetSize();
-    (void)c.GetValues();
-    EXPECT_TRUE(c.HasSourceBytes());
-    mutate(c);
-    EXPECT_FALSE(c.HasSourceBytes());
-    EXPECT_TRUE(copy->HasSourceBytes());
+    EXPECT_FALSE(refused(c));
+    EXPECT_EQ(Written(c), before);
+    EXPECT_EQ(Written(*copy), before);
   }
-  const icS15Fixed16Number raw[1] = {5};
-  const std::pair<const char*, std::function<void(CIccTagParametricCurve&)>> para[] = {
-      {"SetFunctionType", [](CIccTagParametricCurve& p) { p.SetFunctionType(1); }},
-      {"SetParam", [](CIccTagParametricCurve& p) { p.SetParam(0, 1); }},
-      {"SetParams", [&](CIccTagParametricCurve& p) { p.SetParams(raw); }},
-  };
-  for (const auto& [name, mutate] : para) {
-    SCOPED_TRACE(name);
-    CIccTagParametricCurve p = MakePara(0, {2.2});
-    p.KeepSourceBytes({1, 2, 3});
-    (void)p.GetParam(0);
-    (void)p.GetParams();
-    (void)p.GetNumParam();
-    (void)p.GetFunctionType();
-    EXPECT_TRUE(p.HasSourceBytes());
-    mutate(p);
-    EXPECT_FALSE(p.HasSourceBytes());
-  }
+  CIccTagParametricCurve p = MakePara(0, {2.2});
+  const std::vector<uint8_t> before = Written(p);
+  EXPECT_FALSE(p.SetParam(1, 5));
+  EXPECT_EQ(Written(p), before);
 }
 
 // ---- Little CMS as a peer ----

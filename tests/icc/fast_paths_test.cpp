@@ -97,20 +97,19 @@ TEST(HeldCLUT, ReadsTheSameValuesWhetherDecodedOrNot) {
   ASSERT_EQ(clut->NumValues(), values.size());
 
   // A copy taken while the values are still as stored keeps them when the
-  // original is changed and loses its kept bytes.
+  // original is changed through the profile, which drops the kept bytes.
   std::unique_ptr<CIccTagLut16> copy(lut->NewCopy());
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(clut->GetValue(i), values[i]) << i;
   EXPECT_EQ(clut->GetValue(values.size()), 0.0f);
   const float* data = clut->GetData();
   ASSERT_NE(data, nullptr);
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(data[i], values[i]) << i;
-  EXPECT_TRUE(lut->HasSourceBytes());  // reading decoded nothing away
+  EXPECT_TRUE(p.TagEntries()[0].Kept());  // reading decoded nothing away
 
-  auto* edit = static_cast<CIccTagLut16*>(p.FindTag(icSig("A2B0")));
+  auto* edit = static_cast<CIccTagLut16*>(p.EditTag(icSig("A2B0")));
   edit->EditCLUT()->SetValue(0, 0.5f);
-  EXPECT_FALSE(edit->HasSourceBytes());
-  ASSERT_TRUE(copy->HasSourceBytes());
-  copy->Modified();
+  EXPECT_FALSE(p.TagEntries()[0].Kept());
+  EXPECT_EQ(edit->GetCLUT()->GetValue(0), 0.5f);
   for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(copy->GetCLUT()->GetValue(i), values[i]) << i;
 }
 
@@ -127,7 +126,7 @@ TEST(HeldCLUT, WritesStoredValuesBackExactly) {
     CIccTagLut16* lut;
     if (throughProfile) {
       ASSERT_TRUE(p.Read(&io));
-      lut = static_cast<CIccTagLut16*>(p.FindTag(icSig("A2B0")));
+      lut = static_cast<CIccTagLut16*>(p.EditTag(icSig("A2B0")));
     } else {
       const auto& e = [&] {
         CIccProfile q;
@@ -143,8 +142,7 @@ TEST(HeldCLUT, WritesStoredValuesBackExactly) {
     }
     icS15Fixed16Number matrix[9];
     std::memcpy(matrix, lut->GetLutMatrix(), sizeof(matrix));
-    lut->SetLutMatrix(matrix);  // changes nothing but drops the kept bytes
-    ASSERT_FALSE(lut->HasSourceBytes());
+    lut->SetLutMatrix(matrix);  // changes nothing
     std::vector<uint8_t> written;
     CIccVectorIO out(written);
     ASSERT_TRUE(lut->Write(&out));

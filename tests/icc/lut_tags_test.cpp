@@ -515,52 +515,19 @@ TEST(LutTagModel, NewMatrixIsIdentityWithZeroOffsets) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(lut16.GetLutMatrix()[i], identity[i]);
 }
 
-TEST(LutTagModel, MutatorsDropKeptBytesReadersKeepThem) {
-  const std::pair<const char*, std::function<void(CIccTagLut16&)>> cases[] = {
-      {"Init", [](CIccTagLut16& t) { t.Init(2, 1); }},
-      {"NewCurvesA", [](CIccTagLut16& t) { t.NewCurvesA(); }},
-      {"NewCurvesM", [](CIccTagLut16& t) { t.NewCurvesM(); }},
-      {"NewCurvesB", [](CIccTagLut16& t) { t.NewCurvesB(); }},
-      {"EditCurvesA", [](CIccTagLut16& t) { t.EditCurvesA(); }},
-      {"EditCurvesM", [](CIccTagLut16& t) { t.EditCurvesM(); }},
-      {"EditCurvesB", [](CIccTagLut16& t) { t.EditCurvesB(); }},
-      {"NewMatrix", [](CIccTagLut16& t) { t.NewMatrix(); }},
-      {"EditMatrix", [](CIccTagLut16& t) { t.EditMatrix(); }},
-      {"NewCLUT", [](CIccTagLut16& t) { t.NewCLUT(3); }},
-      {"NewCLUT per dimension", [](CIccTagLut16& t) { const icUInt8Number g[16] = {2, 2}; t.NewCLUT(g); }},
-      {"EditCLUT", [](CIccTagLut16& t) { t.EditCLUT(); }},
-      {"SetLutMatrix", [](CIccTagLut16& t) { t.SetLutMatrix(kOddMatrix); }},
-  };
-  for (const auto& [name, mutate] : cases) {
-    SCOPED_TRACE(name);
-    CIccTagLut16 t;
-    ASSERT_TRUE(ReadFrom(t, TinyLut16Bytes()));
-    t.KeepSourceBytes(TinyLut16Bytes());
-    (void)t.GetCurvesA(), (void)t.GetCurvesM(), (void)t.GetCurvesB();
-    (void)t.GetMatrix(), (void)t.GetCLUT(), (void)t.GetLutMatrix();
-    (void)t.InputChannels(), (void)t.OutputChannels();
-    EXPECT_TRUE(t.HasSourceBytes());
-    mutate(t);
-    EXPECT_FALSE(t.HasSourceBytes());
-  }
-}
-
 TEST(LutTagModel, NewCopyIsDeep) {
   const std::function<TagPtr()> makers[] = {TinyLut8, TinyLut16, TinyAtoB, TinyBtoA};
   for (const auto& make : makers) {
     TagPtr original = make();
-    original->KeepSourceBytes({9, 9});
     const std::vector<uint8_t> before = Written(*original);
     std::unique_ptr<CIccMBB> copy(static_cast<CIccMBB*>(original->NewCopy()));
     SCOPED_TRACE(copy->GetClassName());
-    EXPECT_TRUE(copy->HasSourceBytes());
     EXPECT_EQ(Written(*copy), before);
     EXPECT_NE(copy->GetCLUT(), static_cast<CIccMBB*>(original.get())->GetCLUT());
     EXPECT_NE(copy->GetCurvesA()->GetCurve(0), static_cast<CIccMBB*>(original.get())->GetCurvesA()->GetCurve(0));
     copy->EditCLUT()->SetValue(0, 0.5f);
     copy->EditCurvesA()->SetCurve(0, Ramp(256));
     EXPECT_EQ(Written(*original), before);
-    EXPECT_TRUE(original->HasSourceBytes());
   }
 }
 

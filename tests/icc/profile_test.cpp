@@ -140,10 +140,14 @@ TEST(IccProfile, KeepsSourceBytesUntilTheTagChanges) {
   EXPECT_EQ(Slice(again, e[1].offset, e[1].size), unknown);
   EXPECT_EQ(p.FindTag(icSig("vcgt"))->GetType(), icSig("vcgt"));
 
-  auto* tag = static_cast<CIccTagXYZ*>(p.FindTag(icSig("wtpt")));
-  EXPECT_EQ(tag->m_nReserved, 0x11223344u);
+  const auto* tag = static_cast<const CIccTagXYZ*>(p.FindTag(icSig("wtpt")));
+  EXPECT_EQ(tag->GetReserved(), 0x11223344u);
   EXPECT_EQ(double(icFtoD((*tag)[0].Y)), 0.25);
-  tag->Set(0, (*tag)[0]);  // any change: written from the model from now on
+  EXPECT_TRUE(e[0].Kept());
+  // Editing through the profile: written from the model from now on.
+  EXPECT_EQ(p.EditTag(icSig("wtpt")), tag);
+  EXPECT_FALSE(e[0].Kept());
+  EXPECT_TRUE(e[1].Kept() || p.FindTag(icSig("vcgt"))->IsVerbatim());
   again = WriteAll(p);
   EXPECT_EQ(p.TagEntries()[0].size, 20u);
   EXPECT_EQ(Slice(again, p.TagEntries()[0].offset, 20), Slice(xyz, 0, 20));
@@ -179,6 +183,35 @@ TEST(IccProfile, EntriesSharingAnOffsetShareOneObject) {
   WriteAll(p);
   EXPECT_EQ(p.TagEntries()[1].offset, p.TagEntries()[0].offset);
   EXPECT_EQ(p.TagEntries()[1].size, 20u);
+}
+
+TEST(IccProfile, EditTagGivesASharedObjectItsOwnCopy) {
+  std::vector<uint8_t> image = MakeProfileImage({{"wtpt", XYZTag(0.1, 0.2, 0.3)}, {"bkpt", XYZTag(0, 0, 0)}});
+  Bytes fix;
+  fix.raw(image).put32(132 + 12 + 4, At32(image, 132 + 4)).put32(132 + 12 + 8, 20);
+  CIccProfile p;
+  ASSERT_TRUE(ReadAll(p, fix.vec()));
+  const CIccTag* shared = p.FindTag(icSig("wtpt"));
+  ASSERT_EQ(p.FindTag(icSig("bkpt")), shared);
+  EXPECT_EQ(p.EditTag(icSig("zzzz")), nullptr);
+
+  auto* own = static_cast<CIccTagXYZ*>(p.EditTag(icSig("bkpt")));
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shared);
+  const std::vector<IccTagEntry>& e = p.TagEntries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].sig, icSig("wtpt"));
+  EXPECT_EQ(e[1].sig, icSig("bkpt"));  // attached anew, last
+  EXPECT_EQ(e[1].offset, 0u);
+  EXPECT_EQ(e[0].tag, shared);
+  EXPECT_TRUE(e[0].Kept());
+  EXPECT_FALSE(e[1].Kept());
+  // A refused change leaves the tag and the other entry's bytes alone.
+  EXPECT_FALSE(own->Set(1, icXYZNumber{1, 2, 3}));
+  ASSERT_TRUE(own->Set(0, icXYZNumber{0, icDtoF(1.0f), 0}));
+  std::vector<uint8_t> out = WriteAll(p);
+  EXPECT_EQ(Slice(out, e[0].offset, 20), XYZTag(0.1, 0.2, 0.3));
+  EXPECT_EQ(Slice(out, e[1].offset, 20), XYZTag(0, 1, 0));
 }
 
 TEST(IccProfile, DuplicateSignaturesAreBothKept) {

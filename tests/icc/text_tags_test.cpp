@@ -204,7 +204,7 @@ TEST(TextTagDesc, ReadsEveryPart) {
   EXPECT_EQ(tag->GetScriptCode(), 1u);
   EXPECT_EQ(tag->GetScriptCount(), 8u);
   EXPECT_EQ(std::memcmp(tag->GetScriptBytes(), "Monitor\0\0\0", 10), 0);
-  EXPECT_EQ(tag->m_nReserved, 0x12000000u);
+  EXPECT_EQ(tag->GetReserved(), 0x12000000u);
   EXPECT_EQ(Written(*tag), src);  // already in the writer's form
 }
 
@@ -450,54 +450,6 @@ TEST(TextTagMluc, RefusesMalformedTags) {
 
 // ---- all three ----
 
-TEST(TextTagModel, SettersDropKeptBytesAndReadersKeepThem) {
-  const ByteVec mluc = MlucHead(1).u16(1).u16(2).u32(2).u32(28).raw(Utf16(u"a"));
-  struct Case {
-    const char* name;
-    std::function<std::unique_ptr<CIccTag>()> make;
-    std::function<void(CIccTag&)> act;
-    bool drops;
-  } cases[] = {
-      {"text SetText", [] { return std::make_unique<CIccTagText>(); },
-       [](CIccTag& t) { static_cast<CIccTagText&>(t).SetText("x"); }, true},
-      {"desc SetText", [] { return std::make_unique<CIccTagTextDescription>(); },
-       [](CIccTag& t) { static_cast<CIccTagTextDescription&>(t).SetText("x"); }, true},
-      {"mluc SetText", [] { return std::make_unique<CIccTagMultiLocalizedUnicode>(); },
-       [](CIccTag& t) {
-         static_cast<CIccTagMultiLocalizedUnicode&>(t).SetText(1, 2, Z16(u"x").data());
-       },
-       true},
-      {"mluc Remove of a record", [&] { return ReadTag<CIccTagMultiLocalizedUnicode>(mluc); },
-       [](CIccTag& t) { static_cast<CIccTagMultiLocalizedUnicode&>(t).Remove(1, 2); }, true},
-      {"mluc Remove of no record", [&] { return ReadTag<CIccTagMultiLocalizedUnicode>(mluc); },
-       [](CIccTag& t) { static_cast<CIccTagMultiLocalizedUnicode&>(t).Remove(1, 3); }, false},
-      {"text Read", [] { return std::make_unique<CIccTagText>(); },
-       [](CIccTag& t) {
-         ByteVec src = Bytes().sig("text").u32(0).str("r\0"s);
-         CIccMemIO io;
-         io.Attach(src.data(), src.size());
-         EXPECT_TRUE(t.Read(icUInt32Number(src.size()), &io));
-       },
-       false},
-      {"readers and Write", [&] { return ReadTag<CIccTagMultiLocalizedUnicode>(mluc); },
-       [](CIccTag& t) {
-         const auto& m = static_cast<const CIccTagMultiLocalizedUnicode&>(t);
-         m.Find(1, 2);
-         m.GetRecord(0);
-         m.GetCount();
-         Written(m);
-       },
-       false},
-  };
-  for (const Case& c : cases) {
-    std::unique_ptr<CIccTag> tag = c.make();
-    ASSERT_TRUE(tag) << c.name;
-    tag->KeepSourceBytes({1, 2, 3});
-    c.act(*tag);
-    EXPECT_EQ(tag->HasSourceBytes(), !c.drops) << c.name;
-  }
-}
-
 TEST(TextTagModel, CopiesAreDeepAndShortSinksFail) {
   CIccTagText text;
   text.SetText("copyright");
@@ -521,15 +473,13 @@ TEST(TextTagModel, CopiesAreDeepAndShortSinksFail) {
     EXPECT_STREQ(c.tag->GetClassName(), c.className);
     EXPECT_FALSE(c.tag->IsMBBType());
     const ByteVec before = Written(*c.tag);
-    c.tag->m_nReserved = 0x01020304;
-    c.tag->KeepSourceBytes(before);
+    c.tag->SetReserved(0x01020304);
     std::unique_ptr<CIccTag> copy(c.tag->NewCopy());
     c.change();
     EXPECT_EQ(copy->GetType(), c.type);
     EXPECT_STREQ(copy->GetClassName(), c.className);
-    EXPECT_EQ(copy->SourceBytes(), before);
-    EXPECT_EQ(copy->m_nReserved, 0x01020304u);
-    copy->m_nReserved = 0;
+    EXPECT_EQ(copy->GetReserved(), 0x01020304u);
+    copy->SetReserved(0);
     EXPECT_EQ(Written(*copy), before) << c.className;
     EXPECT_NE(Written(*c.tag), before) << c.className;
 

@@ -55,9 +55,9 @@ TEST(VcgtRead, TableForms) {
     CIccTagVcgt tag;
     ASSERT_TRUE(ReadFrom(tag, r.bytes)) << r.why;
     EXPECT_EQ(tag.GetForm(), Form::Table) << r.why;
-    EXPECT_EQ(tag.m_channels, r.channels) << r.why;
-    EXPECT_EQ(tag.m_entries, r.entries) << r.why;
-    EXPECT_EQ(tag.m_entrySize, r.entrySize) << r.why;
+    EXPECT_EQ(tag.Channels(), r.channels) << r.why;
+    EXPECT_EQ(tag.Entries(), r.entries) << r.why;
+    EXPECT_EQ(tag.EntrySize(), r.entrySize) << r.why;
     EXPECT_NEAR(Eval(tag, 0, 0.5), r.redAtHalf, 1e-9) << r.why;
     EXPECT_NEAR(Eval(tag, 2, 1.0), r.blueAtOne, 1e-9) << r.why;
   }
@@ -87,7 +87,9 @@ TEST(VcgtRead, FormulaEvaluatesAsWritten) {
     // The values are what the s15Fixed16 numbers hold.
     const double g = std::round(f[3 * c] * 65536) / 65536, lo = std::round(f[3 * c + 1] * 65536) / 65536,
                  hi = std::round(f[3 * c + 2] * 65536) / 65536;
-    EXPECT_NEAR(tag.m_formula[3 * c], g, 1e-7);
+    double gamma, minimum, maximum;
+    tag.FormulaOf(c, gamma, minimum, maximum);
+    EXPECT_NEAR(gamma, g, 1e-7);
     for (double x : {0.0, 0.1, 0.5, 0.9, 1.0})
       EXPECT_NEAR(Eval(tag, c, x), lo + (hi - lo) * std::pow(x, g), 1e-6) << c << " " << x;
   }
@@ -156,7 +158,7 @@ TEST(VcgtRead, WrittenTablesReadBack) {
   CIccTagVcgt back;
   ASSERT_TRUE(ReadFrom(back, Written(tag)));
   EXPECT_EQ(back.GetForm(), Form::Table);
-  EXPECT_EQ(back.m_table, t);
+  EXPECT_EQ(back.Table(), t);
   // 8-bit entries are written as 8 bits.
   CIccTagVcgt narrow;
   ASSERT_TRUE(ReadFrom(narrow, Table(3, 2, 1, {0, 255, 1, 254, 2, 253})));

@@ -6,9 +6,7 @@
 
 TEST(VcgtTag, FormulaFormBytes) {
   CIccTagVcgt tag;
-  tag.m_form = CIccTagVcgt::kFormulaForm;
-  tag.m_formula[0] = 2.2f;
-  tag.m_formula[3] = -40000.0f;  // clamped
+  tag.SetFormula({2.2f, 0, 1, -40000.0f /* clamped */, 0, 1, 1, 0, 1});
   std::vector<uint8_t> out;
   CIccVectorIO io(out);
   ASSERT_TRUE(tag.Write(&io));
@@ -32,15 +30,21 @@ TEST(VcgtTag, WriteFailsWhenTheSinkRefusesBytes) {
   CIccMemIO io;
   io.AttachForWriting(buf.data(), buf.size());
   EXPECT_TRUE(tag.Write(&io));
-  tag.m_form = 2;
+  // Content of neither form (read from bytes) is written from its kept
+  // bytes only.
+  const std::vector<uint8_t> other = Bytes().sig("vcgt").u32(0).u32(2).vec();
+  CIccMemIO in;
+  in.Attach(other.data(), other.size());
+  CIccTagVcgt unknown;
+  ASSERT_TRUE(unknown.Read(uint32_t(other.size()), &in));
   io.AttachForWriting(buf.data(), buf.size());
-  EXPECT_FALSE(tag.Write(&io));
+  EXPECT_FALSE(unknown.Write(&io));
 }
 
 TEST(VcgtTag, CopiesAreIndependent) {
   CIccTagVcgt tag;
   std::unique_ptr<CIccTag> copy(tag.NewCopy());
-  tag.m_table[5] = 1;
-  EXPECT_EQ(static_cast<CIccTagVcgt*>(copy.get())->m_table[5], 5 * 257);
+  tag.SetTable(2, {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(static_cast<CIccTagVcgt*>(copy.get())->Table()[5], 5 * 257);
   EXPECT_STREQ(copy->GetClassName(), "CIccTagVcgt");
 }

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "cie1931.h"
+#include "curves.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -46,18 +47,6 @@ constexpr uint32_t kCurv = 0x63757276;  // 'curv'
 constexpr uint32_t kPara = 0x70617261;  // 'para'
 constexpr int kCurveSamples = 1024;     // segments of a drawn curve
 
-// The ICC parametricCurveType functions.
-double Parametric(int type, const double* p, double x) {
-  const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
-  switch (type) {
-    case 0: return std::pow(x, g);
-    case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-    case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-    case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-    case 4: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
-  }
-  return NAN;
-}
 
 std::optional<double> EffectiveGamma(double mid) {
   if (!(mid > 0.0 && mid < 1.0)) return std::nullopt;
@@ -143,7 +132,7 @@ std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string&
     why = std::string(r.tag) + " (unknown parametric function)";
     return std::nullopt;
   }
-  return Sample([functionType, &p](double x) { return Parametric(functionType, p.data(), x); },
+  return Sample([functionType, &p](double x) { return ParametricCurve(functionType, p.data(), x); },
                 "parametric type " + std::to_string(functionType));
 }
 

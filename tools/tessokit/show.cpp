@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "curves.h"
 #include "files.h"
 #include "gamut_show.h"
 #include "paths.h"
@@ -103,18 +104,6 @@ int32_t LocalizedRecords(const TessoSummary* s, Count count, Get get, Json& reco
 
 // ---- Display data ----
 
-// The ICC parametricCurveType functions, the threshold in the power branch.
-double Parametric(int type, const double* p, double x) {
-  const double g = p[0], a = p[1], b = p[2], c = p[3], d = p[4], e = p[5], f = p[6];
-  switch (type) {
-    case 0: return std::pow(x, g);
-    case 1: return x >= -b / a ? std::pow(a * x + b, g) : 0.0;
-    case 2: return x >= -b / a ? std::pow(a * x + b, g) + c : c;
-    case 3: return x >= d ? std::pow(a * x + b, g) : c * x;
-    case 4: return x >= d ? std::pow(a * x + b, g) + e : c * x + f;
-  }
-  return NAN;
-}
 
 // The curve's output at x (tables interpolated linearly).
 template <typename Trc>
@@ -127,7 +116,7 @@ double Evaluate(const Trc& t, double x) {
       const std::size_t i = std::min(std::size_t(pos), n - 2);
       return t.table[i] + (pos - double(i)) * (t.table[i + 1] - t.table[i]);
     }
-    case TessoExtTRCParametric: return Parametric(t.functionType, t.params, x);
+    case TessoExtTRCParametric: return ParametricCurve(t.functionType, t.params, x);
   }
   return NAN;
 }

@@ -1,0 +1,106 @@
+// What an open costs on images built to cost memory or time: the heap peak
+// of TessoCreateWithBytes against the bound 8·n + 1 MiB for an image of n
+// bytes, and its time (best of several runs), which must grow linearly.
+//
+// Every operator new of the process is counted, as in memory_main.cpp.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bombs.h"
+#include "tessokit.h"
+
+namespace {
+
+size_t g_live = 0, g_peak = 0;
+constexpr size_t kHead = 16;
+
+void* Allocate(size_t n) {
+  void* p = std::malloc(n + kHead);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = n;
+  g_live += n;
+  g_peak = std::max(g_peak, g_live);
+  return static_cast<char*>(p) + kHead;
+}
+
+void Release(void* p) {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kHead;
+  g_live -= *reinterpret_cast<size_t*>(block);
+  std::free(block);
+}
+
+struct Case {
+  std::string name;
+  std::vector<uint8_t> image;
+};
+
+void Run(const Case& c, double& worst) {
+  const size_t n = c.image.size();
+  // Heap peak of one open.
+  const size_t before = g_live;
+  g_peak = g_live;
+  int32_t h = 0;
+  const TessoError e = TessoCreateWithBytes(c.image.data(), uint32_t(n), &h);
+  const size_t peak = g_peak - before;
+  TessoClose(h);
+  // Time: the best of runs that together take about 0.2 s (at least 3).
+  double best = 1e9, total = 0;
+  for (int i = 0; i < 3 || (total < 0.2 && i < 1000); ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TessoCreateWithBytes(c.image.data(), uint32_t(n), &h);
+    TessoClose(h);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best, s);
+    total += s;
+  }
+  const double bound = 8.0 * double(n) + double(1 << 20);
+  std::printf("%-44s %10zu  %-6s %12zu %6.2f %9.3f ms %8.1f ns/B\n", c.name.c_str(), n,
+              e == TessoErrorNone ? "opens" : "fails", peak, double(peak) / bound, best * 1e3, best * 1e9 / double(n));
+  worst = std::max(worst, double(peak) / bound);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+int main() {
+  std::vector<Case> cases;
+  cases.push_back({"20 run-on 'curv' in 4 KiB", RunOnCurvImage(20, 4096)});
+  cases.push_back({"1000 run-on 'curv' in 1 MiB", RunOnCurvImage(1000, 1 << 20)});
+  cases.push_back({"1000 run-on 'curv' in 16 KiB", RunOnCurvImage(1000, 16 << 10)});
+  for (size_t tags : {size_t(1000), size_t(10000), size_t(320000)})
+    cases.push_back({std::to_string(tags) + " tags at distinct offsets", DistinctOffsetDirectory(tags)});
+  for (const char* type : {"XYZ ", "curv", "zzzz", "mft2", "mAB "})
+    cases.push_back({std::string("1000 overlapping '") + type + "' over 1 MiB", OverlappingTagsImage(1000, 1 << 20, type)});
+  cases.push_back({"1 'XYZ ' of 1 MiB", OverlappingTagsImage(1, 1 << 20, "XYZ ")});
+  cases.push_back({"2 overlapping 'XYZ ' over 1 MiB", OverlappingTagsImage(2, 1 << 20, "XYZ ")});
+  cases.push_back({"3 overlapping 'zzzz' over 1 MiB", OverlappingTagsImage(3, 1 << 20, "zzzz")});
+  cases.push_back({"1000 'mluc' of shared strings", SharedStringMlucImage(1000, 200, 1000)});
+  cases.push_back({"10 'mluc' of shared strings", SharedStringMlucImage(10, 2000, 10000)});
+  std::printf("an open of images built to cost memory or time (TessoCreateWithBytes): heap peak against\n"
+              "8 n + 1 MiB, and the best time of one open\n\n");
+  std::printf("%-44s %10s  %-6s %12s %6s %12s %11s\n", "image", "bytes", "", "peak", "/bound", "time", "per byte");
+  double worst = 0;
+  for (const Case& c : cases) Run(c, worst);
+  std::printf("\nlargest peak / (8 n + 1 MiB): %.2f (must be at most 1)\n", worst);
+  return 0;
+}
