@@ -52,12 +52,12 @@ class Tool : public ::testing::Test {
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Runs the tool with the arguments (each quoted for the shell).
-  Result Run(const std::vector<std::string>& args) const {
+  // Runs the tool with the arguments (each quoted for the shell), its
+  // standard input from the file given.
+  Result Run(const std::vector<std::string>& args, const std::string& input = portable::kNullDevice) const {
     std::string cmd = Quote(TESSOKIT_TOOL);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " <" +
-           portable::kNullDevice;
+    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " <" + Quote(input);
     Result r;
     r.code = portable::RunShell(cmd);
     r.out = ReadText(Path("stdout"));
@@ -440,6 +440,55 @@ TEST_F(Tool, DefaultProfiles) {
     EXPECT_EQ(j["header"]["class"], "mntr");
     EXPECT_EQ(j["display"]["trc"]["red"]["kind"], "gamma");
   }
+}
+
+// Standard input and output, the null device, read-only targets and the
+// input as its own output, the same on every system.
+TEST_F(Tool, StreamsDevicesAndReadOnlyTargets) {
+  const std::string example = WriteJson("m.json", Example());
+  const fs::path file = Path("p.icc");
+  ASSERT_EQ(Run({"create", example, "-o", file.string()}).code, 0);
+  const std::string bytes = ReadText(file);
+
+  // -o -: the profile's bytes on standard output, unchanged, and nothing else.
+  Result r = Run({"create", example, "-o", "-"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.size(), bytes.size());
+  EXPECT_EQ(r.out.substr(36, 48), bytes.substr(36, 48));  // past the date, up to the ID
+  EXPECT_NE(Lcms(Path("stdout")).transform, nullptr);
+
+  // "-" as the input: measurements and profiles from standard input.
+  r = Run({"create", "-", "-o", Path("q.icc").string()}, example);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadText(Path("q.icc")).size(), bytes.size());
+  r = Run({"show", "-"}, file.string());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("(standard input)"), std::string::npos) << r.out;
+
+  // The null device takes the bytes quietly.
+  r = Run({"create", example, "-o", portable::kNullDevice});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  // A read-only profile is not replaced; nor is the input by its output.
+  fs::permissions(file, fs::perms(0444));
+  r = Run({"create", example, "-o", file.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is read-only; not replaced"), std::string::npos) << r.err;
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ReadText(file), bytes);
+  r = Run({"create", example, "-o", example});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(fs::exists(example));
+  EXPECT_GT(fs::file_size(example), 100u);
+
+#ifdef _WIN32
+  // Built without Cairo here: plot says so.
+  r = Run({"plot", file.string(), "-o", Path("x.png").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not built on this platform"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("x.png")));
+#endif
 }
 
 }  // namespace
