@@ -270,10 +270,10 @@ int main(int argc, char** argv) {
     std::ofstream out(dir / (name + ".icc"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "cannot write %s\n", (dir / name).string().c_str());
       return 1;
     }
   }
-  std::printf("%zu seeds in %s\n", seeds.size(), dir.c_str());
+  std::printf("%zu seeds in %s\n", seeds.size(), dir.string().c_str());
   return 0;
 }

@@ -22,7 +22,11 @@
 
 #include <stdint.h>
 
-#if defined(TESSOKIT_BUILDING)
+#if defined(_WIN32) && defined(TESSOKIT_BUILDING)
+#define TESSO_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define TESSO_API __declspec(dllimport)
+#elif defined(TESSOKIT_BUILDING)
 #define TESSO_API __attribute__((visibility("default")))
 #else
 #define TESSO_API

@@ -12,6 +12,7 @@
 #include "display/ext.h"
 #include "frame/header.h"
 #include "frame/registry.h"
+#include "platform/platform.h"
 #include "tags/text.h"
 #include "tessokit.h"
 
@@ -30,7 +31,7 @@ constexpr int kJapanese = 0x6A61, kJapan = 0x4A50;
 std::string DefaultCopyright() {
   const std::time_t now = std::time(nullptr);
   std::tm local;
-  if (now == std::time_t(-1) || !localtime_r(&now, &local)) throw tesso::ExtFailure{TessoErrorFailed};
+  if (now == std::time_t(-1) || !tesso::platform::BreakDownLocal(now, &local)) throw tesso::ExtFailure{TessoErrorFailed};
   char text[80];
   std::snprintf(text, sizeof text, "Copyright (C) %d TAVI Corporation. All rights reserved.", local.tm_year + 1900);
   return text;
@@ -40,7 +41,7 @@ std::string DefaultCopyright() {
 TessoDateTime NowUtc() {
   const std::time_t now = std::time(nullptr);
   std::tm utc;
-  if (now == std::time_t(-1) || !gmtime_r(&now, &utc)) throw tesso::ExtFailure{TessoErrorFailed};
+  if (now == std::time_t(-1) || !tesso::platform::BreakDownUtc(now, &utc)) throw tesso::ExtFailure{TessoErrorFailed};
   return TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1), uint16_t(utc.tm_mday),
                        uint16_t(utc.tm_hour),        uint16_t(utc.tm_min),      uint16_t(utc.tm_sec)};
 }

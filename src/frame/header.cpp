@@ -7,6 +7,7 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/registry.h"
+#include "platform/platform.h"
 #include "tessokit.h"
 
 using tesso::FindProfile;
@@ -103,9 +104,9 @@ TessoError SetCurrentDateTime(ProfileTarget& target) {
   if (!target.Get()) return TessoErrorNoProfile;
   const std::time_t now = std::time(nullptr);
   std::tm utc;
-  // The clock cannot be outside the calendar gmtime_r covers; should it
+  // The clock cannot be outside the calendar the system covers; should it
   // ever be, the header is left alone.
-  if (now == std::time_t(-1) || !gmtime_r(&now, &utc)) return TessoErrorFailed;
+  if (now == std::time_t(-1) || !platform::BreakDownUtc(now, &utc)) return TessoErrorFailed;
   return SetDateTime(target, TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1),
                                            uint16_t(utc.tm_mday), uint16_t(utc.tm_hour),
                                            uint16_t(utc.tm_min), uint16_t(utc.tm_sec)});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "IccByteReader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ CIccFileIO::~CIccFileIO() { Close(); }
 bool CIccFileIO::Open(const char* path, const char* mode) {
   Close();
   if (!path || !mode) return false;
-  m_f = std::fopen(path, mode);
+  m_f = tesso::platform::OpenFile(path, mode);
   return m_f != nullptr;
 }
 
@@ -111,16 +112,16 @@ size_t CIccFileIO::Write8(const void* buf, size_t n) {
 
 uint64_t CIccFileIO::GetLength() const {
   if (!m_f) return 0;
-  long pos = std::ftell(m_f);
-  if (pos < 0 || std::fseek(m_f, 0, SEEK_END) != 0) return 0;
-  long end = std::ftell(m_f);
-  std::fseek(m_f, pos, SEEK_SET);
+  int64_t pos = tesso::platform::Tell(m_f);
+  if (pos < 0 || !tesso::platform::Seek(m_f, 0, SEEK_END)) return 0;
+  int64_t end = tesso::platform::Tell(m_f);
+  tesso::platform::Seek(m_f, pos, SEEK_SET);
   return end < 0 ? 0 : uint64_t(end);
 }
 
 uint64_t CIccFileIO::Tell() const {
   if (!m_f) return 0;
-  long pos = std::ftell(m_f);
+  int64_t pos = tesso::platform::Tell(m_f);
   return pos < 0 ? 0 : uint64_t(pos);
 }
 
@@ -128,8 +129,8 @@ bool CIccFileIO::Seek(int64_t offset, icSeekVal origin) {
   if (!m_f) return false;
   uint64_t target;
   if (!Resolve(offset, origin, Tell(), GetLength(), target)) return false;
-  if (target > uint64_t(LONG_MAX)) return false;
-  return std::fseek(m_f, long(target), SEEK_SET) == 0;
+  if (target > uint64_t(INT64_MAX)) return false;
+  return tesso::platform::Seek(m_f, int64_t(target), SEEK_SET);
 }
 
 // ---- CIccMemIO ----

@@ -1,6 +1,5 @@
 #include "IccProfile.h"
 
-#include <md5.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "IccByteReader.h"
 #include "IccTagFactory.h"
 #include "IccUtil.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -92,15 +92,14 @@ struct CIccProfile::Layout {
     std::memset(h + 44, 0, 4);
     std::memset(h + 64, 0, 4);
     std::memset(h + 84, 0, 16);
-    MD5_CTX ctx;
-    MD5Init(&ctx);
-    MD5Update(&ctx, h, icHeaderSize);
-    MD5Update(&ctx, head.data() + icHeaderSize, head.size() - icHeaderSize);
+    tesso::platform::Md5 md5;
+    md5.Update(h, icHeaderSize);
+    md5.Update(head.data() + icHeaderSize, head.size() - icHeaderSize);
     for (const Piece& p : pieces) {
-      if (p.size) MD5Update(&ctx, p.data, p.size);
-      if (p.pad) MD5Update(&ctx, kZeros, p.pad);
+      if (p.size) md5.Update(p.data, p.size);
+      if (p.pad) md5.Update(kZeros, p.pad);
     }
-    MD5Final(id, &ctx);
+    md5.Final(id);
   }
 
   // Writes the image piece by piece; false on a short write.
@@ -134,7 +133,7 @@ void CIccProfile::InitHeader() {
   h.pcs = icSigLabData;
   std::time_t now = std::time(nullptr);
   std::tm utc{};
-  gmtime_r(&now, &utc);
+  tesso::platform::BreakDownUtc(now, &utc);
   h.date = {icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1), icUInt16Number(utc.tm_mday),
             icUInt16Number(utc.tm_hour), icUInt16Number(utc.tm_min), icUInt16Number(utc.tm_sec)};
   h.magic = icMagicNumber;

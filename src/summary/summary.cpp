@@ -14,6 +14,7 @@
 
 #include "frame/registry.h"
 #include "IccByteReader.h"
+#include "platform/platform.h"
 #include "summary/text_tags.h"
 #include "tessokit.h"
 
@@ -79,9 +80,9 @@ bool ReadExact(std::FILE* f, void* out, size_t n) { return std::fread(out, 1, n,
 
 // The length of the file in bytes; the position is left at the start.
 bool FileLength(std::FILE* f, uint64_t* length) {
-  if (fseeko(f, 0, SEEK_END) != 0) return false;
-  const off_t end = ftello(f);
-  if (end < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
+  if (!tesso::platform::Seek(f, 0, SEEK_END)) return false;
+  const int64_t end = tesso::platform::Tell(f);
+  if (end < 0 || !tesso::platform::Seek(f, 0, SEEK_SET)) return false;
   *length = uint64_t(end);
   return true;
 }
@@ -90,7 +91,7 @@ bool FileLength(std::FILE* f, uint64_t* length) {
 bool ReadTag(std::FILE* f, uint64_t fileLength, const TessoSummaryTagInfo& entry,
              std::vector<uint8_t>* out) {
   if (entry.offset > fileLength || entry.size > fileLength - entry.offset) return false;
-  if (fseeko(f, off_t(entry.offset), SEEK_SET) != 0) return false;
+  if (!tesso::platform::Seek(f, int64_t(entry.offset), SEEK_SET)) return false;
   out->resize(entry.size);
   return ReadExact(f, out->data(), out->size());
 }
@@ -111,7 +112,7 @@ bool DecodeHeader(const uint8_t* bytes, TessoSummaryHeader* h) {
 
 // Reads a summary from the file, or null on any failure.
 std::unique_ptr<TessoSummary> ReadSummary(const char* path) {
-  File file(std::fopen(path, "rb"));
+  File file(tesso::platform::OpenFile(path, "rb"));
   if (!file) return nullptr;
   std::FILE* f = file.get();
   uint64_t length;

@@ -2,7 +2,11 @@
 // conversion of record texts.
 #include "summary/text_tags.h"
 
+#include <cstring>
+#include <string>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace tesso::summary {
 
@@ -40,6 +44,15 @@ size_t PutUtf8(uint32_t cp, char* out) {
   if (out)
     for (size_t i = 0; i < n; ++i) out[i] = char(b[i]);
   return n;
+}
+
+// A record's text in the host's multibyte encoding where that is not UTF-8,
+// up to its first 0 unit.
+std::string RecordInCodePage(ByteReader in, size_t units) {
+  std::vector<uint16_t> text;
+  uint16_t unit;
+  for (size_t i = 0; i < units && in.U16(&unit) && unit != 0; ++i) text.push_back(unit);
+  return platform::Utf16ToMultibyte(text.data(), text.size());
 }
 
 }  // namespace
@@ -126,6 +139,7 @@ const char* ParseMultiLocalized(std::vector<uint8_t> tag, TextRecords* out) {
 uint32_t TextRecords::TextLength(const TextRecord& record) const {
   ByteReader in(tag_.data(), tag_.size());
   if (!in.Seek(record.offset)) return 0;
+  if (!platform::MultibyteIsUtf8()) return uint32_t(RecordInCodePage(in, record.units).size());
   // At most 3 bytes a unit, and units <= kMaxRecordUnits: fits 32 bits.
   return uint32_t(Utf16BeToUtf8(in, record.units, nullptr));
 }
@@ -133,6 +147,11 @@ uint32_t TextRecords::TextLength(const TextRecord& record) const {
 void TextRecords::CopyText(const TextRecord& record, char* out) const {
   ByteReader in(tag_.data(), tag_.size());
   if (!in.Seek(record.offset)) return;
+  if (!platform::MultibyteIsUtf8()) {
+    const std::string text = RecordInCodePage(in, record.units);
+    std::memcpy(out, text.data(), text.size());
+    return;
+  }
   Utf16BeToUtf8(in, record.units, out);
 }
 

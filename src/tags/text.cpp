@@ -13,6 +13,7 @@
 #include "IccTagText.h"
 #include "frame/registry.h"
 #include "frame/tagtable.h"
+#include "platform/platform.h"
 #include "tags/utf.h"
 
 namespace tesso {
@@ -35,13 +36,14 @@ const CIccTagMultiLocalizedUnicode* FindLocalized(const CIccProfile& profile, ic
 // Only the low 16 bits of a language or country argument count.
 icUInt16Number Code(int value) { return icUInt16Number(unsigned(value) & 0xFFFF); }
 
-// A record's text as UTF-8 and its terminator, into the caller's buffer. The
-// text ends at its first zero unit, as a C string would.
+// A record's text in the host's multibyte encoding and its terminator, into
+// the caller's buffer. The text ends at its first zero unit, as a C string
+// would.
 void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
   const icUInt16Number* units = record.GetBuf();
   size_t n = 0;
   while (n < record.GetLength() && units[n] != 0) ++n;
-  const std::string text = Utf16ToUtf8(units, n);
+  const std::string text = platform::Utf16ToMultibyte(units, n);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
@@ -156,7 +158,7 @@ TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language,
   return Guard([&] {
     CIccProfile* profile = target.Get();
     if (!profile) return TessoErrorNoProfile;
-    std::vector<uint16_t> units = Utf8ToUtf16(text);
+    std::vector<uint16_t> units = platform::MultibyteToUtf16(text);
     units.push_back(0);  // the record's text is the units before it
     auto tag =
         CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);

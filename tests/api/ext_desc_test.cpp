@@ -12,6 +12,7 @@
 
 #include "api_support.h"
 #include "lcms_peer.h"
+#include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -31,7 +32,7 @@ uint32_t Sig(const char* s) {
 std::string DefaultCopyright() {
   const std::time_t now = std::time(nullptr);
   std::tm local;
-  localtime_r(&now, &local);
+  portable::LocalTime(now, &local);
   return "Copyright (C) " + std::to_string(local.tm_year + 1900) + " TAVI Corporation. All rights reserved.";
 }
 
@@ -201,7 +202,7 @@ TEST_F(ExtDescTest, HeaderOfADisplayProfileOfTheMaker) {
   EXPECT_EQ(cmsGetHeaderRenderingIntent(p), 0u);
   std::tm date{};
   ASSERT_TRUE(cmsGetHeaderCreationDateTime(p, &date));
-  const std::time_t stamped = timegm(&date);  // the header's date is UTC
+  const std::time_t stamped = portable::UtcToTime(&date);  // the header's date is UTC
   EXPECT_GE(stamped, before);
   EXPECT_LE(stamped, after);
   cmsCloseProfile(p);

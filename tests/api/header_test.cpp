@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -152,7 +153,7 @@ TEST(HeaderFieldTest, NewProfileDefaults) {
   std::tm tm{};
   tm.tm_year = d.year - 1900, tm.tm_mon = d.month - 1, tm.tm_mday = d.day;
   tm.tm_hour = d.hours, tm.tm_min = d.minutes, tm.tm_sec = d.seconds;
-  const std::time_t dated = timegm(&tm);
+  const std::time_t dated = portable::UtcToTime(&tm);
   EXPECT_GE(dated, before - 2);
   EXPECT_LE(dated, after + 2);
 }
@@ -246,8 +247,8 @@ TEST(DateTimeTest, RecordPassesThroughUnvalidated) {
 TEST(DateTimeTest, CurrentDateTimeIsUtc) {
   const char* oldTz = std::getenv("TZ");
   const std::string saved = oldTz ? oldTz : "";
-  setenv("TZ", "TST-14", 1);
-  tzset();
+  portable::SetEnv("TZ", "TST-14");
+  portable::ReadTimeZone();
   Profile p;
   ASSERT_EQ(TessoSetDateTime(p.h(), TessoDateTime{1999, 1, 1, 0, 0, 0}), TessoErrorNone);
   const std::time_t before = std::time(nullptr);
@@ -256,15 +257,14 @@ TEST(DateTimeTest, CurrentDateTimeIsUtc) {
   TessoDateTime d{};
   EXPECT_EQ(TessoGetDateTime(p.h(), &d), TessoErrorNone);
   std::tm local{};
-  localtime_r(&before, &local);
-  if (oldTz) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
+  portable::LocalTime(before, &local);
+  portable::SetEnv("TZ", oldTz ? saved.c_str() : nullptr);
+  portable::ReadTimeZone();
 
   std::tm tm{};
   tm.tm_year = d.year - 1900, tm.tm_mon = d.month - 1, tm.tm_mday = d.day;
   tm.tm_hour = d.hours, tm.tm_min = d.minutes, tm.tm_sec = d.seconds;
-  const std::time_t stored = timegm(&tm);
+  const std::time_t stored = portable::UtcToTime(&tm);
   EXPECT_GE(stored, before - 2);
   EXPECT_LE(stored, after + 2);
   EXPECT_NE(local.tm_hour, int(d.hours)) << "the local zone did not take effect";

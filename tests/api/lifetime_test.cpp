@@ -1,11 +1,7 @@
 // Profile lifetime through the exported interface: handles, opening,
 // bytes, saving and closing.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +9,7 @@
 #include "api_support.h"
 #include "corpus.h"
 #include "hostile.h"
+#include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -32,10 +29,7 @@ class Lifetime : public ApiTest {
 // A scratch folder, removed afterwards.
 struct TempDir {
   fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/tessokit-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
+  TempDir() : path(portable::MakeTempDir("tessokit")) {}
   ~TempDir() { fs::remove_all(path); }
 };
 
@@ -149,17 +143,21 @@ TEST_F(Lifetime, SaveWritesTheSameBytesAndKeepsPermissions) {
   TempDir dir;
   const fs::path file = dir.path / "out.icc";
   int32_t h = Create();
-  ASSERT_EQ(TessoSave(h, file.c_str()), TessoErrorNone);
-  EXPECT_EQ(ReadFileBytes(file), WrittenBytes(h));
-  EXPECT_EQ(TessoSave(h + 1, file.c_str()), TessoErrorNoProfile);
+  ASSERT_EQ(TessoSave(h, portable::PathText(file).c_str()), TessoErrorNone);
+  EXPECT_EQ(ReadFileBytes(file.string()), WrittenBytes(h));
+  EXPECT_EQ(TessoSave(h + 1, portable::PathText(file).c_str()), TessoErrorNoProfile);
 
+  // Over an existing file, whose permission bits stay (Windows keeps the
+  // target's attributes and security descriptor instead).
   fs::permissions(file, fs::perms(0640));
-  ASSERT_EQ(TessoSave(h, file.c_str()), TessoErrorNone);
+  ASSERT_EQ(TessoSave(h, portable::PathText(file).c_str()), TessoErrorNone);
+#ifndef _WIN32
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+#endif
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temporary left
 
   int32_t again = 0;
-  ASSERT_EQ(TessoOpen(file.c_str(), &again), TessoErrorNone);
+  ASSERT_EQ(TessoOpen(portable::PathText(file).c_str(), &again), TessoErrorNone);
   EXPECT_EQ(WrittenBytes(again), WrittenBytes(h));
 }
 
@@ -168,20 +166,15 @@ TEST_F(Lifetime, FailedSaveLeavesTheTargetUntouched) {
   const fs::path file = dir.path / "keep.icc";
   { std::ofstream(file) << "precious"; }
   int32_t h = Create();
-  // The write itself fails part-way: files may not grow past 64 bytes.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const TessoError result = TessoSave(h, file.c_str());
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  TessoError result;
+  {
+    portable::SaveFailure failure(file);
+    result = TessoSave(h, portable::PathText(file).c_str());
+  }
   EXPECT_EQ(result, TessoErrorFailed);
   // Paths that are not a file to replace.
-  EXPECT_EQ(TessoSave(h, dir.path.c_str()), TessoErrorFailed);
-  EXPECT_EQ(TessoSave(h, (dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, portable::PathText(dir.path).c_str()), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, portable::PathText(dir.path / "missing" / "x.icc").c_str()), TessoErrorFailed);
 
   std::ifstream in(file);
   std::string text;
@@ -200,20 +193,33 @@ TEST_F(Lifetime, SaveThroughLinksDevicesAndReadOnlyFiles) {
   const fs::path locked = dir.path / "locked.icc";
   { std::ofstream(locked) << "precious"; }
   fs::permissions(locked, fs::perms(0444));
-  EXPECT_EQ(TessoSave(h, locked.c_str()), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, portable::PathText(locked).c_str()), TessoErrorFailed);
   EXPECT_EQ(fs::file_size(locked), 8u);
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);  // Windows removes no read-only file
 
-  // A dangling link gets the file it names, and stays a link.
+#ifndef _WIN32
+  // A dangling link gets the file it names, and stays a link. (Windows:
+  // links need a privilege that hosts and tests seldom have.)
   const fs::path link = dir.path / "link.icc", named = dir.path / "named.icc";
   fs::create_symlink("named.icc", link);
   ASSERT_EQ(TessoSave(h, link.c_str()), TessoErrorNone);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadFileBytes(named), bytes);
+  const long files = 3;
+#else
+  // Devices other than the null device are never written.
+  EXPECT_EQ(TessoSave(h, "CON"), TessoErrorFailed);
+  EXPECT_EQ(TessoSave(h, "\\\\.\\COM1"), TessoErrorFailed);
+  const fs::path plain = dir.path / "plain.icc";
+  ASSERT_EQ(TessoSave(h, portable::PathText(plain).c_str()), TessoErrorNone);
+  EXPECT_EQ(ReadFileBytes(portable::PathText(plain)), bytes);
+  const long files = 2;
+#endif
 
   // Not a regular file, but writable: written directly.
-  EXPECT_EQ(TessoSave(h, "/dev/null"), TessoErrorNone);
+  EXPECT_EQ(TessoSave(h, portable::kNullDevice), TessoErrorNone);
   EXPECT_EQ(TessoSave(h, ""), TessoErrorFailed);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3);  // no temporary left
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), files);  // no temporary left
 }
 
 TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
@@ -229,10 +235,10 @@ TEST_F(Lifetime, EveryCorpusProfileOpensSavesAndReopens) {
     }
     ASSERT_EQ(TessoOpen(path.c_str(), &h), TessoErrorNone);
     const fs::path out = dir.path / BaseName(path);
-    ASSERT_EQ(TessoSave(h, out.c_str()), TessoErrorNone);
+    ASSERT_EQ(TessoSave(h, portable::PathText(out).c_str()), TessoErrorNone);
     int32_t again = 0;
-    ASSERT_EQ(TessoOpen(out.c_str(), &again), TessoErrorNone);
-    EXPECT_EQ(WrittenBytes(again), ReadFileBytes(out));
+    ASSERT_EQ(TessoOpen(portable::PathText(out).c_str(), &again), TessoErrorNone);
+    EXPECT_EQ(WrittenBytes(again), ReadFileBytes(out.string()));
     EXPECT_EQ(TessoClose(h), TessoErrorNone);
     EXPECT_EQ(TessoClose(again), TessoErrorNone);
   }

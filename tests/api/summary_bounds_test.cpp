@@ -1,7 +1,6 @@
 // The summary reads a text tag to the last byte of its recorded size and not
 // one byte further, for every field of the tag.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -16,10 +16,9 @@ namespace {
 
 // Writes the image to a scratch file and summarises it.
 TessoError SummariseImage(const std::vector<uint8_t>& image) {
-  char tmpl[] = "/tmp/tessokit-bounds-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
-  const std::string path = (dir / "p.icc").string();
-  std::ofstream(path, std::ios::binary)
+  const std::filesystem::path dir = portable::MakeTempDir("tessokit-bounds");
+  const std::string path = portable::PathText(dir / "p.icc");
+  std::ofstream(dir / "p.icc", std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   TessoSummary* s = nullptr;
   const TessoError e = TessoSummaryCreate(path.c_str(), &s);

@@ -1,11 +1,8 @@
 // The profile summary through the exported interface: hand-made files for
 // every failure and every by-index rule, and the real-profile corpus against
 // TessoOpen's header and tag-directory exports and against Little CMS.
-#include <dirent.h>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "bytes.h"
 #include "corpus.h"
 #include "lcms_peer.h"
+#include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
@@ -38,15 +36,12 @@ using Summary = std::unique_ptr<TessoSummary, Release>;
 // A scratch folder, removed afterwards.
 struct TempDir {
   fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/tessokit-summary-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
+  TempDir() : path(portable::MakeTempDir("tessokit-summary")) {}
   ~TempDir() { fs::remove_all(path); }
   std::string Write(const std::vector<uint8_t>& bytes, const std::string& name = "p.icc") const {
     const fs::path p = path / name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return p.string();
+    return portable::PathText(p);
   }
 };
 
@@ -128,14 +123,7 @@ Answer Read(ByIndex read, const TessoSummary* s, uint32_t index) {
   return a;
 }
 
-size_t OpenDescriptors() {
-  size_t n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
+size_t OpenDescriptors() { return portable::OpenFiles(); }
 
 
 // Little CMS hands out UTF-16 units one per wchar_t: as UTF-8, paired, cut
@@ -257,8 +245,8 @@ TEST(SummaryCreate, FailuresGiveFailedAndStoreNothing) {
   ASSERT_TRUE(Summarise(good)) << "the unchanged image must read";
 
   TessoSummary* out = nullptr;
-  EXPECT_EQ(TessoSummaryCreate((dir.path / "missing.icc").c_str(), &out), TessoErrorFailed);
-  EXPECT_EQ(TessoSummaryCreate(dir.path.c_str(), &out), TessoErrorFailed);  // a folder
+  EXPECT_EQ(TessoSummaryCreate(portable::PathText(dir.path / "missing.icc").c_str(), &out), TessoErrorFailed);
+  EXPECT_EQ(TessoSummaryCreate(portable::PathText(dir.path).c_str(), &out), TessoErrorFailed);  // a folder
   EXPECT_EQ(TessoSummaryCreate(nullptr, &out), TessoErrorFailed);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(TessoSummaryCreate(dir.Write(good).c_str(), nullptr), TessoErrorFailed);
@@ -332,11 +320,7 @@ TEST(SummaryCreate, SharedStringsAreNotMultiplied) {
   const uint32_t at = 16 + 12 * kRecords;
   for (uint32_t i = 0; i < kRecords; ++i) b.str("enUS").u32(2 * kUnits).u32(at);
   for (uint32_t i = 0; i < kUnits; ++i) b.u16('a');
-  auto peakKiB = [] {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return long(u.ru_maxrss);
-  };
+  auto peakKiB = [] { return portable::PeakMemoryKiB(); };
   const std::vector<uint8_t> image = Image({{"desc", b}});
   const long before = peakKiB();
   Summary s = Summarise(image);

@@ -149,6 +149,7 @@ struct Symbol {
   std::string raw;        // as in the symbol table
   std::string demangled;  // equal to raw for a plain C name
   bool function;
+  std::string address = "";  // Windows: the export's RVA
 };
 
 std::string Demangle(const std::string& name) {
@@ -170,6 +171,37 @@ int DemangledParams(const std::string& demangled) {
   return CountParams(Tokenize(demangled.substr(open + 1, close - open - 1)));
 }
 
+#ifdef TESSOKIT_EXPORTS_FILE
+// The exports of the DLL, from the export table objdump -p printed at build
+// time: the address table ("[   i] +base[ o] rva Export RVA") and the name
+// table ("[   i] name", i indexing the address table).
+std::vector<Symbol> LibrarySymbols(const std::string&) {
+  std::ifstream in(TESSOKIT_EXPORTS_FILE);
+  std::map<long, std::string> rva;
+  std::vector<Symbol> out;
+  std::string line;
+  bool names = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("[Ordinal/Name Pointer] Table", 0) == 0) names = true;
+    const size_t open = line.find('['), close = line.find(']');
+    if (line.empty() || line[0] != '\t' || open == std::string::npos || close == std::string::npos) {
+      if (names && line.empty()) names = false;
+      continue;
+    }
+    const long index = std::strtol(line.c_str() + open + 1, nullptr, 10);
+    std::istringstream rest(line.substr(close + 1));
+    if (names) {
+      std::string name;
+      if (rest >> name) out.push_back({name, Demangle(name), true, rva[index]});
+    } else if (line.find("Export RVA") != std::string::npos) {
+      std::istringstream tail(line.substr(line.rfind(']') + 1));
+      std::string address;
+      if (tail >> address) rva[index] = address;
+    }
+  }
+  return out;
+}
+#else
 // Reads the defined dynamic symbols with nm (POSIX format: name, type,
 // value, size).
 std::vector<Symbol> LibrarySymbols(const std::string& library) {
@@ -189,6 +221,28 @@ std::vector<Symbol> LibrarySymbols(const std::string& library) {
   const int status = pclose(pipe);
   if (status != 0) out.clear();
   return out;
+}
+#endif
+
+// The exports with C++ linkage under both decorations, from
+// cmake/exports-msvc.txt: the g++ name and the MSVC name.
+std::vector<std::pair<std::string, std::string>> MsvcNames() {
+  std::ifstream in(TESSOKIT_MSVC_EXPORTS);
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string gnu, msvc;
+    if (words >> gnu >> msvc) out.emplace_back(gnu, msvc);
+  }
+  return out;
+}
+
+[[maybe_unused]] bool IsMsvcName(const std::string& name) {
+  for (const auto& [gnu, msvc] : MsvcNames())
+    if (msvc == name) return true;
+  return false;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -276,6 +330,9 @@ TEST_F(ExportsTest, NothingElseIsExported) {
   std::vector<std::string> unexpected;
   for (const Symbol& s : symbols_) {
     if (linkerSymbols.count(s.raw)) continue;
+#ifdef TESSOKIT_EXPORTS_FILE
+    if (IsMsvcName(s.raw)) continue;  // the aliases, checked below
+#endif
     bool declared = false;
     for (const Declaration& d : declared_) declared = declared || Matches(d, s);
     if (!declared) unexpected.push_back(s.demangled);
@@ -283,6 +340,37 @@ TEST_F(ExportsTest, NothingElseIsExported) {
   std::string list;
   for (const std::string& u : unexpected) list += "\n  " + u;
   EXPECT_TRUE(unexpected.empty()) << "exported but not declared in the public header:" << list;
+}
+
+// The list of MSVC names has one line for each declaration with C++
+// linkage: its g++ name as the library exports it, and an MSVC name of the
+// same function. On Windows the DLL exports each MSVC name at the address
+// of its g++ name.
+TEST_F(ExportsTest, MsvcNamesCoverTheCxxDeclarations) {
+  const auto names = MsvcNames();
+  std::set<std::string> listed;
+  for (const auto& [gnu, msvc] : names) {
+    listed.insert(gnu);
+    const std::string base = BaseName(Demangle(gnu));
+    EXPECT_EQ(msvc.rfind("?" + base + "@@", 0), 0u) << msvc << " is not a name of " << base;
+  }
+  std::set<std::string> exported;
+  for (const Declaration& d : declared_)
+    for (const Symbol& s : symbols_)
+      if (!d.cLinkage && Matches(d, s)) exported.insert(s.raw);
+  EXPECT_EQ(listed, exported);
+  EXPECT_EQ(names.size(), listed.size()) << "a name is listed twice";
+#ifdef TESSOKIT_EXPORTS_FILE
+  for (const auto& [gnu, msvc] : names) {
+    std::string gnuAt, msvcAt;
+    for (const Symbol& s : symbols_) {
+      if (s.raw == gnu) gnuAt = s.address;
+      if (s.raw == msvc) msvcAt = s.address;
+    }
+    EXPECT_FALSE(msvcAt.empty()) << msvc << " is not exported";
+    EXPECT_EQ(msvcAt, gnuAt) << msvc << " is not an alias of " << gnu;
+  }
+#endif
 }
 
 TEST(CHeaderTest, CompilesAsC99AndRunsFromC) { EXPECT_EQ(c_header_check_run(), 0); }

@@ -539,7 +539,7 @@ TEST_F(TextAccess, V2ChecksPointerThenHandleThenTagThenType) {
 TEST_F(TextAccess, V2WriteReplacesATagOfAnotherForm) {
   for (const V2Family& f : kV2) {
     SCOPED_TRACE(f.name);
-    const LocalizedFamily& v4 = f.get == TessoV2GetDESCtag ? kLocalized[0] : kLocalized[1];
+    const LocalizedFamily& v4 = std::strcmp(f.sig, "desc") == 0 ? kLocalized[0] : kLocalized[1];
     const int32_t h = New();
     ASSERT_EQ(v4.set(h, kEn, kUS, "version 4"), TessoErrorNone);
     ASSERT_EQ(TessoSetDSCMtag(h, kEn, kUS, "dscm"), TessoErrorNone);

@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,33 @@ constexpr uint32_t kV42 = 0x04020000;
 // The shared profile's CLUT: 3 inputs of 17 points, 3 outputs.
 constexpr uint32_t kGrid = 17, kPoints = kGrid * kGrid * kGrid, kValues = kPoints * 3;
 constexpr int32_t kCurveEntries = 1024;
+
+// A reusable barrier on a mutex and a condition variable. (std::barrier
+// waits through std::atomic::wait, which can miss its wake-up and hang
+// where the C++ library has no futex, as with MinGW-w64's.)
+class Barrier {
+ public:
+  explicit Barrier(int count) : count_(count) {}
+  void arrive_and_wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const unsigned long long phase = phase_;
+    if (++arrived_ == count_) {
+      arrived_ = 0;
+      ++phase_;
+      lock.unlock();
+      woken_.notify_all();
+      return;
+    }
+    woken_.wait(lock, [&] { return phase_ != phase; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  const int count_;
+  int arrived_ = 0;
+  unsigned long long phase_ = 0;
+};
 
 // What one worker saw go wrong (the first few cases) and how often.
 struct Log {
@@ -281,7 +309,7 @@ TEST_F(Threads, ReadersShareOneProfileWhoseTagsDecodeOnFirstUse) {
   const LazyValues want = ReadLazyValues();
   // Each round opens the bytes afresh, so its first reads race to decode.
   std::atomic<int32_t> shared{0};
-  std::barrier sync(kThreads + 1);
+  Barrier sync(kThreads + 1);
   std::thread opener([&] {
     for (int r = 0; r < kRounds; ++r) {
       int32_t h = 0;
@@ -352,7 +380,7 @@ TEST_F(Threads, CloseWaitsForTheCallInProgress) {
   const LazyValues want = ReadLazyValues();
   std::atomic<int32_t> shared{0};
   std::atomic<int> closes{0};
-  std::barrier sync(kThreads + 1);
+  Barrier sync(kThreads + 1);
   // Each round, the readers call on one profile until it is gone; the
   // opener closes it while they do, and one reader races a close of its
   // own. Exactly one of the two closes succeeds.
@@ -390,7 +418,7 @@ TEST_F(Threads, AllCloseWaitsForTheCallsInProgress) {
   constexpr int kRounds = 40;
   const LazyValues want = ReadLazyValues();
   std::vector<int32_t> handles(kThreads);
-  std::barrier sync(kThreads + 1);
+  Barrier sync(kThreads + 1);
   std::thread closer([&] {
     for (int r = 0; r < kRounds; ++r) {
       for (int32_t& h : handles) TessoCreateWithBytes(want.bytes.data(), uint32_t(want.bytes.size()), &h);

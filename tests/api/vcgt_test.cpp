@@ -250,6 +250,9 @@ std::vector<std::vector<long>> IccdumpVcgt(const std::vector<uint8_t>& profile) 
 }
 
 TEST_F(Vcgt, ColordProfilesReadAsIccdumpPrintsThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "ArgyllCMS, the peer, runs on Linux";
+#endif
   ASSERT_EQ(std::system("command -v iccdump >/dev/null"), 0) << "ArgyllCMS's iccdump is not installed";
   for (const char* name : {"Bluish.icc", "Gamma5000K.icc", "Gamma5500K.icc", "Gamma6500K.icc"}) {
     const std::string path = std::string("/usr/share/color/icc/colord/") + name;

@@ -9,7 +9,6 @@
 // size, the black level, and bad charts refused with nothing written.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,20 +22,18 @@
 
 #include "cgats.h"
 #include "ti3.h"
+#include "portable.h"
 #include "ti3_chart.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
 
+// In text mode: the tool's messages end their lines with CR LF on Windows.
 std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -93,7 +90,7 @@ struct Difference {
 
 // Lab (D50, relative colorimetric) of RGB values through a profile.
 std::vector<cmsCIELab> ToLab(const fs::path& profile, const std::vector<double>& rgb) {
-  cmsHPROFILE p = cmsOpenProfileFromFile(profile.c_str(), "r");
+  cmsHPROFILE p = cmsOpenProfileFromFile(profile.string().c_str(), "r");
   if (!p) return {};
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
   cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
@@ -134,9 +131,10 @@ std::vector<double> Samples() {
 class Ti3Accuracy : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-ti3-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+#ifdef _WIN32
+    GTEST_SKIP() << "ArgyllCMS, the peer, runs on Linux";
+#endif
+    dir_ = portable::MakeTempDir("tessokit-ti3");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -146,8 +144,7 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
     const fs::path log = dir_ / "log";
     const std::string cmd = "cd " + Quote(dir_.string()) + " && (" + command + ") >" + Quote(log.string()) +
                             " 2>&1 </dev/null";
-    const int status = std::system(cmd.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (portable::RunShell(cmd) == 0) return true;
     ADD_FAILURE() << command << " failed:\n" << ReadText(log);
     return false;
   }
@@ -295,9 +292,7 @@ struct Result {
 class Ti3Create : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-ti3-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-ti3");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -318,9 +313,8 @@ class Ti3Create : public ::testing::Test {
     std::string cmd = Quote(TESSOKIT_TOOL) + " create " + Quote(input.string()) + " -o " + Quote(output.string());
     for (const std::string& a : more) cmd += " " + Quote(a);
     const fs::path err = dir_ / "stderr";
-    cmd += " >/dev/null 2>" + Quote(err.string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(err)};
+    cmd += std::string(" >") + portable::kNullDevice + " 2>" + Quote(err.string()) + " <" + portable::kNullDevice;
+    return {portable::RunShell(cmd), ReadText(err)};
   }
 
   fs::path dir_;
@@ -333,7 +327,7 @@ struct Made {
 };
 Made Inspect(const fs::path& profile) {
   Made m;
-  cmsHPROFILE p = cmsOpenProfileFromFile(profile.c_str(), "r");
+  cmsHPROFILE p = cmsOpenProfileFromFile(profile.string().c_str(), "r");
   if (!p) return m;
   if (const auto* c = static_cast<const cmsToneCurve*>(cmsReadTag(p, cmsSigGreenTRCTag)))
     m.entries = cmsGetToneCurveEstimatedTableEntries(c);

@@ -3,7 +3,6 @@
 // and bad input is refused with the JSON path named and nothing written.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "portable.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ std::string ReadText(const fs::path& path) {
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
 
 json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 
@@ -49,22 +46,20 @@ json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 class Tool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-tool-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-tool");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Runs the tool with the arguments (each quoted for the shell).
-  Result Run(const std::vector<std::string>& args) const {
+  // Runs the tool with the arguments (each quoted for the shell), its
+  // standard input from the file given.
+  Result Run(const std::vector<std::string>& args, const std::string& input = portable::kNullDevice) const {
     std::string cmd = Quote(TESSOKIT_TOOL);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
+    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " <" + Quote(input);
     Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = portable::RunShell(cmd);
     r.out = ReadText(Path("stdout"));
     r.err = ReadText(Path("stderr"));
     return r;
@@ -140,7 +135,7 @@ double CurveAt(const json& c, double x) {
 // ---- Little CMS as the reader ----
 
 struct Lcms {
-  explicit Lcms(const fs::path& path) : profile(cmsOpenProfileFromFile(path.c_str(), "r")) {
+  explicit Lcms(const fs::path& path) : profile(cmsOpenProfileFromFile(path.string().c_str(), "r")) {
     if (!profile) return;
     xyz = cmsCreateXYZProfile();
     transform = cmsCreateTransform(profile, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
@@ -375,6 +370,23 @@ TEST_F(Tool, BadInputLeavesAnExistingProfile) {
   EXPECT_EQ(left, (std::vector<std::string>{"bad.json", "out.icc", "stderr", "stdout"}));
 }
 
+// File names outside ASCII (and, on Windows, outside the ANSI code page)
+// reach the tool and the library whole.
+TEST_F(Tool, NonAsciiPaths) {
+  const fs::path folder = dir_ / fs::path(u8"\u00C9cran \u65E5\u672C");
+  fs::create_directory(folder);
+  const fs::path in = folder / fs::path(u8"mesures \u00E9t\u00E9.json"), out = folder / fs::path(u8"\u2600.icc");
+  WriteText(in, Example().dump());
+  const Result made = Run({"create", portable::PathText(in), "-o", portable::PathText(out)});
+  ASSERT_EQ(made.code, 0) << made.err;
+  ASSERT_TRUE(fs::exists(out));
+  ASSERT_EQ(Run({"create", portable::PathText(in), "-o", portable::PathText(out)}).code, 0);  // over it
+  const Result shown = Run({"show", portable::PathText(out)});
+  EXPECT_EQ(shown.code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("mntr"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
 // ---- The command line ----
 
 TEST_F(Tool, ExitCodes) {
@@ -428,6 +440,55 @@ TEST_F(Tool, DefaultProfiles) {
     EXPECT_EQ(j["header"]["class"], "mntr");
     EXPECT_EQ(j["display"]["trc"]["red"]["kind"], "gamma");
   }
+}
+
+// Standard input and output, the null device, read-only targets and the
+// input as its own output, the same on every system.
+TEST_F(Tool, StreamsDevicesAndReadOnlyTargets) {
+  const std::string example = WriteJson("m.json", Example());
+  const fs::path file = Path("p.icc");
+  ASSERT_EQ(Run({"create", example, "-o", file.string()}).code, 0);
+  const std::string bytes = ReadText(file);
+
+  // -o -: the profile's bytes on standard output, unchanged, and nothing else.
+  Result r = Run({"create", example, "-o", "-"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.size(), bytes.size());
+  EXPECT_EQ(r.out.substr(36, 48), bytes.substr(36, 48));  // past the date, up to the ID
+  EXPECT_NE(Lcms(Path("stdout")).transform, nullptr);
+
+  // "-" as the input: measurements and profiles from standard input.
+  r = Run({"create", "-", "-o", Path("q.icc").string()}, example);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadText(Path("q.icc")).size(), bytes.size());
+  r = Run({"show", "-"}, file.string());
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("(standard input)"), std::string::npos) << r.out;
+
+  // The null device takes the bytes quietly.
+  r = Run({"create", example, "-o", portable::kNullDevice});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  // A read-only profile is not replaced; nor is the input by its output.
+  fs::permissions(file, fs::perms(0444));
+  r = Run({"create", example, "-o", file.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is read-only; not replaced"), std::string::npos) << r.err;
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ReadText(file), bytes);
+  r = Run({"create", example, "-o", example});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(fs::exists(example));
+  EXPECT_GT(fs::file_size(example), 100u);
+
+#ifdef _WIN32
+  // Built without Cairo here: plot says so.
+  r = Run({"plot", file.string(), "-o", Path("x.png").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("not built on this platform"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("x.png")));
+#endif
 }
 
 }  // namespace

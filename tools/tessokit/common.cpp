@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +6,7 @@
 
 #include "commands.h"
 #include "files.h"
+#include "paths.h"
 
 namespace tool {
 
@@ -45,16 +43,10 @@ int WriteToStdout(int32_t profile) {
   std::vector<uint8_t> bytes(size);
   if (TessoGetBytes(profile, bytes.data(), size) != TessoErrorNone)
     return Fail("(standard output): cannot make the profile's bytes");
+  BinaryStdout();
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
     return Fail("(standard output): cannot write the profile: " + SystemReason(errno));
   return 0;
-}
-
-// Whether path names the file standard output goes to.
-bool IsStdout(const std::string& path) {
-  struct stat out, st;
-  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &st) == 0 && out.st_dev == st.st_dev &&
-         out.st_ino == st.st_ino;
 }
 
 }  // namespace
@@ -63,17 +55,15 @@ int SaveProfile(int32_t profile, const std::string& path) {
   namespace fs = std::filesystem;
   if (path.empty()) return Fail("(empty path): names no file to write");
   if (IsStdStream(path)) return WriteToStdout(profile);
-  const fs::path folder = fs::path(path).parent_path();
+  const fs::path folder = ToPath(path).parent_path();
   std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + folder.string());
-  if (fs::is_directory(path, ec)) return Fail(path + ": is a folder");
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && (access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
-    return Fail(path + ": is read-only; not replaced");
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + FromPath(folder));
+  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder");
+  const OutputFile out = LookAtOutput(path);
+  if (out.exists && !out.writable) return Fail(path + ": is read-only; not replaced");
   // A pipe, a device or the file standard output goes to: the profile's
   // bytes only, no report after them.
-  const bool quiet = (exists && !S_ISREG(st.st_mode)) || IsStdout(path);
+  const bool quiet = (out.exists && !out.regular) || IsStdout(path);
   errno = 0;
   if (TessoSave(profile, path.c_str()) != TessoErrorNone)
     return Fail(path + ": cannot write the profile" + (errno ? ": " + SystemReason(errno) : std::string()));

@@ -1,6 +1,7 @@
 // Reading and naming the tool's files: bounded reads of a path, standard
 // input ("-"), pipes and devices alike, and the checks made before a file
-// is written.
+// is written. The tool's system calls are all here (files.cpp: POSIX and
+// Windows).
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,26 @@ bool IsRegularFile(const std::string& path, unsigned long long* size = nullptr);
 // Whether the two paths name one existing file (same device and inode,
 // every link followed).
 bool SameFile(const std::string& a, const std::string& b);
+
+// What an output path names before it is written.
+struct OutputFile {
+  bool exists = false;
+  bool regular = false;   // a plain file, not a pipe or device
+  bool writable = false;  // may be opened for writing; a read-only file never counts
+};
+OutputFile LookAtOutput(const std::string& path);
+
+// Whether path names the file standard output goes to.
+bool IsStdout(const std::string& path);
+
+// Whether path can be opened for reading; why says the system's reason when not.
+bool CanRead(const std::string& path, std::string& why);
+
+// Writes bytes to a new temporary file and gives its name; false with why set.
+bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string& why);
+
+// Standard output carries bytes unchanged (no line-end translation).
+void BinaryStdout();
 
 // The system's reason for the last failed call (errno), lower case.
 std::string SystemReason(int error);

@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Makes and inspects ICC display profiles.", "tessokit"};
   app.set_version_flag("--version", LibraryVersion());
   app.require_subcommand(1);
+  // Options are --name everywhere: a path such as /data/x.json is an
+  // argument on Windows too, not a /name option.
+  app.allow_windows_style_options(false);
 
   tool::CreateOptions create;
   std::string iccVersion = "4.2";

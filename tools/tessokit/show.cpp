@@ -1,9 +1,6 @@
 // `tessokit show`: what a profile holds, as text or JSON. The header, the tag
 // table and the descriptions come from the library's summary reader; the
 // tag types and the display data from the profile opened by the library.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +16,7 @@
 #include "curves.h"
 #include "files.h"
 #include "gamut_show.h"
+#include "paths.h"
 #include "tessokit.h"
 #include "vcgt.h"
 
@@ -305,41 +303,20 @@ namespace {
 class ShowInput {
  public:
   ~ShowInput() {
-    if (!temp_.empty()) std::remove(temp_.c_str());
+    std::error_code ec;
+    if (!temp_.empty()) std::filesystem::remove(ToPath(temp_), ec);
   }
   bool Open(const std::string& path, std::string& why) {
     unsigned long long size = 0;
     if (!IsStdStream(path) && IsRegularFile(path, &size)) {
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) {
-        why = "cannot open the file: " + SystemReason(errno);
-        return false;
-      }
-      close(fd);
+      if (!CanRead(path, why)) return false;
       path_ = path;
       size_ = size;
       return true;
     }
     std::string bytes;
     if (!ReadInput(path, kMaxInputBytes, bytes, why)) return false;
-    std::string name = (std::filesystem::temp_directory_path() / "tessokit-show-XXXXXX").string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-      why = "cannot make a temporary copy: " + SystemReason(errno);
-      return false;
-    }
-    temp_ = name;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += std::size_t(n);
-    }
-    if (close(fd) != 0 || done != bytes.size()) {
-      why = "cannot make a temporary copy: " + SystemReason(errno);
-      return false;
-    }
+    if (!WriteTemporaryCopy(bytes, temp_, why)) return false;
     path_ = temp_;
     size_ = bytes.size();
     return true;

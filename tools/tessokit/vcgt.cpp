@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "commands.h"
+#include "paths.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -151,7 +152,7 @@ TessoError SetCalibration(int32_t h, const Calibration& c) {
 int RunCalibration(const std::string& path, const std::string& output) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return Fail(path + ": is a folder, not a file");
+  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder, not a file");
   int32_t h = 0;
   if (TessoOpen(path.c_str(), &h) != TessoErrorNone) return Fail(path + ": not an ICC profile (or a damaged one)");
   std::string why;
@@ -166,11 +167,12 @@ int RunCalibration(const std::string& path, const std::string& output) {
 
   // Written beside the target and renamed over it: an existing file is
   // replaced only by a complete one.
-  const fs::path target(output);
+  const fs::path target = ToPath(output);
   const fs::path folder = target.parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(output + ": no folder " + folder.string());
+  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(output + ": no folder " + FromPath(folder));
   if (fs::is_directory(target, ec)) return Fail(output + ": is a folder");
-  const fs::path temp = target.string() + ".tessokit-partial";
+  fs::path temp = target;
+  temp += ".tessokit-partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!(out << text) || !out.flush()) {
