@@ -304,10 +304,11 @@ class Ti3Create : public ::testing::Test {
   Result Verify(const fs::path& chart, const fs::path& profile, std::string* out = nullptr) const {
     const fs::path err = dir_ / "stderr", stdoutPath = dir_ / "stdout";
     const std::string cmd = Quote(TESSOKIT_TOOL) + " verify " + Quote(chart.string()) + " " + Quote(profile.string()) +
-                            " >" + Quote(stdoutPath.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
+                            " >" + Quote(stdoutPath.string()) + " 2>" + Quote(err.string()) + " <" +
+                            portable::kNullDevice;
+    const int status = portable::RunShell(cmd);
     if (out) *out = ReadText(stdoutPath);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(err)};
+    return {status, ReadText(err)};
   }
   Result Create(const fs::path& input, const fs::path& output, const std::vector<std::string>& more = {}) const {
     std::string cmd = Quote(TESSOKIT_TOOL) + " create " + Quote(input.string()) + " -o " + Quote(output.string());
