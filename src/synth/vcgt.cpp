@@ -7,7 +7,7 @@
 
 #include "IccProfile.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tessokit.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "IccTagCurve.h"
 #include "IccTagLut.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tags/lut_mft.h"
 #include "tags/lut_tags.h"
 #include "tags/trc.h"

@@ -10,7 +10,7 @@
 #include "IccProfile.h"
 #include "frame/directory.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tags/lut_ab.h"
 #include "tags/lut_tags.h"
 #include "tags/trc.h"

@@ -12,7 +12,7 @@
 #include "IccProfile.h"
 #include "IccTagText.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tags/utf.h"
 
 namespace tesso {

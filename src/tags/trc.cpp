@@ -9,7 +9,7 @@
 #include "IccUtil.h"
 #include "frame/directory.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 
 namespace tesso {
 

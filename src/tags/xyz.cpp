@@ -7,7 +7,7 @@
 #include "IccTagBasic.h"
 #include "IccUtil.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 
 // The XYZ tags: (export name infix before "tag", tag signature).
 #define TESSO_XYZ_TAGS(X) \
