@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IccProfile.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "tessokit.h"
 

@@ -7,6 +7,7 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/header.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "tags/text.h"
 #include "tags/trc.h"

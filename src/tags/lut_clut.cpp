@@ -7,6 +7,8 @@
 
 #include "IccProfile.h"
 #include "IccTagLut.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "tags/lut_mft.h"
 #include "tags/lut_tags.h"
@@ -126,11 +128,10 @@ struct Found {
 };
 
 TessoError Find(ProfileTarget& target, icTagSignature sig, Found& found) {
+  // Any type is found here; each operation checks found.lut in its order.
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, found.tag)) return e;
   found.profile = target.Get();
-  if (!found.profile) return TessoErrorNoProfile;
-  found.tag = found.profile->FindTag(sig);
-  if (!found.tag) return TessoErrorNoTag;
-  found.lut = AsLutTag(found.tag);
+  found.lut = TagAs<CIccMBB>(found.tag);
   return TessoErrorNone;
 }
 

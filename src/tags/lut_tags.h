@@ -4,6 +4,9 @@
 // TESSO_LUT_TAGS(M, extra...) expands M(infix, signature, extra...) per tag.
 #pragma once
 
+#include "frame/guard.h"
+#include "frame/registry.h"
+
 #define TESSO_LUT_TAGS(M, ...)                       \
   M(AToB0, 0x41324230u __VA_OPT__(, ) __VA_ARGS__)   \
   M(AToB1, 0x41324231u __VA_OPT__(, ) __VA_ARGS__)   \

@@ -11,6 +11,8 @@
 
 #include "IccProfile.h"
 #include "IccTagText.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "frame/replace_tag.h"
 #include "tags/utf.h"
@@ -18,19 +20,6 @@
 namespace tesso {
 
 namespace {
-
-// The tag under sig as the class the factory makes for type, or null when
-// the tag is absent or of another type.
-template <typename Tag>
-const Tag* FindTyped(const CIccProfile& profile, icTagSignature sig, icTagTypeSignature type) {
-  const CIccTag* tag = profile.FindTag(sig);
-  if (!tag || tag->GetType() != type) return nullptr;
-  return dynamic_cast<const Tag*>(tag);
-}
-
-const CIccTagMultiLocalizedUnicode* FindLocalized(const CIccProfile& profile, icTagSignature sig) {
-  return FindTyped<CIccTagMultiLocalizedUnicode>(profile, sig, icSigMultiLocalizedUnicodeType);
-}
 
 // Only the low 16 bits of a language or country argument count.
 icUInt16Number Code(int value) { return icUInt16Number(unsigned(value) & 0xFFFF); }
@@ -47,22 +36,20 @@ void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
 
 // The single-byte text of a tag of the given version 2 form; null when the
 // tag is of another type.
-const char* V2TextOf(const CIccTag& tag, icTagTypeSignature type) {
-  if (tag.GetType() != type) return nullptr;
+const char* V2TextOf(const CIccTag* tag, icTagTypeSignature type) {
   if (type == icSigTextDescriptionType) {
-    const auto* desc = dynamic_cast<const CIccTagTextDescription*>(&tag);
+    const auto* desc = TagAs<CIccTagTextDescription>(tag);
     return desc ? desc->GetText() : nullptr;
   }
-  const auto* plain = dynamic_cast<const CIccTagText*>(&tag);
+  const auto* plain = TagAs<CIccTagText>(tag);
   return plain ? plain->GetText() : nullptr;
 }
 
 // A copy of the tag of type Tag under sig to edit, or a new, empty one when
 // the signature holds none of that type.
 template <typename Tag>
-std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig,
-                               icTagTypeSignature type) {
-  const Tag* old = FindTyped<Tag>(profile, sig, type);
+std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig) {
+  const Tag* old = FindTagAs<Tag>(profile, sig);
   return old ? std::make_unique<Tag>(*old) : std::make_unique<Tag>();
 }
 
@@ -82,11 +69,9 @@ icTagTypeSignature V2TextType(icTagSignature sig) {
 
 TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer) {
   if (!buffer) return TessoErrorFailed;
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
-  const char* text = V2TextOf(*tag, V2TextType(sig));
+  const CIccTag* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, tag)) return e;
+  const char* text = V2TextOf(tag, V2TextType(sig));
   if (!text) return TessoErrorTagType;
   std::memcpy(buffer, text, std::strlen(text) + 1);
   return TessoErrorNone;
@@ -99,11 +84,11 @@ TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text
     if (!profile) return TessoErrorNoProfile;
     const icTagTypeSignature type = V2TextType(sig);
     if (type == icSigTextDescriptionType) {
-      auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig, type);
+      auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig);
       tag->SetText(text);  // the Unicode and ScriptCode parts stay
       return ReplaceTag(*profile, sig, std::move(tag));
     }
-    auto tag = CopyOrNew<CIccTagText>(*profile, sig, type);
+    auto tag = CopyOrNew<CIccTagText>(*profile, sig);
     tag->SetText(text);
     return ReplaceTag(*profile, sig, std::move(tag));
   });
@@ -111,10 +96,8 @@ TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text
 
 TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-  if (!tag) return TessoErrorNoTag;
+  const CIccTagMultiLocalizedUnicode* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
   *count = uint32_t(tag->GetCount());  // the reader's 32-bit count bounds it
   return TessoErrorNone;
 }
@@ -122,10 +105,8 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
 TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
                                uint16_t* language, uint16_t* country, char* buffer) {
   return Guard([&] {
-    const CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-    if (!tag) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
     const CIccLocalizedUnicode* record = tag->GetRecord(index);
     if (!record) return TessoErrorNoTag;
     if (language) *language = record->m_nLanguageCode;
@@ -139,10 +120,8 @@ TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int
                                   char* buffer) {
   if (!buffer) return TessoErrorFailed;
   return Guard([&] {
-    const CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-    if (!tag) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
     const CIccLocalizedUnicode* record = tag->Find(Code(language), Code(country));
     if (!record) return TessoErrorNoTag;
     CopyRecordText(*record, buffer);
@@ -158,8 +137,7 @@ TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language,
     if (!profile) return TessoErrorNoProfile;
     std::vector<uint16_t> units = Utf8ToUtf16(text);
     units.push_back(0);  // the record's text is the units before it
-    auto tag =
-        CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);
+    auto tag = CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig);
     tag->SetText(Code(language), Code(country), units.data());
     return ReplaceTag(*profile, sig, std::move(tag));
   });
@@ -167,14 +145,12 @@ TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language,
 
 TessoError DeleteLocalized(ProfileTarget& target, icTagSignature sig, int language, int country) {
   return Guard([&] {
-    CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* old = FindLocalized(*profile, sig);
-    if (!old) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* old = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, old)) return e;
     if (!old->Find(Code(language), Code(country))) return TessoErrorNone;  // nothing to remove
     auto tag = std::make_unique<CIccTagMultiLocalizedUnicode>(*old);
     tag->Remove(Code(language), Code(country));
-    return ReplaceTag(*profile, sig, std::move(tag));
+    return ReplaceTag(*target.Get(), sig, std::move(tag));
   });
 }
 

@@ -8,6 +8,8 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/directory.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "frame/replace_tag.h"
 
@@ -103,26 +105,6 @@ std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functi
 
 namespace {
 
-// The tag under sig when it is of the type, or the error that stops a
-// reader of that type.
-template <class Curve>
-TessoError FindCurveTag(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, const Curve*& out) {
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag || tag->GetType() != type) return TessoErrorNoTag;
-  out = dynamic_cast<const Curve*>(tag);
-  return out ? TessoErrorNone : TessoErrorNoTag;
-}
-
-TessoError FindCurv(ProfileTarget& target, icTagSignature sig, const CIccTagCurve*& out) {
-  return FindCurveTag(target, sig, icSigCurveType, out);
-}
-
-TessoError FindPara(ProfileTarget& target, icTagSignature sig, const CIccTagParametricCurve*& out) {
-  return FindCurveTag(target, sig, icSigParametricCurveType, out);
-}
-
 // Builds a curve (after the value checks) and replaces the tag with it.
 template <typename Build>
 TessoError ReplaceWith(ProfileTarget& target, icTagSignature sig, Build&& build) {
@@ -138,7 +120,7 @@ TessoError ReplaceWith(ProfileTarget& target, icTagSignature sig, Build&& build)
 TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   *count = curve->GetSize();
   return TessoErrorNone;
 }
@@ -146,7 +128,7 @@ TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* co
 TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t index, double* value) {
   if (!value) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetSize()) return TessoErrorNoTag;
   *value = CurveEntry(*curve, uint32_t(index));
   return TessoErrorNone;
@@ -155,7 +137,7 @@ TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t ind
 TessoError GetTRCtagEntries(ProfileTarget& target, icTagSignature sig, double* values) {
   if (!values) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   CopyCurveEntries(*curve, values);
   return TessoErrorNone;
 }
@@ -168,7 +150,7 @@ TessoError SetTRCtagEntries(ProfileTarget& target, icTagSignature sig, int32_t c
 TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   *count = curve->GetNumParam();
   return TessoErrorNone;
 }
@@ -176,7 +158,7 @@ TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_
 TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t index, double* value,
                           uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetNumParam()) return TessoErrorIndex;
   if (value) *value = DecodeCurveParam(curve->GetParam(uint32_t(index)));
   if (functionType) *functionType = curve->GetFunctionType();
@@ -185,7 +167,7 @@ TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t ind
 
 TessoError GetTRCtagParams(ProfileTarget& target, icTagSignature sig, double* params, uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (params) CopyCurveParams(*curve, params);
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;

@@ -6,6 +6,8 @@
 #include "IccProfile.h"
 #include "IccTagBasic.h"
 #include "IccUtil.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "frame/replace_tag.h"
 
@@ -43,31 +45,11 @@ void Put(double* out, icS15Fixed16Number n) {
   if (out) *out = Decode(n);
 }
 
-// The tag under sig as the class its type maps to, or null with the result
-// code in *error.
-template <typename Tag>
-const Tag* FindTyped(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, TessoError* error) {
-  const CIccProfile* p = target.Get();
-  if (!p) {
-    *error = TessoErrorNoProfile;
-    return nullptr;
-  }
-  const CIccTag* tag = p->FindTag(sig);
-  if (!tag) {
-    *error = TessoErrorNoTag;
-    return nullptr;
-  }
-  const Tag* typed = tag->GetType() == type ? dynamic_cast<const Tag*>(tag) : nullptr;
-  if (!typed) *error = TessoErrorTagType;
-  return typed;
-}
-
 }  // namespace
 
 TessoError ReadXYZTag(ProfileTarget& target, icTagSignature sig, double* x, double* y, double* z) {
-  TessoError error = TessoErrorNone;
-  const CIccTagXYZ* tag = FindTyped<CIccTagXYZ>(target, sig, icSigXYZType, &error);
-  if (!tag) return error;
+  const CIccTagXYZ* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorTagType, tag)) return e;
   // Only a tag made in memory can be empty; it holds no value to read.
   if (tag->GetSize() == 0) return TessoErrorTagType;
   const icXYZNumber& v = (*tag)[0];
@@ -91,9 +73,8 @@ TessoError WriteXYZTag(ProfileTarget& target, icTagSignature sig, double x, doub
 
 TessoError ReadFixedArrayTag(ProfileTarget& target, icTagSignature sig, double* values, size_t count) {
   if (!values) return TessoErrorFailed;
-  TessoError error = TessoErrorNone;
-  const CIccTagFixedNum* tag = FindTyped<CIccTagFixedNum>(target, sig, icSigS15Fixed16ArrayType, &error);
-  if (!tag) return error;
+  const CIccTagFixedNum* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorTagType, tag)) return e;
   for (size_t i = 0; i < count; ++i) {
     if (i >= tag->GetSize()) return TessoErrorIndex;
     values[i] = Decode((*tag)[i]);
