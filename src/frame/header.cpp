@@ -2,7 +2,6 @@
 #include "frame/header.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "IccProfile.h"
 #include "IccUtil.h"
@@ -101,14 +100,11 @@ TessoError SetDateTime(ProfileTarget& target, const TessoDateTime& dateTime) {
 
 TessoError SetCurrentDateTime(ProfileTarget& target) {
   if (!target.Get()) return TessoErrorNoProfile;
-  const std::time_t now = std::time(nullptr);
-  std::tm utc;
-  // The clock cannot be outside the calendar gmtime_r covers; should it
-  // ever be, the header is left alone.
-  if (now == std::time_t(-1) || !gmtime_r(&now, &utc)) return TessoErrorFailed;
-  return SetDateTime(target, TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1),
-                                           uint16_t(utc.tm_mday), uint16_t(utc.tm_hour),
-                                           uint16_t(utc.tm_min), uint16_t(utc.tm_sec)});
+  icDateTimeNumber now;
+  // The clock cannot be outside the calendar the conversion covers; should
+  // it ever be, the header is left alone.
+  if (!icUtcNow(now)) return TessoErrorFailed;
+  return SetDateTime(target, TessoDateTime{now.year, now.month, now.day, now.hours, now.minutes, now.seconds});
 }
 
 }  // namespace tesso

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "IccByteReader.h"
 
@@ -143,6 +144,16 @@ icSignature icGetSigVal(const char* text) {
     v = (v << 8) | c;
   }
   return v;
+}
+
+bool icUtcNow(icDateTimeNumber& out) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc;
+  if (now == std::time_t(-1) || !gmtime_r(&now, &utc)) return false;
+  out = icDateTimeNumber{icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1),
+                         icUInt16Number(utc.tm_mday),        icUInt16Number(utc.tm_hour),
+                         icUInt16Number(utc.tm_min),         icUInt16Number(utc.tm_sec)};
+  return true;
 }
 
 const char icCopyrightNotice[81] =
