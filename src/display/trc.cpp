@@ -24,9 +24,6 @@ namespace {
 constexpr icTagSignature kTRCTags[3] = {TESSO_TRC_CHANNELS(TESSO_TRC_SIG)};
 #undef TESSO_TRC_SIG
 
-// The number of parameters a function type 0 ... 4 uses.
-constexpr size_t kParamCount[5] = {1, 3, 4, 5, 7};
-
 // The entries of the 'curv' table that stands for a parametric curve in a
 // version 2 profile, which has no 'para' type.
 constexpr int32_t kV2ParametricTableLength = 1024;
@@ -183,7 +180,7 @@ ExtParametricCurve LiftParametric(int32_t functionType, const double* in, double
   ExtParametricCurve out{uint16_t(functionType), {}};
   double* p = out.params;
   if (L == 0.0) {
-    std::copy(in, in + kParamCount[functionType], p);
+    std::copy(in, in + CIccTagParametricCurve::ParamCountOf(uint16_t(functionType)), p);
     return out;
   }
   const double g = in[0], a = in[1], b = in[2], c = in[3], d = in[4], e = in[5], f = in[6];
