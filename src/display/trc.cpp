@@ -20,7 +20,7 @@ namespace tesso {
 namespace {
 
 // The TRC tags in channel order.
-#define TESSO_TRC_SIG(Channel, sig) sig,
+#define TESSO_TRC_SIG(prefix, Channel, sig) sig,
 constexpr icTagSignature kTRCTags[3] = {TESSO_TRC_CHANNELS(TESSO_TRC_SIG)};
 #undef TESSO_TRC_SIG
 

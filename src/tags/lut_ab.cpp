@@ -8,6 +8,7 @@
 
 #include "IccTagCurve.h"
 #include "IccTagLut.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
@@ -301,7 +302,7 @@ TessoError SetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurv
 // ---- Exports: every operation for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_ab_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }  // extern "C"

@@ -7,6 +7,7 @@
 
 #include "IccProfile.h"
 #include "IccTagLut.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
@@ -229,7 +230,7 @@ TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
 // ---- Exports: both families for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_clut_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }

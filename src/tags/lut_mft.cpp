@@ -9,6 +9,7 @@
 
 #include "IccProfile.h"
 #include "frame/directory.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
@@ -234,7 +235,7 @@ TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables t
 // ---- Exports: every operation for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_mft_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }

@@ -11,6 +11,7 @@
 
 #include "IccProfile.h"
 #include "IccTagText.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
@@ -156,64 +157,10 @@ TessoError DeleteLocalized(ProfileTarget& target, icTagSignature sig, int langua
 
 }  // namespace tesso
 
-// ---- Exports ----
-
-// The version 2 text tags: (export infix, tag signature).
-#define TESSO_V2_TEXT_TAGS(X) \
-  X(DESC, icSig("desc"))      \
-  X(CPRT, icSig("cprt"))
-
-// The multi-localized text tags: (prefix after "Tesso", export infix, tag
-// signature, BY_LANGUAGE). BY_LANGUAGE is TESSO_WITH for a tag that also
-// has the read by language and the delete, TESSO_WITHOUT for one that has
-// only count, read by index and write.
-#define TESSO_LOCALIZED_TEXT_TAGS(X)     \
-  X(V4, DESC, icSig("desc"), TESSO_WITH) \
-  X(V4, CPRT, icSig("cprt"), TESSO_WITH) \
-  X(, DSCM, icSig("dscm"), TESSO_WITHOUT)
-
-#define TESSO_WITH(...) __VA_ARGS__
-#define TESSO_WITHOUT(...)
-
-#define TESSO_V2_TEXT_EXPORTS(NAME, SIG)                                          \
-  TESSO_API TessoError TessoV2Get##NAME##tag(int32_t profile, char* text) {       \
-    tesso::ProfileTarget target(profile);                                         \
-    return tesso::GetV2Text(target, SIG, text);                                   \
-  }                                                                               \
-  TESSO_API TessoError TessoV2Set##NAME##tag(int32_t profile, const char* text) { \
-    tesso::ProfileTarget target(profile);                                         \
-    return tesso::SetV2Text(target, SIG, text);                                   \
-  }
-
-#define TESSO_LOCALIZED_TEXT_EXPORTS(PREFIX, NAME, SIG, BY_LANGUAGE)                             \
-  TESSO_API TessoError Tesso##PREFIX##GetNum##NAME##tag(int32_t profile, uint32_t* count) {      \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::GetLocalizedCount(target, SIG, count);                                         \
-  }                                                                                              \
-  TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByIndex(                                     \
-      int32_t profile, uint32_t index, uint16_t* language, uint16_t* country, char* text) {      \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::GetLocalizedByIndex(target, SIG, index, language, country, text);              \
-  }                                                                                              \
-  TESSO_API TessoError Tesso##PREFIX##Set##NAME##tag(int32_t profile, int language, int country, \
-                                                     const char* text) {                         \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::SetLocalized(target, SIG, language, country, text);                            \
-  }                                                                                              \
-  BY_LANGUAGE(                                                                                   \
-      TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByLang(int32_t profile, int language,    \
-                                                               int country, char* text) {        \
-        tesso::ProfileTarget target(profile);                                                    \
-        return tesso::GetLocalizedByLanguage(target, SIG, language, country, text);              \
-      } TESSO_API TessoError Tesso##PREFIX##Delete##NAME##tag(int32_t profile, int language,     \
-                                                              int country) {                     \
-        tesso::ProfileTarget target(profile);                                                    \
-        return tesso::DeleteLocalized(target, SIG, language, country);                           \
-      })
+// ---- Exports, from the list ----
 
 extern "C" {
-
-TESSO_V2_TEXT_TAGS(TESSO_V2_TEXT_EXPORTS)
-TESSO_LOCALIZED_TEXT_TAGS(TESSO_LOCALIZED_TEXT_EXPORTS)
-
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/text.def"
+#undef TESSO_OP
 }  // extern "C"

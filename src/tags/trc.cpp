@@ -8,6 +8,7 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/directory.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
@@ -209,57 +210,10 @@ TessoError SetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double gamm
 
 }  // namespace tesso
 
-// ---- Exports: ten per channel (reading may decode a curve on first use,
-// so every body runs under Guard) ----
-
-#define TESSO_TRC_EXPORTS(Channel, sig)                                                                  \
-  TESSO_API TessoError TessoGet##Channel##TRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType) { \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagInfo(target, sig, count, tagType); });              \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagGamma(int32_t profile, double* gamma) {                  \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagGamma(target, sig, gamma); });                      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagEntry(int32_t profile, int32_t index, double* value) {   \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntry(target, sig, index, value); });               \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagEntries(int32_t profile, double* values) {               \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntries(target, sig, values); });                   \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagParam(int32_t profile, int32_t index,                    \
-                                                      uint16_t* functionType, double* value) {           \
-    tesso::ProfileTarget target(profile);                                                                 \
-    return tesso::Guard([&] { return tesso::GetTRCtagParam(target, sig, index, value, functionType); });  \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagParams(int32_t profile, uint16_t* functionType,          \
-                                                       double* params) {                                 \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagParams(target, sig, params, functionType); });      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagIdentity(int32_t profile) {                              \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagIdentity(target, sig); });                          \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagGamma(int32_t profile, double gamma) {                   \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagGamma(target, sig, gamma); });                      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagEntries(int32_t profile, int32_t count,                  \
-                                                        const double* values) {                          \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagEntries(target, sig, count, values); });            \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagParam(int32_t profile, uint16_t functionType,            \
-                                                      const double* params) {                            \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagParam(target, sig, functionType, params); });       \
-  }
+// ---- Exports: ten per channel, from the list ----
 
 extern "C" {
-TESSO_TRC_CHANNELS(TESSO_TRC_EXPORTS)
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/trc.def"
+#undef TESSO_OP
 }  // extern "C"
-
-#undef TESSO_TRC_EXPORTS

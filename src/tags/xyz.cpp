@@ -6,19 +6,11 @@
 #include "IccProfile.h"
 #include "IccTagBasic.h"
 #include "IccUtil.h"
+#include "frame/family.h"
 #include "frame/find_tag.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
 #include "frame/replace_tag.h"
-
-// The XYZ tags: (export name infix before "tag", tag signature).
-#define TESSO_XYZ_TAGS(X) \
-  X(RedXYZ, "rXYZ")       \
-  X(GreenXYZ, "gXYZ")     \
-  X(BlueXYZ, "bXYZ")      \
-  X(WTPT, "wtpt")         \
-  X(BKPT, "bkpt")         \
-  X(LUMI, "lumi")
 
 namespace tesso {
 
@@ -97,17 +89,9 @@ TessoError WriteFixedArrayTag(ProfileTarget& target, icTagSignature sig, const d
 
 extern "C" {
 
-#define TESSO_DEFINE_XYZ_ACCESSORS(name, sig)                                                      \
-  TESSO_API TessoError TessoGet##name##tag(int32_t profile, double* x, double* y, double* z) {     \
-    tesso::ProfileTarget target(profile);                                                          \
-    return tesso::ReadXYZTag(target, icSig(sig), x, y, z);                                         \
-  }                                                                                                \
-  TESSO_API TessoError TessoSet##name##tag(int32_t profile, double x, double y, double z) {        \
-    tesso::ProfileTarget target(profile);                                                          \
-    return tesso::WriteXYZTag(target, icSig(sig), x, y, z);                                        \
-  }
-TESSO_XYZ_TAGS(TESSO_DEFINE_XYZ_ACCESSORS)
-#undef TESSO_DEFINE_XYZ_ACCESSORS
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/xyz.def"
+#undef TESSO_OP
 
 TESSO_API TessoError TessoSetWTPTtagD50(int32_t profile) {
   const tesso::FloatXYZ& d50 = tesso::kD50;
