@@ -96,7 +96,7 @@ TagForm CheckTag(ProfileTarget& target, icTagSignature sig) {
 template <typename TRC>
 void ReadGamma(ProfileTarget& target, icTagSignature sig, TRC& trc) {
   double gamma = 0.0;
-  ExtCheck(GetTRCtagGamma(target, sig, &gamma));  // the identity curve: 3
+  ExtCheck(GetTRCtagGamma(target, sig, &gamma));  // the identity curve: TessoErrorNoTag
   trc.gamma = gamma;
   trc.type = TessoExtTRCGamma;
 }
