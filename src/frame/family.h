@@ -26,7 +26,6 @@
 #include "frame/guard.h"
 #include "frame/registry.h"
 
-#define TESSO_UNPAREN(...) __VA_ARGS__
 #define TESSO_EXPORT_PARAMS(...) int32_t profile __VA_OPT__(, ) __VA_ARGS__
 #define TESSO_EXPORT_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
 

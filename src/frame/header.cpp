@@ -1,4 +1,5 @@
-// Header fields of an open profile, read and written in place.
+// Header fields of an open profile, read and written in place; the exports
+// of the raw 32-bit fields are expanded from the list frame/header_fields.def.
 #include "frame/header.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 // lutAtoBType and lutBtoAType tags: the builder of a new tag, the matrix
-// and the A, M, B curves, and their exports for the seven LUT tags,
-// generated from one list of operations.
+// and the A, M, B curves; their exports for the seven LUT tags are expanded
+// from the list tags/lut_ab_ops.def.
 #include "tags/lut_ab.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The text tag families: version 2 single-byte texts and version 4 (and
-// 'dscm') multi-localized texts, each family one table over one set of
-// operations that take the tag signature.
+// 'dscm') multi-localized texts: the operations that take the tag
+// signature, and their exports expanded from the list tags/text.def.
 #include "tags/text.h"
 
 #include <cstring>

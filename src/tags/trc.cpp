@@ -1,5 +1,6 @@
 // Tone reproduction curve tags: the curve conventions, the operations on a
-// TRC tag by signature, and the per-channel exports generated from one table.
+// TRC tag by signature, and the per-channel exports expanded from the list
+// tags/trc.def.
 #include "tags/trc.h"
 
 #include <cmath>

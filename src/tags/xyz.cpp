@@ -1,4 +1,5 @@
-// XYZ-valued tags and the chromatic adaptation tag of an open profile.
+// XYZ-valued tags and the chromatic adaptation tag of an open profile; the
+// exports of the XYZ tags are expanded from the list tags/xyz.def.
 #include "tags/xyz.h"
 
 #include <memory>
