@@ -307,7 +307,7 @@ struct LutExports {
    TessoGet##infix##Tag##P##CurveEntryInLutAtoBType, TessoGet##infix##Tag##P##CurveEntriesInLutAtoBType, \
    TessoGet##infix##Tag##P##CurveParamInLutAtoBType, TessoGet##infix##Tag##P##CurveParamsInLutAtoBType, \
    TessoSet##infix##Tag##P##CurveEntriesInLutAtoBType, TessoSet##infix##Tag##P##CurveParamInLutAtoBType}
-#define LUT_ROW(infix, signature)                                                                       \
+#define LUT_ROW(prefix, infix, signature)                                                                      \
   LutExports{signature,                                                                                 \
              TessoGet##infix##TagInfo,                                                                  \
              TessoGet##infix##TagMatrixInLutType,                                                       \

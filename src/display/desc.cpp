@@ -9,6 +9,7 @@
 
 #include "IccDefs.h"
 #include "IccProfile.h"
+#include "IccUtil.h"
 #include "display/ext.h"
 #include "frame/header.h"
 #include "frame/registry.h"
@@ -39,11 +40,9 @@ std::string DefaultCopyright() {
 
 // The current time of the system clock in UTC, to the second.
 TessoDateTime NowUtc() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc;
-  if (now == std::time_t(-1) || !tesso::platform::BreakDownUtc(now, &utc)) throw tesso::ExtFailure{TessoErrorFailed};
-  return TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1), uint16_t(utc.tm_mday),
-                       uint16_t(utc.tm_hour),        uint16_t(utc.tm_min),      uint16_t(utc.tm_sec)};
+  icDateTimeNumber now;
+  if (!icUtcNow(now)) throw tesso::ExtFailure{TessoErrorFailed};
+  return TessoDateTime{now.year, now.month, now.day, now.hours, now.minutes, now.seconds};
 }
 
 }  // namespace

@@ -20,12 +20,9 @@ namespace tesso {
 namespace {
 
 // The TRC tags in channel order.
-#define TESSO_TRC_SIG(Channel, sig) sig,
+#define TESSO_TRC_SIG(prefix, Channel, sig) sig,
 constexpr icTagSignature kTRCTags[3] = {TESSO_TRC_CHANNELS(TESSO_TRC_SIG)};
 #undef TESSO_TRC_SIG
-
-// The number of parameters a function type 0 ... 4 uses.
-constexpr size_t kParamCount[5] = {1, 3, 4, 5, 7};
 
 // The entries of the 'curv' table that stands for a parametric curve in a
 // version 2 profile, which has no 'para' type.
@@ -99,7 +96,7 @@ TagForm CheckTag(ProfileTarget& target, icTagSignature sig) {
 template <typename TRC>
 void ReadGamma(ProfileTarget& target, icTagSignature sig, TRC& trc) {
   double gamma = 0.0;
-  ExtCheck(GetTRCtagGamma(target, sig, &gamma));  // the identity curve: 3
+  ExtCheck(GetTRCtagGamma(target, sig, &gamma));  // the identity curve: TessoErrorNoTag
   trc.gamma = gamma;
   trc.type = TessoExtTRCGamma;
 }
@@ -183,7 +180,7 @@ ExtParametricCurve LiftParametric(int32_t functionType, const double* in, double
   ExtParametricCurve out{uint16_t(functionType), {}};
   double* p = out.params;
   if (L == 0.0) {
-    std::copy(in, in + kParamCount[functionType], p);
+    std::copy(in, in + CIccTagParametricCurve::ParamCountOf(uint16_t(functionType)), p);
     return out;
   }
   const double g = in[0], a = in[1], b = in[2], c = in[3], d = in[4], e = in[5], f = in[6];

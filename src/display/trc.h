@@ -36,17 +36,18 @@ void WriteExtTRC(ProfileTarget& target, const TessoExtTRC10bit& red, const Tesso
                  const TessoExtTRC10bit& blue, double redBlack, double greenBlack, double blueBlack);
 
 // Reads 'rTRC', 'gTRC', 'bTRC' into the three records (all non-null). First
-// every tag's type is checked (unknown handle 2, missing tag 3, neither
-// 'curv' nor 'para' 1); then each record is filled in turn, written only
-// after its own checks passed:
+// every tag's type is checked (unknown handle TessoErrorNoProfile, missing
+// tag TessoErrorNoTag, neither 'curv' nor 'para' TessoErrorFailed); then
+// each record is filled in turn, written only after its own checks passed:
 //  - 'para' → type 3, functionType and params (unused ones 0.0); a tag with
 //    more than seven parameters (an unknown function type read from a file)
-//    is rejected with 1;
+//    is rejected with TessoErrorFailed;
 //  - 'curv' of more than one entry → type 2, the table resampled to N
 //    entries (ResampleExtTable); the tag must have a power-of-two length
 //    of at least 64, a non-zero maximum as its last entry and its minimum as
-//    its first, else 1;
-//  - 'curv' of one entry → type 1 and its gamma; of no entries 3.
+//    its first, else TessoErrorFailed;
+//  - 'curv' of one entry → type 1 and its gamma; of no entries
+//    TessoErrorNoTag.
 // Only the fields of the form read are written; the rest of a record's
 // storage is left as it was.
 void ReadExtTRC(ProfileTarget& target, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue);

@@ -36,9 +36,9 @@ void WriteExtWhite(ProfileTarget& target, const colour& white, double whiteLumin
 void ReadExtWhite(ProfileTarget& target, colour* white, double* whiteLuminance);
 
 // Whether a black-level switch is on: any non-zero value is. A C host may
-// pass any 32-bit value, which C++ cannot hold in this enum (its values
-// are 0 and 1), so the switch is read as its raw 32 bits and never loaded
-// as the enum.
+// pass any 32-bit value, not only the named 0 and 1; in C++ the enum's fixed
+// int32_t base holds every such value, and the switch is read as its raw 32
+// bits so the test does not depend on that base being there.
 bool IsReflected(const TessoExtBlackLevelReflection& switchValue);
 
 // Writes 'rXYZ', 'gXYZ', 'bXYZ', in that order: the measured primaries

@@ -6,6 +6,7 @@
 #include "IccProfile.h"
 #include "IccTagFactory.h"
 #include "IccUtil.h"
+#include "frame/find_tag.h"
 #include "frame/registry.h"
 #include "tessokit.h"
 
@@ -33,10 +34,8 @@ namespace tesso {
 
 TessoError GetTagType(ProfileTarget& target, icTagSignature sig, uint32_t* type) {
   if (!type) return TessoErrorFailed;
-  const CIccProfile* p = target.Get();
-  if (!p) return TessoErrorNoProfile;
-  const CIccTag* tag = p->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
+  const CIccTag* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, tag)) return e;  // any type
   *type = tag->GetType();
   return TessoErrorNone;
 }

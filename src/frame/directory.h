@@ -9,8 +9,9 @@
 
 namespace tesso {
 
-// TessoGetTagTypeByTagSig on the target's profile: type null 1 (before the
-// lookup), no profile 2, no tag under sig 3.
+// TessoGetTagTypeByTagSig on the target's profile: type null
+// TessoErrorFailed (before the lookup), no profile TessoErrorNoProfile, no
+// tag under sig TessoErrorNoTag.
 TessoError GetTagType(ProfileTarget& target, icTagSignature sig, uint32_t* type);
 
 }  // namespace tesso

@@ -1,11 +1,12 @@
-// Header fields of an open profile, read and written in place.
+// Header fields of an open profile, read and written in place; the exports
+// of the raw 32-bit fields are expanded from the list frame/header_fields.def.
 #include "frame/header.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "IccProfile.h"
 #include "IccUtil.h"
+#include "frame/family.h"
 #include "frame/registry.h"
 #include "platform/platform.h"
 #include "tessokit.h"
@@ -13,39 +14,7 @@
 using tesso::FindProfile;
 using tesso::ProfileRef;
 
-// The header fields that pass through as raw 32-bit values: (export name
-// after Get/Set, icHeader member). RW rows have a getter and a setter, RO
-// rows a getter only.
-#define TESSO_RAW_HEADER_FIELDS(RW, RO) \
-  RW(CMMType, cmmId)                    \
-  RW(ProfClass, deviceClass)            \
-  RW(ColorSpace, colorSpace)            \
-  RW(PCS, pcs)                          \
-  RO(Magic, magic)                      \
-  RW(Platform, platform)                \
-  RW(Manufacturer, manufacturer)        \
-  RW(Model, model)                      \
-  RW(RenderingIntent, renderingIntent)  \
-  RW(Creator, creator)
-
 namespace {
-
-using RawField = icUInt32Number icHeader::*;
-
-TessoError GetRawField(int32_t handle, RawField field, uint32_t* value) {
-  if (!value) return TessoErrorFailed;
-  ProfileRef p = FindProfile(handle);
-  if (!p) return TessoErrorNoProfile;
-  *value = p->m_Header.*field;
-  return TessoErrorNone;
-}
-
-TessoError SetRawField(int32_t handle, RawField field, uint32_t value) {
-  ProfileRef p = FindProfile(handle);
-  if (!p) return TessoErrorNoProfile;
-  p->m_Header.*field = value;
-  return TessoErrorNone;
-}
 
 // The versions a caller may set, compared exactly.
 struct VersionCode {
@@ -80,6 +49,21 @@ void PutFixed(double* out, icS15Fixed16Number n) {
 
 namespace tesso {
 
+TessoError GetHeaderField(ProfileTarget& target, HeaderField field, uint32_t* value) {
+  if (!value) return TessoErrorFailed;
+  const CIccProfile* p = target.Get();
+  if (!p) return TessoErrorNoProfile;
+  *value = p->m_Header.*field;
+  return TessoErrorNone;
+}
+
+TessoError SetHeaderField(ProfileTarget& target, HeaderField field, uint32_t value) {
+  CIccProfile* p = target.Get();
+  if (!p) return TessoErrorNoProfile;
+  p->m_Header.*field = value;
+  return TessoErrorNone;
+}
+
 TessoError SetVersion(ProfileTarget& target, double version) {
   CIccProfile* p = target.Get();
   if (!p) return TessoErrorNoProfile;
@@ -102,36 +86,20 @@ TessoError SetDateTime(ProfileTarget& target, const TessoDateTime& dateTime) {
 
 TessoError SetCurrentDateTime(ProfileTarget& target) {
   if (!target.Get()) return TessoErrorNoProfile;
-  const std::time_t now = std::time(nullptr);
-  std::tm utc;
-  // The clock cannot be outside the calendar the system covers; should it
-  // ever be, the header is left alone.
-  if (now == std::time_t(-1) || !platform::BreakDownUtc(now, &utc)) return TessoErrorFailed;
-  return SetDateTime(target, TessoDateTime{uint16_t(utc.tm_year + 1900), uint16_t(utc.tm_mon + 1),
-                                           uint16_t(utc.tm_mday), uint16_t(utc.tm_hour),
-                                           uint16_t(utc.tm_min), uint16_t(utc.tm_sec)});
+  icDateTimeNumber now;
+  // The clock cannot be outside the calendar the conversion covers; should
+  // it ever be, the header is left alone.
+  if (!icUtcNow(now)) return TessoErrorFailed;
+  return SetDateTime(target, TessoDateTime{now.year, now.month, now.day, now.hours, now.minutes, now.seconds});
 }
 
 }  // namespace tesso
 
 extern "C" {
 
-#define TESSO_DEFINE_GETTER(name, field)                                     \
-  TESSO_API TessoError TessoGet##name(int32_t profile, uint32_t* value) {    \
-    return GetRawField(profile, &icHeader::field, value);                    \
-  }
-#define TESSO_DEFINE_SETTER(name, field)                                     \
-  TESSO_API TessoError TessoSet##name(int32_t profile, uint32_t value) {     \
-    return SetRawField(profile, &icHeader::field, value);                    \
-  }
-#define TESSO_NO_SETTER(name, field)
-
-TESSO_RAW_HEADER_FIELDS(TESSO_DEFINE_GETTER, TESSO_DEFINE_GETTER)
-TESSO_RAW_HEADER_FIELDS(TESSO_DEFINE_SETTER, TESSO_NO_SETTER)
-
-#undef TESSO_DEFINE_GETTER
-#undef TESSO_DEFINE_SETTER
-#undef TESSO_NO_SETTER
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "frame/header_fields.def"
+#undef TESSO_OP
 
 TESSO_API TessoError TessoGetVersion(int32_t profile, double* version) {
   if (!version) return TessoErrorFailed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "IccProfile.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "platform/platform.h"
 #include "tessokit.h"

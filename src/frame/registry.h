@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "tessokit.h"
 
@@ -88,16 +87,5 @@ bool CloseProfile(int32_t handle);
 // Destroys every profile (each once no call uses it) and restarts the
 // numbering at 1.
 void CloseAllProfiles();
-
-// Runs an export's body; exhausted memory surfaces as TessoErrorFailed
-// rather than escaping through the C interface.
-template <typename F>
-TessoError Guard(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return TessoErrorFailed;
-  }
-}
 
 }  // namespace tesso

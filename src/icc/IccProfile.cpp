@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <list>
 #include <memory>
@@ -131,11 +130,7 @@ void CIccProfile::InitHeader() {
   h.cmmId = icSigSampleICC;
   h.version = 0x04000000;
   h.pcs = icSigLabData;
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  tesso::platform::BreakDownUtc(now, &utc);
-  h.date = {icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1), icUInt16Number(utc.tm_mday),
-            icUInt16Number(utc.tm_hour), icUInt16Number(utc.tm_min), icUInt16Number(utc.tm_sec)};
+  icUtcNow(h.date);  // a clock that cannot be read leaves the date zero
   h.magic = icMagicNumber;
   h.illuminant = {icDtoF(0.9642f), icDtoF(1.0f), icDtoF(0.8249f)};
   h.creator = icSigSampleICC;

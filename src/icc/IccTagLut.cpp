@@ -440,16 +440,22 @@ bool CIccTagLutMft::WriteTables(CIccIO* io, const CIccCurveSet& set,
   return true;
 }
 
-bool CIccTagLut8::Read(icUInt32Number size, CIccIO* io) {
+// Both types: a lut8 has 256-entry tables of one byte per value; a lut16
+// gives its two table lengths after the head, and two bytes per value.
+bool CIccTagLutMft::Read(icUInt32Number size, CIccIO* io) {
+  const bool lut8 = GetType() == icSigLut8Type;
+  const icUInt32Number bytesPerValue = lut8 ? 1 : 2;
   try {
     const icSourceView view = SourceViewOf(io);
     const icUInt64Number end = io->Tell() + icUInt64Number(size);
     icUInt8Number g;
+    icUInt16Number n = icLut8TableEntries, m = icLut8TableEntries;
     if (size < 52 || !ReadHead(io, g)) return false;
-    if (!ReadTables(io, end, m_nIn, icLut8TableEntries, 1, m_curvesB)) return false;
-    m_clut = std::make_unique<CIccCLUT>(m_nIn, m_nOut, 1);
-    if (!m_clut->ReadTable(io, g, 1, LeftInTag(io, end), view)) return false;
-    return ReadTables(io, end, m_nOut, icLut8TableEntries, 1, m_curvesA);
+    if (!lut8 && (!io->Read16(n) || !io->Read16(m))) return false;
+    if (!ReadTables(io, end, m_nIn, n, bytesPerValue, m_curvesB)) return false;
+    m_clut = std::make_unique<CIccCLUT>(m_nIn, m_nOut, bytesPerValue);
+    if (!m_clut->ReadTable(io, g, bytesPerValue, LeftInTag(io, end), view)) return false;
+    return ReadTables(io, end, m_nOut, m, bytesPerValue, m_curvesA);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -460,22 +466,6 @@ bool CIccTagLut8::Write(CIccIO* io) const {
   if (!CanWrite(icLut8TableEntries, n, m)) return false;
   return WriteHead(io) && WriteTables(io, *m_curvesB, 1) && m_clut->WriteTable(io, 1) &&
          WriteTables(io, *m_curvesA, 1);
-}
-
-bool CIccTagLut16::Read(icUInt32Number size, CIccIO* io) {
-  try {
-    const icSourceView view = SourceViewOf(io);
-    const icUInt64Number end = io->Tell() + icUInt64Number(size);
-    icUInt8Number g;
-    icUInt16Number n, m;
-    if (size < 52 || !ReadHead(io, g) || !io->Read16(n) || !io->Read16(m)) return false;
-    if (!ReadTables(io, end, m_nIn, n, 2, m_curvesB)) return false;
-    m_clut = std::make_unique<CIccCLUT>(m_nIn, m_nOut, 2);
-    if (!m_clut->ReadTable(io, g, 2, LeftInTag(io, end), view)) return false;
-    return ReadTables(io, end, m_nOut, m, 2, m_curvesA);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
 }
 
 bool CIccTagLut16::Write(CIccIO* io) const {

@@ -236,6 +236,8 @@ class CIccTagLutMft : public CIccMBB {
   void SetLutMatrix(const icS15Fixed16Number raw[9]);
   // Byte 11 of the tag: kept on reading, written back; 0 when new.
   icUInt8Number GetPad() const { return m_pad; }
+  // The reader of both types; GetType() tells them apart.
+  bool Read(icUInt32Number size, CIccIO* io) override;
 
  protected:
   CIccTagLutMft();
@@ -269,7 +271,6 @@ class CIccTagLut8 : public CIccTagLutMft {
   CIccTagLut8* NewCopy() const override { return new CIccTagLut8(*this); }
   icTagTypeSignature GetType() const override { return icSigLut8Type; }
   const char* GetClassName() const override { return "CIccTagLut8"; }
-  bool Read(icUInt32Number size, CIccIO* io) override;
   bool Write(CIccIO* io) const override;
 };
 
@@ -282,7 +283,6 @@ class CIccTagLut16 : public CIccTagLutMft {
   CIccTagLut16* NewCopy() const override { return new CIccTagLut16(*this); }
   icTagTypeSignature GetType() const override { return icSigLut16Type; }
   const char* GetClassName() const override { return "CIccTagLut16"; }
-  bool Read(icUInt32Number size, CIccIO* io) override;
   bool Write(CIccIO* io) const override;
 };
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr size_t kTableHeadBytes = 18;    // type, reserved, form, channels, entries, entry size
-constexpr size_t kFormulaBytes = 12 + 36;  // type, reserved, form, nine s15Fixed16 numbers
-
 // s15Fixed16 of a formula value: clamped, halves rounded away from zero.
 icS15Fixed16Number FormulaFixed(icFloatNumber v) {
   double d = v;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "IccByteReader.h"
+#include "platform/platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -143,6 +145,16 @@ icSignature icGetSigVal(const char* text) {
     v = (v << 8) | c;
   }
   return v;
+}
+
+bool icUtcNow(icDateTimeNumber& out) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc;
+  if (now == std::time_t(-1) || !tesso::platform::BreakDownUtc(now, &utc)) return false;
+  out = icDateTimeNumber{icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1),
+                         icUInt16Number(utc.tm_mday),        icUInt16Number(utc.tm_hour),
+                         icUInt16Number(utc.tm_min),         icUInt16Number(utc.tm_sec)};
+  return true;
 }
 
 const char icCopyrightNotice[81] =

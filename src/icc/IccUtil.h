@@ -36,5 +36,10 @@ char* icGetSigStr(char* buf, icSignature sig);
 // "XXXXXXXXh" form (0 if not hexadecimal). Bytes are taken as unsigned.
 icSignature icGetSigVal(const char* text);
 
+// The system clock's current time in UTC, to the second, as a header stores
+// it. False (out untouched) when the clock cannot be read or lies outside
+// the calendar the conversion covers.
+bool icUtcNow(icDateTimeNumber& out);
+
 // The copyright notice of the ICC core: one line of 80 characters.
 extern const char icCopyrightNotice[81];

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "IccByteReader.h"
 #include "platform/platform.h"

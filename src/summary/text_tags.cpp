@@ -7,44 +7,11 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "tags/utf.h"
 
 namespace tesso::summary {
 
 namespace {
-
-constexpr uint32_t kReplacement = 0xFFFD;
-
-bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
-// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate);
-// returns its length. With out null it only measures.
-size_t PutUtf8(uint32_t cp, char* out) {
-  uint8_t b[4];
-  size_t n;
-  if (cp < 0x80) {
-    b[0] = uint8_t(cp);
-    n = 1;
-  } else if (cp < 0x800) {
-    b[0] = uint8_t(0xC0 | cp >> 6);
-    b[1] = uint8_t(0x80 | (cp & 0x3F));
-    n = 2;
-  } else if (cp < 0x10000) {
-    b[0] = uint8_t(0xE0 | cp >> 12);
-    b[1] = uint8_t(0x80 | (cp >> 6 & 0x3F));
-    b[2] = uint8_t(0x80 | (cp & 0x3F));
-    n = 3;
-  } else {
-    b[0] = uint8_t(0xF0 | cp >> 18);
-    b[1] = uint8_t(0x80 | (cp >> 12 & 0x3F));
-    b[2] = uint8_t(0x80 | (cp >> 6 & 0x3F));
-    b[3] = uint8_t(0x80 | (cp & 0x3F));
-    n = 4;
-  }
-  if (out)
-    for (size_t i = 0; i < n; ++i) out[i] = char(b[i]);
-  return n;
-}
 
 // A record's text in the host's multibyte encoding where that is not UTF-8,
 // up to its first 0 unit.
@@ -62,21 +29,17 @@ size_t Utf16BeToUtf8(ByteReader in, size_t units, char* out) {
   for (size_t i = 0; i < units; ++i) {
     uint16_t unit;
     if (!in.U16(&unit) || unit == 0) break;
-    uint32_t cp = unit;
-    if (IsHighSurrogate(unit)) {
-      ByteReader ahead = in;
-      uint16_t low;
-      if (i + 1 < units && ahead.U16(&low) && IsLowSurrogate(low)) {
-        cp = 0x10000 + ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
-        in = ahead;
-        ++i;
-      } else {
-        cp = kReplacement;
-      }
-    } else if (IsLowSurrogate(unit)) {
-      cp = kReplacement;
+    // The unit after it, for a surrogate pair; taken only when paired.
+    ByteReader ahead = in;
+    uint16_t low;
+    const int32_t next = i + 1 < units && ahead.U16(&low) ? int32_t(low) : -1;
+    bool paired;
+    const char32_t cp = DecodeUtf16(unit, next, &paired);
+    if (paired) {
+      in = ahead;
+      ++i;
     }
-    produced += PutUtf8(cp, out ? out + produced : nullptr);
+    produced += EncodeUtf8(cp, out ? out + produced : nullptr);
   }
   return produced;
 }

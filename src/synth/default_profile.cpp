@@ -7,6 +7,7 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/header.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "tags/text.h"
 #include "tags/trc.h"
@@ -19,14 +20,18 @@ constexpr uint16_t kEnglish = 0x656E, kUnitedStates = 0x5553;
 
 enum class Form { V2, V4 };
 
-// The steps of both constructors, in order. On the fresh profile none of
-// them can fail, so their results are not examined. The profile is built
-// before it is registered: no other thread sees it half made.
+// The steps of both constructors, in order. On the fresh profile their
+// checks all pass; a tag step can still fail when memory runs out (its
+// Guard reports that as TessoErrorFailed), and then no profile is made. A
+// clock outside the calendar leaves the header's date as InitHeader set it.
+// The profile is built before it is registered: no other thread sees it
+// half made.
 TessoError CreateTaviProfile(int32_t* out, Form form) {
   auto profile = std::make_unique<CIccProfile>();
   profile->InitHeader();
   tesso::ProfileTarget target(*profile);
   icHeader& header = profile->m_Header;
+  bool failed = false;
 
   header.cmmId = icSig("MSFT");
   tesso::SetVersion(target, form == Form::V2 ? 2.2 : 4.2);
@@ -43,28 +48,31 @@ TessoError CreateTaviProfile(int32_t* out, Form form) {
   header.creator = icGetSigVal("Tavi");
 
   if (form == Form::V2)
-    tesso::SetV2Text(target, icSig("desc"), "V2 Tavi ICC Profile");
+    failed |= tesso::SetV2Text(target, icSig("desc"), "V2 Tavi ICC Profile") != TessoErrorNone;
   else
-    tesso::SetLocalized(target, icSig("desc"), kEnglish, kUnitedStates, "V4 Tavi ICC Profile");
+    failed |=
+        tesso::SetLocalized(target, icSig("desc"), kEnglish, kUnitedStates, "V4 Tavi ICC Profile") != TessoErrorNone;
 
-  tesso::WriteXYZTag(target, icSig("rXYZ"), 0.1, 0.1, 0.1);
-  tesso::WriteXYZTag(target, icSig("gXYZ"), 0.2, 0.2, 0.2);
-  tesso::WriteXYZTag(target, icSig("bXYZ"), 0.3, 0.3, 0.3);
-  for (icTagSignature trc : {icSig("rTRC"), icSig("gTRC"), icSig("bTRC")}) tesso::SetTRCtagGamma(target, trc, 2.2);
-  tesso::WriteXYZTag(target, icSig("wtpt"), 1.0, 1.0, 1.0);
+  failed |= tesso::WriteXYZTag(target, icSig("rXYZ"), 0.1, 0.1, 0.1) != TessoErrorNone;
+  failed |= tesso::WriteXYZTag(target, icSig("gXYZ"), 0.2, 0.2, 0.2) != TessoErrorNone;
+  failed |= tesso::WriteXYZTag(target, icSig("bXYZ"), 0.3, 0.3, 0.3) != TessoErrorNone;
+  for (icTagSignature trc : {icSig("rTRC"), icSig("gTRC"), icSig("bTRC")})
+    failed |= tesso::SetTRCtagGamma(target, trc, 2.2) != TessoErrorNone;
+  failed |= tesso::WriteXYZTag(target, icSig("wtpt"), 1.0, 1.0, 1.0) != TessoErrorNone;
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  tesso::WriteFixedArrayTag(target, tesso::kChad, identity, tesso::kChadElements);
+  failed |= tesso::WriteFixedArrayTag(target, tesso::kChad, identity, tesso::kChadElements) != TessoErrorNone;
 
   char copyright[96];
   std::snprintf(copyright, sizeof(copyright), "Copyright (C) %d-%d TAVI ULMEN CORPORATION, All rights reserved.",
                 2008, 2011);
   if (form == Form::V2)
-    tesso::SetV2Text(target, icSig("cprt"), copyright);
+    failed |= tesso::SetV2Text(target, icSig("cprt"), copyright) != TessoErrorNone;
   else
-    tesso::SetLocalized(target, icSig("cprt"), kEnglish, kUnitedStates, copyright);
+    failed |= tesso::SetLocalized(target, icSig("cprt"), kEnglish, kUnitedStates, copyright) != TessoErrorNone;
 
-  tesso::WriteXYZTag(target, icSig("lumi"), 0.0, 0.95, 0.0);
+  failed |= tesso::WriteXYZTag(target, icSig("lumi"), 0.0, 0.95, 0.0) != TessoErrorNone;
 
+  if (failed) return TessoErrorFailed;
   const int32_t handle = tesso::RegisterProfile(std::move(profile));
   if (!handle) return TessoErrorFailed;
   *out = handle;

@@ -6,25 +6,15 @@
 #include <vector>
 
 #include "IccProfile.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tessokit.h"
 
 namespace {
 
 constexpr icTagSignature kSigVcgt = icSig("vcgt");
-
-// The profile's 'vcgt' tag, or the error that stops a reader: no profile,
-// no tag, another tag type.
-// The profile stays locked in p while the tag is used.
-TessoError FindVcgt(int32_t handle, tesso::ProfileRef& p, const CIccTagVcgt*& out) {
-  p = tesso::FindProfile(handle);
-  if (!p) return TessoErrorNoProfile;
-  const CIccTag* tag = p->FindTag(kSigVcgt);
-  if (!tag) return TessoErrorNoTag;
-  out = tag->GetType() == icSigVcgtType ? dynamic_cast<const CIccTagVcgt*>(tag) : nullptr;
-  return out ? TessoErrorNone : TessoErrorTagType;
-}
 
 int32_t FormCode(IccVcgtContent::Form form) {
   switch (form) {
@@ -64,9 +54,10 @@ extern "C" TESSO_API TessoError TessoSetVCGTTagLiner(int32_t profile) {
 extern "C" TESSO_API TessoError TessoGetVCGTtagInfo(int32_t profile, int32_t* form, uint32_t* channels,
                                                     uint32_t* entries, uint32_t* entrySize) {
   return tesso::Guard([&] {
-    tesso::ProfileRef p;
+    // The target keeps the profile locked while the tag is used.
+    tesso::ProfileTarget target(profile);
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    if (TessoError e = tesso::FindTagAs(target, kSigVcgt, TessoErrorTagType, tag)) return e;
     const IccVcgtContent::Form f = tag->GetForm();
     const bool table = f == IccVcgtContent::Form::Table;
     if (form) *form = FormCode(f);
@@ -81,9 +72,10 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t 
                                                        double* values) {
   if (!values) return TessoErrorFailed;
   return tesso::Guard([&] {
-    tesso::ProfileRef p;
+    // The target keeps the profile locked while the tag is used.
+    tesso::ProfileTarget target(profile);
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    if (TessoError e = tesso::FindTagAs(target, kSigVcgt, TessoErrorTagType, tag)) return e;
     if (tag->GetForm() == IccVcgtContent::Form::Unknown) return TessoErrorTagType;
     if (count < 1) return TessoErrorBadValue;
     if (channel < 0 || channel > 2) return TessoErrorIndex;
@@ -94,9 +86,10 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t 
 extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma,
                                                        double* minimum, double* maximum) {
   return tesso::Guard([&] {
-    tesso::ProfileRef p;
+    // The target keeps the profile locked while the tag is used.
+    tesso::ProfileTarget target(profile);
     const CIccTagVcgt* tag = nullptr;
-    if (TessoError e = FindVcgt(profile, p, tag)) return e;
+    if (TessoError e = tesso::FindTagAs(target, kSigVcgt, TessoErrorTagType, tag)) return e;
     if (tag->GetForm() != IccVcgtContent::Form::Formula) return TessoErrorTagType;
     if (channel < 0 || channel > 2) return TessoErrorIndex;
     double g, lo, hi;

@@ -1,6 +1,6 @@
 // lutAtoBType and lutBtoAType tags: the builder of a new tag, the matrix
-// and the A, M, B curves, and their exports for the seven LUT tags,
-// generated from one list of operations.
+// and the A, M, B curves; their exports for the seven LUT tags are expanded
+// from the list tags/lut_ab_ops.def.
 #include "tags/lut_ab.h"
 
 #include <cmath>
@@ -8,8 +8,11 @@
 
 #include "IccTagCurve.h"
 #include "IccTagLut.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tags/lut_mft.h"
 #include "tags/lut_tags.h"
 #include "tags/trc.h"
@@ -30,43 +33,18 @@ bool IsBToASig(icTagSignature sig) {
   return sig == icSig("B2A0") || sig == icSig("B2A1") || sig == icSig("B2A2");
 }
 
-// The tag as a lutAtoB/lutBtoA object, or null for any other type. The type
-// decides; the cast only confirms the class the factory makes for it.
-bool IsLutABType(const CIccTag* tag) {
-  return tag && (tag->GetType() == icSigLutAtoBType || tag->GetType() == icSigLutBtoAType);
-}
-
-const CIccTagLutAB* AsLutAB(const CIccTag* tag) {
-  return IsLutABType(tag) ? dynamic_cast<const CIccTagLutAB*>(tag) : nullptr;
-}
-
-CIccTagLutAB* AsLutAB(CIccTag* tag) { return IsLutABType(tag) ? dynamic_cast<CIccTagLutAB*>(tag) : nullptr; }
-
-// The tag under sig for reading. A tag of another type: TessoErrorNoTag.
-TessoError FindLutAB(ProfileTarget& target, icTagSignature sig, const CIccTagLutAB*& out) {
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
-  out = AsLutAB(tag);
-  return out ? TessoErrorNone : TessoErrorNoTag;
-}
-
 // The checks of a setter: the profile, and the tag under sig (looked at,
 // not yet changed). A tag of another type: TessoErrorFailed.
 TessoError FindLutABToEdit(ProfileTarget& target, icTagSignature sig, CIccProfile*& profile, const CIccTagLutAB*& out) {
+  if (TessoError e = FindTagAs(target, sig, TessoErrorFailed, out)) return e;
   profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
-  out = AsLutAB(tag);
-  return out ? TessoErrorNone : TessoErrorFailed;
+  return TessoErrorNone;
 }
 
 // The tag under sig, ready to be changed in place (copied first when
 // another signature shares it; see EditLutTag).
 TessoError Own(CIccProfile& profile, icTagSignature sig, CIccTagLutAB*& tag) {
-  tag = AsLutAB(EditLutTag(profile, sig));
+  tag = TagAs<CIccTagLutAB>(EditLutTag(profile, sig));
   return tag ? TessoErrorNone : TessoErrorFailed;
 }
 
@@ -108,28 +86,18 @@ bool ChannelIn(const CIccTagLutAB& tag, LutCurvePosition position, int32_t chann
 TessoError FindCurve(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                      const CIccCurve*& out) {
   const CIccTagLutAB* tag = nullptr;
-  if (TessoError e = FindLutAB(target, sig, tag)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
   if (!ChannelIn(*tag, position, channel)) return TessoErrorIndex;
   const CIccCurveSet* set = CurvesAt(*tag, position);
   out = set ? set->GetCurve(icUInt32Number(channel)) : nullptr;
   return out ? TessoErrorNone : TessoErrorTagType;
 }
 
-// The slot's curve as one of the two curve classes; null for the other.
-const CIccTagCurve* AsCurv(const CIccCurve* curve) {
-  return curve->GetType() == icSigCurveType ? dynamic_cast<const CIccTagCurve*>(curve) : nullptr;
-}
-
-const CIccTagParametricCurve* AsPara(const CIccCurve* curve) {
-  return curve->GetType() == icSigParametricCurveType ? dynamic_cast<const CIccTagParametricCurve*>(curve)
-                                                       : nullptr;
-}
-
 TessoError FindCurv(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                     const CIccTagCurve*& out) {
   const CIccCurve* curve = nullptr;
   if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
-  out = AsCurv(curve);
+  out = TagAs<CIccTagCurve>(curve);
   return out ? TessoErrorNone : TessoErrorNoTag;
 }
 
@@ -137,7 +105,7 @@ TessoError FindPara(ProfileTarget& target, icTagSignature sig, LutCurvePosition 
                     const CIccTagParametricCurve*& out) {
   const CIccCurve* curve = nullptr;
   if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
-  out = AsPara(curve);
+  out = TagAs<CIccTagParametricCurve>(curve);
   return out ? TessoErrorNone : TessoErrorNoTag;
 }
 
@@ -202,7 +170,7 @@ TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, cons
 TessoError GetLutABMatrix(ProfileTarget& target, icTagSignature sig, double* matrix) {
   if (!matrix) return TessoErrorFailed;
   const CIccTagLutAB* tag = nullptr;
-  if (TessoError e = FindLutAB(target, sig, tag)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
   const CIccMatrix* m = tag->GetMatrix();
   if (!m) return TessoErrorTagType;
   for (size_t i = 0; i < kMatrixValues; ++i) matrix[i] = double(m->m_e[i]);
@@ -239,9 +207,9 @@ TessoError GetLutABCurveInfo(ProfileTarget& target, icTagSignature sig, LutCurve
   if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
   *curveType = curve->GetType();
   if (!count) return TessoErrorNone;
-  if (const CIccTagCurve* curv = AsCurv(curve)) {
+  if (const CIccTagCurve* curv = TagAs<CIccTagCurve>(curve)) {
     *count = curv->GetSize();
-  } else if (const CIccTagParametricCurve* para = AsPara(curve)) {
+  } else if (const CIccTagParametricCurve* para = TagAs<CIccTagParametricCurve>(curve)) {
     *count = para->GetNumParam();
   } else {
     return TessoErrorNoTag;
@@ -254,11 +222,11 @@ TessoError GetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurv
   if (!gamma) return TessoErrorFailed;
   const CIccCurve* curve = nullptr;
   if (TessoError e = FindCurve(target, sig, position, channel, curve)) return e;
-  if (const CIccTagCurve* curv = AsCurv(curve); curv && curv->GetSize() == 1) {
+  if (const CIccTagCurve* curv = TagAs<CIccTagCurve>(curve); curv && curv->GetSize() == 1) {
     *gamma = CurveGamma(*curv);
     return TessoErrorNone;
   }
-  if (const CIccTagParametricCurve* para = AsPara(curve);
+  if (const CIccTagParametricCurve* para = TagAs<CIccTagParametricCurve>(curve);
       para && para->GetFunctionType() == 0 && para->GetNumParam() >= 1) {
     *gamma = DecodeCurveParam(para->GetParam(0));
     return TessoErrorNone;
@@ -334,7 +302,7 @@ TessoError SetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurv
 // ---- Exports: every operation for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_ab_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }  // extern "C"

@@ -7,6 +7,9 @@
 
 #include "IccProfile.h"
 #include "IccTagLut.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
 #include "tags/lut_mft.h"
 #include "tags/lut_tags.h"
@@ -126,11 +129,10 @@ struct Found {
 };
 
 TessoError Find(ProfileTarget& target, icTagSignature sig, Found& found) {
+  // Any type is found here; each operation checks found.lut in its order.
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, found.tag)) return e;
   found.profile = target.Get();
-  if (!found.profile) return TessoErrorNoProfile;
-  found.tag = found.profile->FindTag(sig);
-  if (!found.tag) return TessoErrorNoTag;
-  found.lut = AsLutTag(found.tag);
+  found.lut = TagAs<CIccMBB>(found.tag);
   return TessoErrorNone;
 }
 
@@ -228,7 +230,7 @@ TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
 // ---- Exports: both families for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_clut_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }

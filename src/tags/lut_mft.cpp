@@ -9,8 +9,11 @@
 
 #include "IccProfile.h"
 #include "frame/directory.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "tags/lut_ab.h"
 #include "tags/lut_tags.h"
 #include "tags/trc.h"
@@ -20,18 +23,9 @@ namespace tesso {
 
 // ---- Shared by the LUT units ----
 
-bool IsLutType(icTagTypeSignature type) {
-  return type == icSigLut8Type || type == icSigLut16Type || type == icSigLutAtoBType ||
-         type == icSigLutBtoAType;
-}
-
-const CIccMBB* AsLutTag(const CIccTag* tag) {
-  return tag && IsLutType(tag->GetType()) ? dynamic_cast<const CIccMBB*>(tag) : nullptr;
-}
-
 CIccMBB* EditLutTag(CIccProfile& profile, icTagSignature sig) {
-  if (!AsLutTag(profile.FindTag(sig))) return nullptr;
-  return static_cast<CIccMBB*>(profile.EditTag(sig));  // checked by AsLutTag
+  if (!FindTagAs<CIccMBB>(profile, sig)) return nullptr;
+  return static_cast<CIccMBB*>(profile.EditTag(sig));  // checked by FindTagAs
 }
 
 namespace {
@@ -41,28 +35,6 @@ namespace {
 constexpr icUInt64Number kMaxNewLutValues = icUInt64Number(1) << 24;
 // Table lengths the ICC format allows a lut16Type.
 constexpr int32_t kLut16MinEntries = 2, kLut16MaxEntries = 4096;
-
-// The tag under sig and its type, after the handle and the tag are found.
-struct FoundTag {
-  CIccProfile* profile = nullptr;
-  const CIccTag* tag = nullptr;
-  icTagTypeSignature type = 0;
-};
-
-TessoError Find(ProfileTarget& target, icTagSignature sig, FoundTag& found) {
-  found.profile = target.Get();
-  if (!found.profile) return TessoErrorNoProfile;
-  found.tag = found.profile->FindTag(sig);
-  if (!found.tag) return TessoErrorNoTag;
-  found.type = found.tag->GetType();
-  return TessoErrorNone;
-}
-
-// The tag as lut8/lut16, or null.
-const CIccTagLutMft* AsMft(const FoundTag& found) {
-  if (found.type != icSigLut8Type && found.type != icSigLut16Type) return nullptr;
-  return dynamic_cast<const CIccTagLutMft*>(found.tag);
-}
 
 void Put(uint32_t* out, uint32_t v) {
   if (out) *out = v;
@@ -120,10 +92,8 @@ void StoreTable(CIccTagLutMft& tag, LutTables tables, icUInt32Number channel, ic
 // pointer, no table set, the channel, no table for the channel.
 TessoError FindTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                      TessoError notMft, const void* out, const CIccTagCurve*& table) {
-  FoundTag found;
-  if (TessoError e = Find(target, sig, found)) return e;
-  const CIccTagLutMft* mft = AsMft(found);
-  if (!mft) return notMft;
+  const CIccTagLutMft* mft = nullptr;
+  if (TessoError e = FindTagAs(target, sig, notMft, mft)) return e;
   if (!out) return TessoErrorFailed;
   const CIccCurveSet* set = TableSet(*mft, tables);
   if (!set) return TessoErrorNoTag;
@@ -159,10 +129,8 @@ std::unique_ptr<CIccTagLutMft> NewMftTag(bool lut8, int32_t nIn, icUInt8Number g
 TessoError GetLutTagInfo(ProfileTarget& target, icTagSignature sig, uint32_t* nIn, uint32_t* gridPoints,
                          uint32_t* numPoints, uint32_t* nOut, uint32_t* tagType) {
   if (TessoError e = GetTagType(target, sig, tagType)) return e;
-  FoundTag found;
-  if (TessoError e = Find(target, sig, found)) return e;
-  const CIccMBB* lut = AsLutTag(found.tag);
-  if (!lut) return TessoErrorFailed;
+  const CIccMBB* lut = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorFailed, lut)) return e;
   const CIccCLUT* clut = lut->GetCLUT();
   Put(nIn, lut->InputChannels());
   if (gridPoints)
@@ -194,10 +162,8 @@ TessoError SetLutTagBasic(ProfileTarget& target, icTagSignature sig, int32_t nIn
 // ---- Matrix ----
 
 TessoError GetLutTagMatrix(ProfileTarget& target, icTagSignature sig, double* matrix) {
-  FoundTag found;
-  if (TessoError e = Find(target, sig, found)) return e;
-  const CIccTagLutMft* mft = AsMft(found);
-  if (!mft) return TessoErrorNoTag;
+  const CIccTagLutMft* mft = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, mft)) return e;
   if (!matrix) return TessoErrorFailed;
   const icS15Fixed16Number* raw = mft->GetLutMatrix();
   for (int i = 0; i < 9; ++i) matrix[i] = DecodeCurveParam(raw[i]);
@@ -206,12 +172,12 @@ TessoError GetLutTagMatrix(ProfileTarget& target, icTagSignature sig, double* ma
 
 TessoError SetLutTagMatrix(ProfileTarget& target, icTagSignature sig, const double* matrix) {
   return Guard([&] {
-    FoundTag found;
-    if (TessoError e = Find(target, sig, found)) return e;
-    if (!AsMft(found) || !matrix) return TessoErrorFailed;
+    const CIccTagLutMft* found = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorFailed, found)) return e;
+    if (!matrix) return TessoErrorFailed;
     for (int i = 0; i < 9; ++i)
       if (std::isnan(matrix[i])) return TessoErrorBadValue;
-    auto* mft = dynamic_cast<CIccTagLutMft*>(EditLutTag(*found.profile, sig));
+    auto* mft = TagAs<CIccTagLutMft>(EditLutTag(*target.Get(), sig));
     if (!mft) return TessoErrorFailed;
     StoreMatrix(*mft, matrix);
     return TessoErrorNone;
@@ -250,15 +216,14 @@ TessoError GetLutTagTableEntries(ProfileTarget& target, icTagSignature sig, LutT
 TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
                           int32_t count, const double* values) {
   return Guard([&] {
-    FoundTag found;
-    if (TessoError e = Find(target, sig, found)) return e;
-    const CIccTagLutMft* mft = AsMft(found);
-    if (!mft || !values) return TessoErrorFailed;
-    if (found.type == icSigLut8Type ? count != int32_t(icLut8TableEntries)
+    const CIccTagLutMft* mft = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorFailed, mft)) return e;
+    if (!values) return TessoErrorFailed;
+    if (mft->GetType() == icSigLut8Type ? count != int32_t(icLut8TableEntries)
                                     : count < kLut16MinEntries || count > kLut16MaxEntries)
       return TessoErrorBadValue;
     if (channel < 0 || uint32_t(channel) >= TableChannels(*mft, tables)) return TessoErrorIndex;
-    auto* edit = dynamic_cast<CIccTagLutMft*>(EditLutTag(*found.profile, sig));
+    auto* edit = TagAs<CIccTagLutMft>(EditLutTag(*target.Get(), sig));
     if (!edit) return TessoErrorFailed;
     StoreTable(*edit, tables, uint32_t(channel), uint32_t(count), values);
     return TessoErrorNone;
@@ -270,7 +235,7 @@ TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables t
 // ---- Exports: every operation for the seven LUT tags ----
 
 extern "C" {
-#define TESSO_LUT_OP TESSO_LUT_OP_EXPORTS
+#define TESSO_OP TESSO_OP_EXPORTS
 #include "tags/lut_mft_ops.def"
-#undef TESSO_LUT_OP
+#undef TESSO_OP
 }

@@ -25,10 +25,8 @@ namespace tesso {
 
 // ---- Shared by the LUT units ----
 
-// True for the four LUT tag types: 'mft1', 'mft2', 'mAB ', 'mBA '.
-bool IsLutType(icTagTypeSignature type);
-// The tag as a LUT tag of one of the four types, or null.
-const CIccMBB* AsLutTag(const CIccTag* tag);
+// (A LUT tag of any of the four types is found as a CIccMBB: FindTagAs,
+// frame/find_tag.h.)
 // The LUT tag under sig, ready to be changed in place (CIccProfile::EditTag:
 // when another signature shares its object, sig first gets a copy of its
 // own, last in the tag table; the kept bytes are dropped). Null when

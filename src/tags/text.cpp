@@ -1,6 +1,6 @@
 // The text tag families: version 2 single-byte texts and version 4 (and
-// 'dscm') multi-localized texts, each family one table over one set of
-// operations that take the tag signature.
+// 'dscm') multi-localized texts: the operations that take the tag
+// signature, and their exports expanded from the list tags/text.def.
 #include "tags/text.h"
 
 #include <cstring>
@@ -11,27 +11,17 @@
 
 #include "IccProfile.h"
 #include "IccTagText.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 #include "platform/platform.h"
 #include "tags/utf.h"
 
 namespace tesso {
 
 namespace {
-
-// The tag under sig as the class the factory makes for type, or null when
-// the tag is absent or of another type.
-template <typename Tag>
-const Tag* FindTyped(const CIccProfile& profile, icTagSignature sig, icTagTypeSignature type) {
-  const CIccTag* tag = profile.FindTag(sig);
-  if (!tag || tag->GetType() != type) return nullptr;
-  return dynamic_cast<const Tag*>(tag);
-}
-
-const CIccTagMultiLocalizedUnicode* FindLocalized(const CIccProfile& profile, icTagSignature sig) {
-  return FindTyped<CIccTagMultiLocalizedUnicode>(profile, sig, icSigMultiLocalizedUnicodeType);
-}
 
 // Only the low 16 bits of a language or country argument count.
 icUInt16Number Code(int value) { return icUInt16Number(unsigned(value) & 0xFFFF); }
@@ -49,22 +39,20 @@ void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
 
 // The single-byte text of a tag of the given version 2 form; null when the
 // tag is of another type.
-const char* V2TextOf(const CIccTag& tag, icTagTypeSignature type) {
-  if (tag.GetType() != type) return nullptr;
+const char* V2TextOf(const CIccTag* tag, icTagTypeSignature type) {
   if (type == icSigTextDescriptionType) {
-    const auto* desc = dynamic_cast<const CIccTagTextDescription*>(&tag);
+    const auto* desc = TagAs<CIccTagTextDescription>(tag);
     return desc ? desc->GetText() : nullptr;
   }
-  const auto* plain = dynamic_cast<const CIccTagText*>(&tag);
+  const auto* plain = TagAs<CIccTagText>(tag);
   return plain ? plain->GetText() : nullptr;
 }
 
 // A copy of the tag of type Tag under sig to edit, or a new, empty one when
 // the signature holds none of that type.
 template <typename Tag>
-std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig,
-                               icTagTypeSignature type) {
-  const Tag* old = FindTyped<Tag>(profile, sig, type);
+std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig) {
+  const Tag* old = FindTagAs<Tag>(profile, sig);
   return old ? std::make_unique<Tag>(*old) : std::make_unique<Tag>();
 }
 
@@ -84,11 +72,9 @@ icTagTypeSignature V2TextType(icTagSignature sig) {
 
 TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer) {
   if (!buffer) return TessoErrorFailed;
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag) return TessoErrorNoTag;
-  const char* text = V2TextOf(*tag, V2TextType(sig));
+  const CIccTag* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, tag)) return e;
+  const char* text = V2TextOf(tag, V2TextType(sig));
   if (!text) return TessoErrorTagType;
   std::memcpy(buffer, text, std::strlen(text) + 1);
   return TessoErrorNone;
@@ -101,11 +87,11 @@ TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text
     if (!profile) return TessoErrorNoProfile;
     const icTagTypeSignature type = V2TextType(sig);
     if (type == icSigTextDescriptionType) {
-      auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig, type);
+      auto tag = CopyOrNew<CIccTagTextDescription>(*profile, sig);
       tag->SetText(text);  // the Unicode and ScriptCode parts stay
       return ReplaceTag(*profile, sig, std::move(tag));
     }
-    auto tag = CopyOrNew<CIccTagText>(*profile, sig, type);
+    auto tag = CopyOrNew<CIccTagText>(*profile, sig);
     tag->SetText(text);
     return ReplaceTag(*profile, sig, std::move(tag));
   });
@@ -113,10 +99,8 @@ TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text
 
 TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-  if (!tag) return TessoErrorNoTag;
+  const CIccTagMultiLocalizedUnicode* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
   *count = uint32_t(tag->GetCount());  // the reader's 32-bit count bounds it
   return TessoErrorNone;
 }
@@ -124,10 +108,8 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
 TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
                                uint16_t* language, uint16_t* country, char* buffer) {
   return Guard([&] {
-    const CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-    if (!tag) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
     const CIccLocalizedUnicode* record = tag->GetRecord(index);
     if (!record) return TessoErrorNoTag;
     if (language) *language = record->m_nLanguageCode;
@@ -141,10 +123,8 @@ TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int
                                   char* buffer) {
   if (!buffer) return TessoErrorFailed;
   return Guard([&] {
-    const CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* tag = FindLocalized(*profile, sig);
-    if (!tag) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
     const CIccLocalizedUnicode* record = tag->Find(Code(language), Code(country));
     if (!record) return TessoErrorNoTag;
     CopyRecordText(*record, buffer);
@@ -160,8 +140,7 @@ TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language,
     if (!profile) return TessoErrorNoProfile;
     std::vector<uint16_t> units = platform::MultibyteToUtf16(text);
     units.push_back(0);  // the record's text is the units before it
-    auto tag =
-        CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig, icSigMultiLocalizedUnicodeType);
+    auto tag = CopyOrNew<CIccTagMultiLocalizedUnicode>(*profile, sig);
     tag->SetText(Code(language), Code(country), units.data());
     return ReplaceTag(*profile, sig, std::move(tag));
   });
@@ -169,77 +148,21 @@ TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language,
 
 TessoError DeleteLocalized(ProfileTarget& target, icTagSignature sig, int language, int country) {
   return Guard([&] {
-    CIccProfile* profile = target.Get();
-    if (!profile) return TessoErrorNoProfile;
-    const CIccTagMultiLocalizedUnicode* old = FindLocalized(*profile, sig);
-    if (!old) return TessoErrorNoTag;
+    const CIccTagMultiLocalizedUnicode* old = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, old)) return e;
     if (!old->Find(Code(language), Code(country))) return TessoErrorNone;  // nothing to remove
     auto tag = std::make_unique<CIccTagMultiLocalizedUnicode>(*old);
     tag->Remove(Code(language), Code(country));
-    return ReplaceTag(*profile, sig, std::move(tag));
+    return ReplaceTag(*target.Get(), sig, std::move(tag));
   });
 }
 
 }  // namespace tesso
 
-// ---- Exports ----
-
-// The version 2 text tags: (export infix, tag signature).
-#define TESSO_V2_TEXT_TAGS(X) \
-  X(DESC, icSig("desc"))      \
-  X(CPRT, icSig("cprt"))
-
-// The multi-localized text tags: (prefix after "Tesso", export infix, tag
-// signature, BY_LANGUAGE). BY_LANGUAGE is TESSO_WITH for a tag that also
-// has the read by language and the delete, TESSO_WITHOUT for one that has
-// only count, read by index and write.
-#define TESSO_LOCALIZED_TEXT_TAGS(X)     \
-  X(V4, DESC, icSig("desc"), TESSO_WITH) \
-  X(V4, CPRT, icSig("cprt"), TESSO_WITH) \
-  X(, DSCM, icSig("dscm"), TESSO_WITHOUT)
-
-#define TESSO_WITH(...) __VA_ARGS__
-#define TESSO_WITHOUT(...)
-
-#define TESSO_V2_TEXT_EXPORTS(NAME, SIG)                                          \
-  TESSO_API TessoError TessoV2Get##NAME##tag(int32_t profile, char* text) {       \
-    tesso::ProfileTarget target(profile);                                         \
-    return tesso::GetV2Text(target, SIG, text);                                   \
-  }                                                                               \
-  TESSO_API TessoError TessoV2Set##NAME##tag(int32_t profile, const char* text) { \
-    tesso::ProfileTarget target(profile);                                         \
-    return tesso::SetV2Text(target, SIG, text);                                   \
-  }
-
-#define TESSO_LOCALIZED_TEXT_EXPORTS(PREFIX, NAME, SIG, BY_LANGUAGE)                             \
-  TESSO_API TessoError Tesso##PREFIX##GetNum##NAME##tag(int32_t profile, uint32_t* count) {      \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::GetLocalizedCount(target, SIG, count);                                         \
-  }                                                                                              \
-  TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByIndex(                                     \
-      int32_t profile, uint32_t index, uint16_t* language, uint16_t* country, char* text) {      \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::GetLocalizedByIndex(target, SIG, index, language, country, text);              \
-  }                                                                                              \
-  TESSO_API TessoError Tesso##PREFIX##Set##NAME##tag(int32_t profile, int language, int country, \
-                                                     const char* text) {                         \
-    tesso::ProfileTarget target(profile);                                                        \
-    return tesso::SetLocalized(target, SIG, language, country, text);                            \
-  }                                                                                              \
-  BY_LANGUAGE(                                                                                   \
-      TESSO_API TessoError Tesso##PREFIX##Get##NAME##tagByLang(int32_t profile, int language,    \
-                                                               int country, char* text) {        \
-        tesso::ProfileTarget target(profile);                                                    \
-        return tesso::GetLocalizedByLanguage(target, SIG, language, country, text);              \
-      } TESSO_API TessoError Tesso##PREFIX##Delete##NAME##tag(int32_t profile, int language,     \
-                                                              int country) {                     \
-        tesso::ProfileTarget target(profile);                                                    \
-        return tesso::DeleteLocalized(target, SIG, language, country);                           \
-      })
+// ---- Exports, from the list ----
 
 extern "C" {
-
-TESSO_V2_TEXT_TAGS(TESSO_V2_TEXT_EXPORTS)
-TESSO_LOCALIZED_TEXT_TAGS(TESSO_LOCALIZED_TEXT_EXPORTS)
-
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/text.def"
+#undef TESSO_OP
 }  // extern "C"

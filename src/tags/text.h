@@ -5,8 +5,8 @@
 // These are the operations behind the exported text families; the
 // default-profile and display-profile builders call them directly on the
 // profile they hold. Each takes the tag signature and follows the
-// library's order of checks (a null required pointer 1, unknown handle 2,
-// then the tag's own checks). Texts
+// library's order of checks (a null required pointer TessoErrorFailed, an
+// unknown handle TessoErrorNoProfile, then the tag's own checks). Texts
 // cross as NUL-terminated UTF-8 (the host's multibyte encoding); a V2 text's
 // bytes pass through unchanged. A setter replaces the whole tag (delete,
 // then attach a new object), so the tag moves to the end of the tag table.
@@ -25,38 +25,39 @@ namespace tesso {
 icTagTypeSignature V2TextType(icTagSignature sig);
 
 // Copies the tag's single-byte text and its terminator into buffer (room
-// for the text's length + 1: the caller's duty). buffer null: 1; tag
-// absent: 3; not of the signature's version 2 form: 4.
+// for the text's length + 1: the caller's duty). buffer null:
+// TessoErrorFailed; tag absent: TessoErrorNoTag; not of the signature's
+// version 2 form: TessoErrorTagType.
 TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer);
 // Sets the single-byte text of the signature's version 2 form to text's
 // bytes. A tag of that form keeps its other parts (a textDescriptionType's
 // Unicode and ScriptCode parts); a tag of any other type, or none, gives
-// way to a new one. text null: 1.
+// way to a new one. text null: TessoErrorFailed.
 TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text);
 
-// The number of records of a multiLocalizedUnicodeType tag. count null: 1;
-// tag absent or of another type: 3.
+// The number of records of a multiLocalizedUnicodeType tag. count null:
+// TessoErrorFailed; tag absent or of another type: TessoErrorNoTag.
 TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t* count);
 // The record at index in record order: its language and country codes and
 // its text, converted to UTF-8 up to its first zero unit and terminated.
 // Every out may be null and is then skipped. Tag absent or of another
-// type, or index not below the record count: 3.
+// type, or index not below the record count: TessoErrorNoTag.
 TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
                                uint16_t* language, uint16_t* country, char* buffer);
 // The text of the first record whose language and country (low 16 bits of
-// each) both match; no fallback. buffer null: 1; tag absent or of another
-// type, or no such record: 3.
+// each) both match; no fallback. buffer null: TessoErrorFailed; tag absent or
+// of another type, or no such record: TessoErrorNoTag.
 TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country,
                                   char* buffer);
 // Converts text to UTF-16 and replaces the text of the record with this
 // language and country, or appends a new record. A tag of another type (the
 // version 2 form, say) gives way to a new, empty multiLocalizedUnicodeType
-// tag first. text null: 1.
+// tag first. text null: TessoErrorFailed.
 TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country,
                         const char* text);
 // Removes the first record with this language and country, if any (no match
 // is not an error); the tag stays, also with no records. Tag absent or of
-// another type: 3.
+// another type: TessoErrorNoTag.
 TessoError DeleteLocalized(ProfileTarget& target, icTagSignature sig, int language, int country);
 
 }  // namespace tesso

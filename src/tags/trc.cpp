@@ -1,5 +1,6 @@
 // Tone reproduction curve tags: the curve conventions, the operations on a
-// TRC tag by signature, and the per-channel exports generated from one table.
+// TRC tag by signature, and the per-channel exports expanded from the list
+// tags/trc.def.
 #include "tags/trc.h"
 
 #include <cmath>
@@ -8,8 +9,11 @@
 #include "IccProfile.h"
 #include "IccUtil.h"
 #include "frame/directory.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
+#include "frame/replace_tag.h"
 
 namespace tesso {
 
@@ -103,26 +107,6 @@ std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functi
 
 namespace {
 
-// The tag under sig when it is of the type, or the error that stops a
-// reader of that type.
-template <class Curve>
-TessoError FindCurveTag(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, const Curve*& out) {
-  const CIccProfile* profile = target.Get();
-  if (!profile) return TessoErrorNoProfile;
-  const CIccTag* tag = profile->FindTag(sig);
-  if (!tag || tag->GetType() != type) return TessoErrorNoTag;
-  out = dynamic_cast<const Curve*>(tag);
-  return out ? TessoErrorNone : TessoErrorNoTag;
-}
-
-TessoError FindCurv(ProfileTarget& target, icTagSignature sig, const CIccTagCurve*& out) {
-  return FindCurveTag(target, sig, icSigCurveType, out);
-}
-
-TessoError FindPara(ProfileTarget& target, icTagSignature sig, const CIccTagParametricCurve*& out) {
-  return FindCurveTag(target, sig, icSigParametricCurveType, out);
-}
-
 // Builds a curve (after the value checks) and replaces the tag with it.
 template <typename Build>
 TessoError ReplaceWith(ProfileTarget& target, icTagSignature sig, Build&& build) {
@@ -138,7 +122,7 @@ TessoError ReplaceWith(ProfileTarget& target, icTagSignature sig, Build&& build)
 TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   *count = curve->GetSize();
   return TessoErrorNone;
 }
@@ -146,7 +130,7 @@ TessoError GetTRCtagSize(ProfileTarget& target, icTagSignature sig, uint32_t* co
 TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t index, double* value) {
   if (!value) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetSize()) return TessoErrorNoTag;
   *value = CurveEntry(*curve, uint32_t(index));
   return TessoErrorNone;
@@ -155,7 +139,7 @@ TessoError GetTRCtagEntry(ProfileTarget& target, icTagSignature sig, int32_t ind
 TessoError GetTRCtagEntries(ProfileTarget& target, icTagSignature sig, double* values) {
   if (!values) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
-  if (TessoError e = FindCurv(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   CopyCurveEntries(*curve, values);
   return TessoErrorNone;
 }
@@ -168,7 +152,7 @@ TessoError SetTRCtagEntries(ProfileTarget& target, icTagSignature sig, int32_t c
 TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_t* count) {
   if (!count) return TessoErrorFailed;
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   *count = curve->GetNumParam();
   return TessoErrorNone;
 }
@@ -176,7 +160,7 @@ TessoError GetTRCtagNumParams(ProfileTarget& target, icTagSignature sig, uint32_
 TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t index, double* value,
                           uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (index < 0 || uint32_t(index) >= curve->GetNumParam()) return TessoErrorIndex;
   if (value) *value = DecodeCurveParam(curve->GetParam(uint32_t(index)));
   if (functionType) *functionType = curve->GetFunctionType();
@@ -185,7 +169,7 @@ TessoError GetTRCtagParam(ProfileTarget& target, icTagSignature sig, int32_t ind
 
 TessoError GetTRCtagParams(ProfileTarget& target, icTagSignature sig, double* params, uint16_t* functionType) {
   const CIccTagParametricCurve* curve = nullptr;
-  if (TessoError e = FindPara(target, sig, curve)) return e;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, curve)) return e;
   if (params) CopyCurveParams(*curve, params);
   if (functionType) *functionType = curve->GetFunctionType();
   return TessoErrorNone;
@@ -227,57 +211,10 @@ TessoError SetTRCtagGamma(ProfileTarget& target, icTagSignature sig, double gamm
 
 }  // namespace tesso
 
-// ---- Exports: ten per channel (reading may decode a curve on first use,
-// so every body runs under Guard) ----
-
-#define TESSO_TRC_EXPORTS(Channel, sig)                                                                  \
-  TESSO_API TessoError TessoGet##Channel##TRCtagInfo(int32_t profile, uint32_t* count, uint32_t* tagType) { \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagInfo(target, sig, count, tagType); });              \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagGamma(int32_t profile, double* gamma) {                  \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagGamma(target, sig, gamma); });                      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagEntry(int32_t profile, int32_t index, double* value) {   \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntry(target, sig, index, value); });               \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagEntries(int32_t profile, double* values) {               \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagEntries(target, sig, values); });                   \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagParam(int32_t profile, int32_t index,                    \
-                                                      uint16_t* functionType, double* value) {           \
-    tesso::ProfileTarget target(profile);                                                                 \
-    return tesso::Guard([&] { return tesso::GetTRCtagParam(target, sig, index, value, functionType); });  \
-  }                                                                                                      \
-  TESSO_API TessoError TessoGet##Channel##TRCtagParams(int32_t profile, uint16_t* functionType,          \
-                                                       double* params) {                                 \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::GetTRCtagParams(target, sig, params, functionType); });      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagIdentity(int32_t profile) {                              \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagIdentity(target, sig); });                          \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagGamma(int32_t profile, double gamma) {                   \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagGamma(target, sig, gamma); });                      \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagEntries(int32_t profile, int32_t count,                  \
-                                                        const double* values) {                          \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagEntries(target, sig, count, values); });            \
-  }                                                                                                      \
-  TESSO_API TessoError TessoSet##Channel##TRCtagParam(int32_t profile, uint16_t functionType,            \
-                                                      const double* params) {                            \
-    tesso::ProfileTarget target(profile);                                                                \
-    return tesso::Guard([&] { return tesso::SetTRCtagParam(target, sig, functionType, params); });       \
-  }
+// ---- Exports: ten per channel, from the list ----
 
 extern "C" {
-TESSO_TRC_CHANNELS(TESSO_TRC_EXPORTS)
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/trc.def"
+#undef TESSO_OP
 }  // extern "C"
-
-#undef TESSO_TRC_EXPORTS

@@ -13,12 +13,8 @@
 #include "frame/registry.h"
 #include "tessokit.h"
 
-// The three channels and their tags, in the order red, green, blue: one row
-// (channel name, tag signature) each.
-#define TESSO_TRC_CHANNELS(X) \
-  X(Red, icSig("rTRC"))       \
-  X(Green, icSig("gTRC"))     \
-  X(Blue, icSig("bTRC"))
+// The three channels and their tags (TESSO_TRC_CHANNELS).
+#include "tags/trc.def"
 
 namespace tesso {
 

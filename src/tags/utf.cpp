@@ -4,9 +4,6 @@ namespace tesso {
 
 namespace {
 
-constexpr bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-constexpr bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 void AppendUtf16(std::vector<uint16_t>& out, char32_t cp) {
   if (cp < 0x10000) {
     out.push_back(uint16_t(cp));
@@ -14,24 +11,6 @@ void AppendUtf16(std::vector<uint16_t>& out, char32_t cp) {
     cp -= 0x10000;
     out.push_back(uint16_t(0xD800 + (cp >> 10)));
     out.push_back(uint16_t(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
   }
 }
 
@@ -94,14 +73,11 @@ std::string Utf16ToUtf8(const uint16_t* units, size_t count) {
   std::string out;
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t u = units[i];
-    char32_t cp = u;
-    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
-      cp = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00u);
-    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      cp = kReplacementCharacter;
-    }
-    AppendUtf8(out, cp);
+    bool paired;
+    const char32_t cp = DecodeUtf16(units[i], i + 1 < count ? int32_t(units[i + 1]) : -1, &paired);
+    if (paired) ++i;
+    char bytes[4];
+    out.append(bytes, EncodeUtf8(cp, bytes));
   }
   return out;
 }

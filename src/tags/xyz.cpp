@@ -1,4 +1,5 @@
-// XYZ-valued tags and the chromatic adaptation tag of an open profile.
+// XYZ-valued tags and the chromatic adaptation tag of an open profile; the
+// exports of the XYZ tags are expanded from the list tags/xyz.def.
 #include "tags/xyz.h"
 
 #include <memory>
@@ -6,17 +7,11 @@
 #include "IccProfile.h"
 #include "IccTagBasic.h"
 #include "IccUtil.h"
+#include "frame/family.h"
+#include "frame/find_tag.h"
+#include "frame/guard.h"
 #include "frame/registry.h"
-#include "frame/tagtable.h"
-
-// The XYZ tags: (export name infix before "tag", tag signature).
-#define TESSO_XYZ_TAGS(X) \
-  X(RedXYZ, "rXYZ")       \
-  X(GreenXYZ, "gXYZ")     \
-  X(BlueXYZ, "bXYZ")      \
-  X(WTPT, "wtpt")         \
-  X(BKPT, "bkpt")         \
-  X(LUMI, "lumi")
+#include "frame/replace_tag.h"
 
 namespace tesso {
 
@@ -43,31 +38,11 @@ void Put(double* out, icS15Fixed16Number n) {
   if (out) *out = Decode(n);
 }
 
-// The tag under sig as the class its type maps to, or null with the result
-// code in *error.
-template <typename Tag>
-const Tag* FindTyped(ProfileTarget& target, icTagSignature sig, icTagTypeSignature type, TessoError* error) {
-  const CIccProfile* p = target.Get();
-  if (!p) {
-    *error = TessoErrorNoProfile;
-    return nullptr;
-  }
-  const CIccTag* tag = p->FindTag(sig);
-  if (!tag) {
-    *error = TessoErrorNoTag;
-    return nullptr;
-  }
-  const Tag* typed = tag->GetType() == type ? dynamic_cast<const Tag*>(tag) : nullptr;
-  if (!typed) *error = TessoErrorTagType;
-  return typed;
-}
-
 }  // namespace
 
 TessoError ReadXYZTag(ProfileTarget& target, icTagSignature sig, double* x, double* y, double* z) {
-  TessoError error = TessoErrorNone;
-  const CIccTagXYZ* tag = FindTyped<CIccTagXYZ>(target, sig, icSigXYZType, &error);
-  if (!tag) return error;
+  const CIccTagXYZ* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorTagType, tag)) return e;
   // Only a tag made in memory can be empty; it holds no value to read.
   if (tag->GetSize() == 0) return TessoErrorTagType;
   const icXYZNumber& v = (*tag)[0];
@@ -91,9 +66,8 @@ TessoError WriteXYZTag(ProfileTarget& target, icTagSignature sig, double x, doub
 
 TessoError ReadFixedArrayTag(ProfileTarget& target, icTagSignature sig, double* values, size_t count) {
   if (!values) return TessoErrorFailed;
-  TessoError error = TessoErrorNone;
-  const CIccTagFixedNum* tag = FindTyped<CIccTagFixedNum>(target, sig, icSigS15Fixed16ArrayType, &error);
-  if (!tag) return error;
+  const CIccTagFixedNum* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorTagType, tag)) return e;
   for (size_t i = 0; i < count; ++i) {
     if (i >= tag->GetSize()) return TessoErrorIndex;
     values[i] = Decode((*tag)[i]);
@@ -116,17 +90,9 @@ TessoError WriteFixedArrayTag(ProfileTarget& target, icTagSignature sig, const d
 
 extern "C" {
 
-#define TESSO_DEFINE_XYZ_ACCESSORS(name, sig)                                                      \
-  TESSO_API TessoError TessoGet##name##tag(int32_t profile, double* x, double* y, double* z) {     \
-    tesso::ProfileTarget target(profile);                                                          \
-    return tesso::ReadXYZTag(target, icSig(sig), x, y, z);                                         \
-  }                                                                                                \
-  TESSO_API TessoError TessoSet##name##tag(int32_t profile, double x, double y, double z) {        \
-    tesso::ProfileTarget target(profile);                                                          \
-    return tesso::WriteXYZTag(target, icSig(sig), x, y, z);                                        \
-  }
-TESSO_XYZ_TAGS(TESSO_DEFINE_XYZ_ACCESSORS)
-#undef TESSO_DEFINE_XYZ_ACCESSORS
+#define TESSO_OP TESSO_OP_EXPORTS
+#include "tags/xyz.def"
+#undef TESSO_OP
 
 TESSO_API TessoError TessoSetWTPTtagD50(int32_t profile) {
   const tesso::FloatXYZ& d50 = tesso::kD50;

@@ -17,8 +17,11 @@ struct FloatXYZ {
   icFloatNumber X, Y, Z;
 };
 
-// The D50 white of the profile connection space, the one value every
-// part of the library uses (the 'wtpt' default, Bradford adaptation).
+// The D50 white of the profile connection space in single precision, as the
+// 'wtpt' setters and the single-precision Bradford adaptation use it. The
+// header's illuminant (icc/IccProfile.cpp) and the double-precision
+// adaptation of display/white.cpp write the same white in their own
+// precision.
 inline constexpr FloatXYZ kD50{0.9642f, 1.0f, 0.8249f};
 
 // The chromatic adaptation tag: a 3×3 matrix of s15Fixed16 numbers.
@@ -38,14 +41,14 @@ TessoError ReadXYZTag(ProfileTarget& target, icTagSignature sig, double* x, doub
 TessoError WriteXYZTag(ProfileTarget& target, icTagSignature sig, double x, double y, double z);
 
 // Reads values[0 .. count-1] from the 's15Fixed16 array' ('sf32') tag
-// under sig, in element order. values: 1 when null. An element at or past
+// under sig, in element order. values null: TessoErrorFailed. An element at or past
 // the tag's end stops the loop with TessoErrorIndex; the elements before it
 // have been written.
 TessoError ReadFixedArrayTag(ProfileTarget& target, icTagSignature sig, double* values, size_t count);
 
 // Replaces the tag under sig by a new 'sf32' tag of count elements, the
-// values clamped to the s15Fixed16 range (no other check). values: 1 when
-// null.
+// values clamped to the s15Fixed16 range (no other check). values null:
+// TessoErrorFailed.
 TessoError WriteFixedArrayTag(ProfileTarget& target, icTagSignature sig, const double* values, size_t count);
 
 }  // namespace tesso
