@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "parametric.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261;
 constexpr uint32_t kRTRC = 0x72545243, kGTRC = 0x67545243, kBTRC = 0x62545243;
 // One s15Fixed16 step: the precision of a stored parameter.

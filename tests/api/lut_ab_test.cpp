@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kMAB = 0x6D414220, kMBA = 0x6D424120, kMft2 = 0x6D667432;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261;
 constexpr uint32_t kA2B0 = 0x41324230, kA2B1 = 0x41324231, kB2A0 = 0x42324130, kGamt = 0x67616D74;

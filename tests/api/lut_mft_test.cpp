@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
-constexpr uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 constexpr uint32_t kMft1 = Sig("mft1"), kMft2 = Sig("mft2"), kMAB = Sig("mAB "), kMBA = Sig("mBA "),
                    kCurv = Sig("curv"), kLab = Sig("Lab "), kRGB = Sig("RGB ");
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

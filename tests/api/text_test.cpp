@@ -20,19 +20,9 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 987654;
 constexpr int kEn = 0x656E, kUS = 0x5553, kJa = 0x6A61, kJP = 0x4A50, kGB = 0x4742;
 // U+FFFD in UTF-8.
 #define FFFD "\xEF\xBF\xBD"
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
-
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
 
 // ---- The families, as the header declares them ----
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261, kXYZ = 0x58595A20;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

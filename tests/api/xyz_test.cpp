@@ -20,15 +20,9 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kUntouched = -12345.0;
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 
 // A stored s15Fixed16 value by the format's definition.
 double Fixed(uint32_t raw) { return double(int32_t(raw)) / 65536.0; }
