@@ -74,25 +74,11 @@ bool SameFrom(const TRC& a, const TRC& b, size_t from) {
 
 // ---- Tag images ----
 
-std::vector<uint8_t> CurvTag(const std::vector<uint16_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint16_t e : entries) b.u16(e);
-  return b.pad4().vec();
-}
-
 // n entries of f(i / (n - 1)) in 0 ... 65535.
 std::vector<uint16_t> Samples(size_t n, const std::function<double(double)>& f) {
   std::vector<uint16_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = uint16_t(std::lround(f(double(i) / double(n - 1)) * 65535.0));
   return v;
-}
-
-std::vector<uint8_t> ParaTag(uint16_t functionType, const std::vector<double>& params) {
-  Bytes b;
-  b.sig("para").u32(0).u16(functionType).u16(0);
-  for (double p : params) b.s15(p);
-  return b.vec();
 }
 
 std::vector<uint8_t> XYZTag() { return Bytes().sig("XYZ ").u32(0).s15(0.5).s15(0.5).s15(0.5).vec(); }

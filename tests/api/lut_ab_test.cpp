@@ -82,19 +82,6 @@ const LutTag& AToB0() { return kTags[0]; }
 
 // ---- Tag images as the ICC format lays them out ----
 
-std::vector<uint8_t> CurvTag(const std::vector<uint32_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint32_t e : entries) b.u16(e);
-  return b.vec();
-}
-std::vector<uint8_t> ParaTag(uint32_t functionType, const std::vector<double>& params) {
-  Bytes b;
-  b.sig("para").u32(0).u16(functionType).u16(0);
-  for (double p : params) b.s15(p);
-  return b.vec();
-}
-
 // A lutAtoB/lutBtoA tag: the head with the offsets of the B curves, matrix,
 // M curves, CLUT and A curves (0: absent), then the present elements in
 // that order, each padded to 4 bytes.

@@ -75,8 +75,6 @@ std::vector<uint8_t> ClutOnlyTag(const char* type, uint8_t nIn, uint8_t nOut, co
   return b.pad4().vec();
 }
 
-std::vector<uint8_t> CurvTag() { return Bytes().sig("curv").u32(0).u32(0).vec(); }
-
 // An RGB display profile with PCS 'Lab ' holding the given tags.
 std::vector<uint8_t> LabImage(const std::vector<TagBytes>& tags) {
   return MakeProfileImage(tags, 0x04200000, "mntr", "RGB ", "Lab ");
@@ -327,7 +325,7 @@ TEST_F(LutClutTest, OutputCountsOtherThanThree) {
 
 TEST_F(LutClutTest, ChecksInTheirOrder) {
   const int32_t none = LoadImage(LabImage({}));
-  const int32_t curv = LoadImage(LabImage({{"A2B0", CurvTag()}}));
+  const int32_t curv = LoadImage(LabImage({{"A2B0", CurvTag({})}}));
   const int32_t noClut = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {})}}));
   const int32_t good = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
   double v[3] = {0, 0, 0};

@@ -121,8 +121,6 @@ std::vector<uint8_t> EmptyMabTag() {
   return Bytes().sig("mAB ").u32(0).u8(3).u8(3).u16(0).u32(0).u32(0).u32(0).u32(0).u32(0).vec();
 }
 
-std::vector<uint8_t> CurvTag() { return Bytes().sig("curv").u32(0).u32(0).vec(); }
-
 // An image whose only tag is t's, with the given bytes.
 std::vector<uint8_t> ImageWith(const LutTag& t, const std::vector<uint8_t>& tag) {
   return MakeProfileImage({{SigText(t.sig).c_str(), tag}});
@@ -296,7 +294,7 @@ TEST_F(LutMftTest, InfoChecksAndOptionalOuts) {
   EXPECT_EQ(nIn, 2u);
 
   // A tag of another type: 1, with its type written.
-  const int32_t k = LoadImage(ImageWith(kAToB0, CurvTag()));
+  const int32_t k = LoadImage(ImageWith(kAToB0, CurvTag({})));
   type = 0;
   nIn = 99;
   EXPECT_EQ(TessoGetAToB0TagInfo(k, &nIn, nullptr, nullptr, nullptr, &type), TessoErrorFailed);

@@ -36,7 +36,6 @@ std::vector<uint8_t> Sf32Tag(const std::vector<uint32_t>& raw) {
   for (uint32_t v : raw) b.u32(v);
   return b;
 }
-std::vector<uint8_t> CurveTag() { return Bytes().sig("curv").u32(0).u32(0); }
 std::vector<uint8_t> TextTag() { return Bytes().sig("text").u32(0).str("abc").u8(0); }
 std::vector<uint8_t> OpaqueTag(const char* type) { return Bytes().sig(type).u32(0).str("payload"); }
 
@@ -170,7 +169,7 @@ TEST_F(XyzTagTest, DecodesStoredNumbersInSinglePrecision) {
 }
 
 TEST_F(XyzTagTest, D50WhiteIsTheSingleConstant) {
-  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurveTag()}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurvTag({})}}));
   ASSERT_EQ(kSetD50(h), TessoErrorNone);
   EXPECT_EQ(TypeOf(h, "wtpt"), Sig("XYZ "));
   ExpectTriple(Read(h, kXyzTags[3]), 0.964202880859375, 1.0, 0.8249053955078125, "wtpt");
@@ -216,7 +215,7 @@ TEST_F(XyzTagTest, RangeCheckComesFirstExceptForLumi) {
 }
 
 TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
-  const std::vector<uint8_t> wrongTypes[] = {CurveTag(), Sf32Tag({0x10000, 0, 0}), TextTag(), OpaqueTag("XYZX")};
+  const std::vector<uint8_t> wrongTypes[] = {CurvTag({}), Sf32Tag({0x10000, 0, 0}), TextTag(), OpaqueTag("XYZX")};
   for (size_t i = 0; i < std::size(kXyzTags); ++i) {
     const XyzAccessor& a = kXyzTags[i];
     Triple t{kUntouched, kUntouched, kUntouched};
@@ -243,7 +242,7 @@ TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
 // the table, also through a write and a reopen.
 TEST_F(XyzTagTest, SetterReplacesAnyTypeAtTheEndOfTheTable) {
   for (const XyzAccessor& a : kXyzTags) {
-    for (const std::vector<uint8_t>& old : {XyzTag(0.25, 0.5, 0.75), CurveTag(), OpaqueTag("zzz1")}) {
+    for (const std::vector<uint8_t>& old : {XyzTag(0.25, 0.5, 0.75), CurvTag({}), OpaqueTag("zzz1")}) {
       const int32_t h = LoadImage(MakeProfileImage({{a.sig, old}, {"targ", OpaqueTag("zzz2")}, {"Tavi", TextTag()}}));
       ASSERT_EQ(a.set(h, 0.125, 0.375, 0.625), TessoErrorNone) << a.sig;
       const std::vector<uint32_t> want = {Sig("targ"), Sig("Tavi"), Sig(a.sig)};
@@ -332,7 +331,7 @@ TEST_F(XyzTagChadTest, ChecksPointerThenHandleThenTagThenType) {
   EXPECT_EQ(kGetChad(kUnknownHandle, m), TessoErrorNoProfile);
   EXPECT_EQ(kSetChad(kUnknownHandle, identity), TessoErrorNoProfile);
   EXPECT_EQ(kGetChad(empty, m), TessoErrorNoTag);
-  for (const std::vector<uint8_t>& wrong : {XyzTag(1.0, 0.0, 0.0), CurveTag(), OpaqueTag("sf33")})
+  for (const std::vector<uint8_t>& wrong : {XyzTag(1.0, 0.0, 0.0), CurvTag({}), OpaqueTag("sf33")})
     EXPECT_EQ(kGetChad(LoadImage(MakeProfileImage({{"chad", wrong}})), m), TessoErrorTagType);
   for (double v : m) EXPECT_EQ(v, kUntouched);
 }
