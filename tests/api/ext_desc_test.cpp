@@ -40,21 +40,7 @@ std::string LcmsText(cmsHPROFILE p, cmsTagSignature sig, const char* language, c
   return buf;
 }
 
-uint32_t TagType(int32_t h, uint32_t sig) {
-  uint32_t type = 0;
-  EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone);
-  return type;
-}
-
-class ExtDescTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-  int32_t h_ = 0;
-};
+class ExtDescTest : public ApiTestWithProfile {};
 
 }  // namespace
 

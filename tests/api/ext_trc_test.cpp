@@ -85,14 +85,8 @@ std::vector<uint8_t> XYZTag() { return Bytes().sig("XYZ ").u32(0).s15(0.5).s15(0
 
 double Gamma24(double x) { return std::pow(x, 2.4); }
 
-class ExtTrcTest : public ::testing::Test {
+class ExtTrcTest : public ApiTestWithProfile {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-
   // Opens a profile made of the three tags (rTRC, gTRC, bTRC; an empty one
   // is left out).
   int32_t Open(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, const std::vector<uint8_t>& b) {
@@ -100,29 +94,11 @@ class ExtTrcTest : public ::testing::Test {
     if (!r.empty()) tags.push_back({"rTRC", r});
     if (!g.empty()) tags.push_back({"gTRC", g});
     if (!b.empty()) tags.push_back({"bTRC", b});
-    const std::vector<uint8_t> image = MakeProfileImage(tags);
-    int32_t h = 0;
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-    return h;
+    return LoadImage(MakeProfileImage(tags));
   }
 
   // The profile's bytes, for Little CMS.
-  std::vector<uint8_t> Written() const {
-    std::vector<uint8_t> buf(1 << 16);
-    EXPECT_EQ(TessoGetBytes(h_, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h_, &size), TessoErrorNone);
-    buf.resize(size);
-    return buf;
-  }
-
-  uint32_t TagType(int32_t h, uint32_t sig) const {
-    uint32_t type = 0;
-    EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone);
-    return type;
-  }
-
-  int32_t h_ = 0;
+  std::vector<uint8_t> Written() const { return WrittenBytes(h_); }
 };
 
 }  // namespace

@@ -71,11 +71,6 @@ class XyzTagTest : public ::testing::Test {
   // An empty display profile (so Little CMS takes it too).
   static int32_t Fresh() { return LoadImage(MakeProfileImage({})); }
 
-  static uint32_t TypeOf(int32_t h, const char* sig) {
-    uint32_t type = 0;
-    EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
-    return type;
-  }
   static Triple Read(int32_t h, const XyzAccessor& a) {
     Triple t{kUntouched, kUntouched, kUntouched};
     EXPECT_EQ(a.get(h, &t.x, &t.y, &t.z), TessoErrorNone) << a.sig;
@@ -106,7 +101,7 @@ TEST_F(XyzTagTest, EachTagRoundTripsUnderItsOwnSignature) {
     const XyzAccessor& a = kXyzTags[i];
     const Triple v = Distinct(i);
     EXPECT_EQ(order[i], Sig(a.sig));
-    EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
+    EXPECT_EQ(TagType(h, a.sig), Sig("XYZ "));
     ExpectTriple(Read(h, a), v.x, v.y, v.z, a.sig);
     EXPECT_EQ(WrittenTag(h, Sig(a.sig)), XyzTag(v.x, v.y, v.z)) << a.sig;
   }
@@ -171,7 +166,7 @@ TEST_F(XyzTagTest, DecodesStoredNumbersInSinglePrecision) {
 TEST_F(XyzTagTest, D50WhiteIsTheSingleConstant) {
   const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurvTag({})}}));
   ASSERT_EQ(kSetD50(h), TessoErrorNone);
-  EXPECT_EQ(TypeOf(h, "wtpt"), Sig("XYZ "));
+  EXPECT_EQ(TagType(h, "wtpt"), Sig("XYZ "));
   ExpectTriple(Read(h, kXyzTags[3]), 0.964202880859375, 1.0, 0.8249053955078125, "wtpt");
   EXPECT_EQ(WrittenTag(h, Sig("wtpt")), XyzTag(0x0000F6D6u, 0x00010000u, 0x0000D32Du));
   EXPECT_EQ(kSetD50(kUnknownHandle), TessoErrorNoProfile);
@@ -247,7 +242,7 @@ TEST_F(XyzTagTest, SetterReplacesAnyTypeAtTheEndOfTheTable) {
       ASSERT_EQ(a.set(h, 0.125, 0.375, 0.625), TessoErrorNone) << a.sig;
       const std::vector<uint32_t> want = {Sig("targ"), Sig("Tavi"), Sig(a.sig)};
       EXPECT_EQ(TagOrder(h), want) << a.sig;
-      EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
+      EXPECT_EQ(TagType(h, a.sig), Sig("XYZ "));
       const int32_t reopened = LoadImage(WrittenBytes(h));
       EXPECT_EQ(TagOrder(reopened), want) << a.sig;
       ExpectTriple(Read(reopened, a), 0.125, 0.375, 0.625, a.sig);
@@ -310,7 +305,7 @@ TEST_F(XyzTagChadTest, RoundTripsNineValuesInStoredOrderUnchecked) {
     const int32_t h = LoadImage(MakeProfileImage({{"chad", XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
     ASSERT_EQ(kSetChad(h, c.in), TessoErrorNone);
     EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("targ"), Sig("chad")}));
-    EXPECT_EQ(TypeOf(h, "chad"), Sig("sf32"));
+    EXPECT_EQ(TagType(h, "chad"), Sig("sf32"));
     EXPECT_EQ(WrittenTag(h, Sig("chad")), Sf32Tag(std::vector<uint32_t>(c.raw, c.raw + 9)));
     double m[9];
     ASSERT_EQ(kGetChad(h, m), TessoErrorNone);

@@ -54,6 +54,18 @@ inline int32_t LoadImage(const std::vector<uint8_t>& image) {
   return h;
 }
 
+// The type of the tag under sig (expected to be there).
+inline uint32_t TagType(int32_t h, uint32_t sig) {
+  uint32_t type = 0;
+  EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone) << sig;
+  return type;
+}
+inline uint32_t TagType(int32_t h, const char* sig) {
+  uint32_t type = 0;
+  EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
+  return type;
+}
+
 // The signatures of the tag table, in order.
 inline std::vector<uint32_t> TagOrder(int32_t h) {
   uint32_t n = 0;
