@@ -21,22 +21,6 @@
 
 namespace {
 
-// 'curv' with the given entries.
-std::vector<uint8_t> Curve(const std::vector<uint16_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint16_t e : entries) b.u16(e);
-  return b.pad4();
-}
-
-// 'para' of a function type with its parameters.
-std::vector<uint8_t> Para(uint16_t type, const std::vector<double>& params) {
-  Bytes b;
-  b.sig("para").u32(0).u16(type).u16(0);
-  for (double p : params) b.s15(p);
-  return b;
-}
-
 std::vector<uint8_t> XYZ(double x, double y, double z) { return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z); }
 
 std::vector<uint8_t> Text(const std::string& s) { return Bytes().sig("text").u32(0).str(s).u8(0); }
@@ -48,26 +32,6 @@ std::vector<uint8_t> Desc(const std::string& s) {
   b.sig("desc").u32(0).u32(uint32_t(s.size() + 1)).str(s).u8(0);
   b.u32(0x656E0000).u32(2).u16('A').u16(0);
   b.u16(0).u8(0).zeros(67);
-  return b;
-}
-
-// multiLocalizedUnicodeType with (language, country, UTF-16 text) records.
-struct Record {
-  const char* lang;
-  const char* country;
-  std::u16string text;
-};
-std::vector<uint8_t> Mluc(const std::vector<Record>& records) {
-  Bytes b;
-  b.sig("mluc").u32(0).u32(uint32_t(records.size())).u32(12);
-  uint32_t at = 16 + 12 * uint32_t(records.size());
-  for (const Record& r : records) {
-    b.u8(uint8_t(r.lang[0])).u8(uint8_t(r.lang[1])).u8(uint8_t(r.country[0])).u8(uint8_t(r.country[1]));
-    b.u32(uint32_t(2 * r.text.size())).u32(at);
-    at += uint32_t(2 * r.text.size());
-  }
-  for (const Record& r : records)
-    for (char16_t u : r.text) b.u16(u);
   return b;
 }
 
@@ -114,9 +78,9 @@ std::vector<uint8_t> LutAB(const char* type) {
   const size_t offsets = b.size();
   b.zeros(20);
   auto curves = [&b] {
-    b.raw(Curve({})).pad4();
-    b.raw(Curve({0x0233})).pad4();
-    b.raw(Para(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})).pad4();
+    b.raw(CurvTag({})).pad4();
+    b.raw(CurvTag({0x0233})).pad4();
+    b.raw(ParaTag(3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045})).pad4();
   };
   const size_t bAt = b.size();
   curves();
@@ -155,9 +119,9 @@ std::vector<TagBytes> DisplayTags() {
           {"bXYZ", XYZ(0.1431, 0.0606, 0.7141)},
           {"lumi", XYZ(0.0, 120.0, 0.0)},
           {"chad", Chad()},
-          {"rTRC", Curve({0x0233})},
-          {"gTRC", Curve({0, 0x4000, 0x8000, 0xC000, 0xFFFF})},
-          {"bTRC", Para(4, {2.4, 0.9479, 0.0521, 0.0774, 0.0405, 0.0, 0.0})},
+          {"rTRC", CurvTag({0x0233})},
+          {"gTRC", CurvTag({0, 0x4000, 0x8000, 0xC000, 0xFFFF})},
+          {"bTRC", ParaTag(4, {2.4, 0.9479, 0.0521, 0.0774, 0.0405, 0.0, 0.0})},
           {"vcgt", Vcgt()}};
 }
 
@@ -187,15 +151,15 @@ int main(int argc, char** argv) {
 
   add("display-v2", MakeProfileImage(DisplayTags(), 0x02200000));
   add("display-v4-mluc",
-      MakeProfileImage({{"desc", Mluc({{"en", "US", u"Display"}, {"ja", "JP", u"\u30c7\u30a3\u30b9"}})},
-                        {"cprt", Mluc({{"en", "US", u"No copyright"}})},
-                        {"dscm", Mluc({{"en", "US", u"dscm record"}, {"de", "DE", u"\xd800 lone surrogate"}})},
-                        {"rTRC", Para(0, {2.2})},
-                        {"gTRC", Para(1, {2.2, 1.0, 0.0})},
-                        {"bTRC", Para(2, {2.2, 1.0, 0.0, 0.1})},
+      MakeProfileImage({{"desc", MlucTag({{"en", "US", u"Display"}, {"ja", "JP", u"\u30c7\u30a3\u30b9"}})},
+                        {"cprt", MlucTag({{"en", "US", u"No copyright"}})},
+                        {"dscm", MlucTag({{"en", "US", u"dscm record"}, {"de", "DE", u"\xd800 lone surrogate"}})},
+                        {"rTRC", ParaTag(0, {2.2})},
+                        {"gTRC", ParaTag(1, {2.2, 1.0, 0.0})},
+                        {"bTRC", ParaTag(2, {2.2, 1.0, 0.0, 0.1})},
                         {"wtpt", XYZ(0.9642, 1.0, 0.8249)}}));
   add("shared-trc", [] {
-    std::vector<uint8_t> p = MakeProfileImage({{"rTRC", Curve({0x0100})}, {"gTRC", {}}, {"bTRC", {}}});
+    std::vector<uint8_t> p = MakeProfileImage({{"rTRC", CurvTag({0x0100})}, {"gTRC", {}}, {"bTRC", {}}});
     // gTRC and bTRC point at rTRC's bytes, as real profiles share one curve.
     Bytes b;
     b.raw(p);

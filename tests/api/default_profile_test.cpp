@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "api_support.h"
+#include "bytes.h"
 #include "tessokit.h"
 
 namespace {
 
 class DefaultProfile : public ApiTest {};
-
-constexpr uint32_t Sig(const char (&s)[5]) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-         uint32_t(uint8_t(s[3]));
-}
 
 struct Layout {
   const char* sig;

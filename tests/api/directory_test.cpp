@@ -11,23 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
 namespace {
-
-constexpr int32_t kUnknownHandle = 999999;
-
-// A four-character signature, first character in the most significant byte.
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
-
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
 
 // An 'XYZ ' tag of one XYZNumber (20 bytes).
 std::vector<uint8_t> Xyz(double x, double y, double z) { return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z); }
@@ -61,34 +50,6 @@ std::vector<uint8_t> PackedImage(const std::vector<Entry>& entries, const std::v
   b.put32(0, uint32_t(b.size()));
   return b.vec();
 }
-
-class Profile {
- public:
-  explicit Profile(const std::vector<uint8_t>& image) {
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h_), TessoErrorNone);
-  }
-  ~Profile() { TessoClose(h_); }
-  Profile(const Profile&) = delete;
-  Profile& operator=(const Profile&) = delete;
-  int32_t h() const { return h_; }
-  uint32_t NumTag() const {
-    uint32_t n = 0;
-    EXPECT_EQ(TessoGetNumTag(h_, &n), TessoErrorNone);
-    return n;
-  }
-  // The profile as TessoGetBytes writes it, cut to the written size.
-  std::vector<uint8_t> Written() const {
-    std::vector<uint8_t> out(4096);
-    EXPECT_EQ(TessoGetBytes(h_, out.data(), uint32_t(out.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h_, &size), TessoErrorNone);
-    out.resize(size);
-    return out;
-  }
-
- private:
-  int32_t h_ = 0;
-};
 
 // Nine tags, in this order, with their types.
 struct NineTag {

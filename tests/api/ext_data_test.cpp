@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kV22 = 0x02020000, kV42 = 0x04020000;
 constexpr uint32_t kRTRC = 0x72545243, kGTRC = 0x67545243, kBTRC = 0x62545243;
 constexpr uint32_t kWTPT = 0x77747074, kRXYZ = 0x7258595A, kLUMI = 0x6C756D69, kVCGT = 0x76636774;

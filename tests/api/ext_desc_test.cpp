@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api_support.h"
+#include "bytes.h"
 #include "lcms_peer.h"
 #include "portable.h"
 #include "profile_image.h"
@@ -18,16 +19,10 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kV22 = 0x02020000, kV42 = 0x04020000;
 constexpr uint16_t kEn = 0x656E, kUS = 0x5553, kJa = 0x6A61, kJP = 0x4A50;
 constexpr uint32_t kDescSig = 0x64657363, kCprtSig = 0x63707274;
 constexpr uint32_t kDescType = 0x64657363, kTextType = 0x74657874, kMlucType = 0x6D6C7563;
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 
 std::string DefaultCopyright() {
   const std::time_t now = std::time(nullptr);
@@ -45,21 +40,7 @@ std::string LcmsText(cmsHPROFILE p, cmsTagSignature sig, const char* language, c
   return buf;
 }
 
-uint32_t TagType(int32_t h, uint32_t sig) {
-  uint32_t type = 0;
-  EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone);
-  return type;
-}
-
-class ExtDescTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-  int32_t h_ = 0;
-};
+class ExtDescTest : public ApiTestWithProfile {};
 
 }  // namespace
 

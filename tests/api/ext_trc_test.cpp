@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "lcms_peer.h"
 #include "parametric.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261;
 constexpr uint32_t kRTRC = 0x72545243, kGTRC = 0x67545243, kBTRC = 0x62545243;
 // One s15Fixed16 step: the precision of a stored parameter.
@@ -74,13 +74,6 @@ bool SameFrom(const TRC& a, const TRC& b, size_t from) {
 
 // ---- Tag images ----
 
-std::vector<uint8_t> CurvTag(const std::vector<uint16_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint16_t e : entries) b.u16(e);
-  return b.pad4().vec();
-}
-
 // n entries of f(i / (n - 1)) in 0 ... 65535.
 std::vector<uint16_t> Samples(size_t n, const std::function<double(double)>& f) {
   std::vector<uint16_t> v(n);
@@ -88,25 +81,12 @@ std::vector<uint16_t> Samples(size_t n, const std::function<double(double)>& f) 
   return v;
 }
 
-std::vector<uint8_t> ParaTag(uint16_t functionType, const std::vector<double>& params) {
-  Bytes b;
-  b.sig("para").u32(0).u16(functionType).u16(0);
-  for (double p : params) b.s15(p);
-  return b.vec();
-}
-
 std::vector<uint8_t> XYZTag() { return Bytes().sig("XYZ ").u32(0).s15(0.5).s15(0.5).s15(0.5).vec(); }
 
 double Gamma24(double x) { return std::pow(x, 2.4); }
 
-class ExtTrcTest : public ::testing::Test {
+class ExtTrcTest : public ApiTestWithProfile {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(TessoAllClose(), TessoErrorNone);
-    ASSERT_EQ(TessoCreate(&h_), TessoErrorNone);
-  }
-  void TearDown() override { TessoAllClose(); }
-
   // Opens a profile made of the three tags (rTRC, gTRC, bTRC; an empty one
   // is left out).
   int32_t Open(const std::vector<uint8_t>& r, const std::vector<uint8_t>& g, const std::vector<uint8_t>& b) {
@@ -114,29 +94,11 @@ class ExtTrcTest : public ::testing::Test {
     if (!r.empty()) tags.push_back({"rTRC", r});
     if (!g.empty()) tags.push_back({"gTRC", g});
     if (!b.empty()) tags.push_back({"bTRC", b});
-    const std::vector<uint8_t> image = MakeProfileImage(tags);
-    int32_t h = 0;
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h), TessoErrorNone);
-    return h;
+    return LoadImage(MakeProfileImage(tags));
   }
 
   // The profile's bytes, for Little CMS.
-  std::vector<uint8_t> Written() const {
-    std::vector<uint8_t> buf(1 << 16);
-    EXPECT_EQ(TessoGetBytes(h_, buf.data(), uint32_t(buf.size())), TessoErrorNone);
-    uint32_t size = 0;
-    EXPECT_EQ(TessoGetSize(h_, &size), TessoErrorNone);
-    buf.resize(size);
-    return buf;
-  }
-
-  uint32_t TagType(int32_t h, uint32_t sig) const {
-    uint32_t type = 0;
-    EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone);
-    return type;
-  }
-
-  int32_t h_ = 0;
+  std::vector<uint8_t> Written() const { return WrittenBytes(h_); }
 };
 
 }  // namespace

@@ -11,19 +11,14 @@
 #include <vector>
 
 #include "api_support.h"
+#include "bytes.h"
 #include "lcms_peer.h"
 #include "colours.h"
 #include "tessokit.h"
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 
 
 using XYZ = std::array<double, 3>;

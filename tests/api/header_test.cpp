@@ -10,41 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "api_support.h"
 #include "bytes.h"
 #include "portable.h"
 #include "profile_image.h"
 #include "tessokit.h"
 
 namespace {
-
-constexpr int32_t kUnknownHandle = 999999;
-
-// A registered profile, closed at the end of the test.
-class Profile {
- public:
-  Profile() { EXPECT_EQ(TessoCreate(&h_), TessoErrorNone); }
-  explicit Profile(const std::vector<uint8_t>& image) {
-    EXPECT_EQ(TessoCreateWithBytes(image.data(), uint32_t(image.size()), &h_), TessoErrorNone);
-  }
-  ~Profile() { TessoClose(h_); }
-  Profile(const Profile&) = delete;
-  Profile& operator=(const Profile&) = delete;
-  int32_t h() const { return h_; }
-
-  // The profile as written, and a big-endian field of it.
-  std::vector<uint8_t> Written() const {
-    std::vector<uint8_t> out(4096);
-    EXPECT_EQ(TessoGetBytes(h_, out.data(), uint32_t(out.size())), TessoErrorNone);
-    return out;
-  }
-  uint32_t Written32(size_t at) const { return Be32(Written(), at); }
-  static uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-  }
-
- private:
-  int32_t h_ = 0;
-};
 
 // A tagless profile image with a field of the header overwritten.
 std::vector<uint8_t> ImageWith(size_t at, uint32_t value) {
@@ -95,7 +67,7 @@ TEST(HeaderFieldTest, RawFieldsPassThroughToTheirOwnPlace) {
     uint32_t got = 0;
     EXPECT_EQ(f.get(p.h(), &got), TessoErrorNone) << f.name;
     EXPECT_EQ(got, want) << f.name;
-    EXPECT_EQ(Profile::Be32(file, f.offset), want) << f.name << " at file offset " << f.offset;
+    EXPECT_EQ(Be32(file, f.offset), want) << f.name << " at file offset " << f.offset;
   }
 }
 
@@ -320,8 +292,8 @@ TEST(AttributesTest, TouchOnlyTheLowHalfBits) {
     Profile p(image.vec());
     EXPECT_EQ(TessoSetAttributes(p.h(), c.t, c.m, c.n, c.bw), TessoErrorNone);
     const std::vector<uint8_t> file = p.Written();
-    EXPECT_EQ(Profile::Be32(file, 56), 1u);
-    EXPECT_EQ(Profile::Be32(file, 60), c.low);
+    EXPECT_EQ(Be32(file, 56), 1u);
+    EXPECT_EQ(Be32(file, 60), c.low);
     int got[4] = {7, 7, 7, 7};
     EXPECT_EQ(TessoGetAttributes(p.h(), &got[0], &got[1], &got[2], &got[3]), TessoErrorNone);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], int(c.low >> i & 1)) << i;

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kMAB = 0x6D414220, kMBA = 0x6D424120, kMft2 = 0x6D667432;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261;
 constexpr uint32_t kA2B0 = 0x41324230, kA2B1 = 0x41324231, kB2A0 = 0x42324130, kGamt = 0x67616D74;
@@ -82,19 +81,6 @@ void PrintTo(const LutTag& t, std::ostream* os) { *os << t.name; }
 const LutTag& AToB0() { return kTags[0]; }
 
 // ---- Tag images as the ICC format lays them out ----
-
-std::vector<uint8_t> CurvTag(const std::vector<uint32_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint32_t e : entries) b.u16(e);
-  return b.vec();
-}
-std::vector<uint8_t> ParaTag(uint32_t functionType, const std::vector<double>& params) {
-  Bytes b;
-  b.sig("para").u32(0).u16(functionType).u16(0);
-  for (double p : params) b.s15(p);
-  return b.vec();
-}
 
 // A lutAtoB/lutBtoA tag: the head with the offsets of the B curves, matrix,
 // M curves, CLUT and A curves (0: absent), then the present elements in

@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
-constexpr uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 constexpr uint32_t kMft1 = Sig("mft1"), kMft2 = Sig("mft2"), kLab = Sig("Lab "), kXYZ = Sig("XYZ "),
                    kRGB = Sig("RGB ");
 
@@ -79,8 +74,6 @@ std::vector<uint8_t> ClutOnlyTag(const char* type, uint8_t nIn, uint8_t nOut, co
   for (uint32_t v : values) precision == 1 ? b.u8(v) : b.u16(v);
   return b.pad4().vec();
 }
-
-std::vector<uint8_t> CurvTag() { return Bytes().sig("curv").u32(0).u32(0).vec(); }
 
 // An RGB display profile with PCS 'Lab ' holding the given tags.
 std::vector<uint8_t> LabImage(const std::vector<TagBytes>& tags) {
@@ -332,7 +325,7 @@ TEST_F(LutClutTest, OutputCountsOtherThanThree) {
 
 TEST_F(LutClutTest, ChecksInTheirOrder) {
   const int32_t none = LoadImage(LabImage({}));
-  const int32_t curv = LoadImage(LabImage({{"A2B0", CurvTag()}}));
+  const int32_t curv = LoadImage(LabImage({{"A2B0", CurvTag({})}}));
   const int32_t noClut = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {})}}));
   const int32_t good = LoadImage(LabImage({{"A2B0", ClutOnlyTag("mAB ", 3, 3, {2, 2, 2})}}));
   double v[3] = {0, 0, 0};

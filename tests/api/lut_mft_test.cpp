@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
-constexpr uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 constexpr uint32_t kMft1 = Sig("mft1"), kMft2 = Sig("mft2"), kMAB = Sig("mAB "), kMBA = Sig("mBA "),
                    kCurv = Sig("curv"), kLab = Sig("Lab "), kRGB = Sig("RGB ");
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -125,8 +120,6 @@ std::vector<uint8_t> Lut16Tag() {
 std::vector<uint8_t> EmptyMabTag() {
   return Bytes().sig("mAB ").u32(0).u8(3).u8(3).u16(0).u32(0).u32(0).u32(0).u32(0).u32(0).vec();
 }
-
-std::vector<uint8_t> CurvTag() { return Bytes().sig("curv").u32(0).u32(0).vec(); }
 
 // An image whose only tag is t's, with the given bytes.
 std::vector<uint8_t> ImageWith(const LutTag& t, const std::vector<uint8_t>& tag) {
@@ -301,7 +294,7 @@ TEST_F(LutMftTest, InfoChecksAndOptionalOuts) {
   EXPECT_EQ(nIn, 2u);
 
   // A tag of another type: 1, with its type written.
-  const int32_t k = LoadImage(ImageWith(kAToB0, CurvTag()));
+  const int32_t k = LoadImage(ImageWith(kAToB0, CurvTag({})));
   type = 0;
   nIn = 99;
   EXPECT_EQ(TessoGetAToB0TagInfo(k, &nIn, nullptr, nullptr, nullptr, &type), TessoErrorFailed);

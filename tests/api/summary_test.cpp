@@ -62,27 +62,6 @@ std::vector<uint8_t> TextDesc(const std::string& ascii) {
       .u32(0).u32(0).u16(0).u8(0).zeros(67);
 }
 
-struct Localized {
-  const char* language;
-  const char* country;
-  std::u16string text;
-};
-
-// multiLocalizedUnicodeType: the records, then their strings back to back.
-std::vector<uint8_t> Mluc(const std::vector<Localized>& records) {
-  Bytes b;
-  b.sig("mluc").u32(0).u32(uint32_t(records.size())).u32(12);
-  uint32_t at = 16 + 12 * uint32_t(records.size());
-  for (const Localized& r : records) {
-    b.u8(r.language[0]).u8(r.language[1]).u8(r.country[0]).u8(r.country[1]);
-    b.u32(uint32_t(2 * r.text.size())).u32(at);
-    at += uint32_t(2 * r.text.size());
-  }
-  for (const Localized& r : records)
-    for (char16_t u : r.text) b.u16(u);
-  return b;
-}
-
 // One 'enUS' record with the given length and offset, over raw UTF-16 units
 // placed right after the record (offset 28).
 std::vector<uint8_t> OneRecord(const std::vector<uint16_t>& units, uint32_t length, uint32_t offset) {
@@ -195,7 +174,7 @@ void ExpectRecordsMatch(const TessoSummary* s, ByIndex read, uint32_t count, con
 // ---- TessoSummaryCreate ----
 
 TEST(SummaryCreate, FailuresGiveFailedAndStoreNothing) {
-  const std::vector<uint8_t> good = Image({{"desc", TextDesc("Display")}, {"dscm", Mluc({{"en", "US", u"Display"}})}});
+  const std::vector<uint8_t> good = Image({{"desc", TextDesc("Display")}, {"dscm", MlucTag({{"en", "US", u"Display"}})}});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
   auto with = [&](size_t at, uint32_t v) {
     Bytes b;
@@ -261,7 +240,7 @@ TEST(SummaryCreate, ReadsOnlyWhatItNeeds) {
     b.raw(image).put32(at, v);
     return b.vec();
   };
-  const std::vector<uint8_t> rxyzAndDscm = Image({{"rXYZ", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"dscm", Mluc({{"en", "US", u"Studio"}})}});
+  const std::vector<uint8_t> rxyzAndDscm = Image({{"rXYZ", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"dscm", MlucTag({{"en", "US", u"Studio"}})}});
   struct Row {
     const char* why;
     std::vector<uint8_t> bytes;
@@ -276,10 +255,10 @@ TEST(SummaryCreate, ReadsOnlyWhatItNeeds) {
       {"another tag past the file", with(rxyzAndDscm, EntryAt(0) + 8, 0xFFFFFFFF), nullptr, 0, 1},
       {"another tag of nonsense", Image({{"rXYZ", Bytes().sig("????").u32(7)}, {"desc", TextDesc("Ok")}}), "Ok", 0, 0},
       {"header size field wrong", with(Image({{"desc", TextDesc("Ok")}}), 0, 12345), "Ok", 0, 0},
-      {"a later 'desc' entry replaces a bad one", Image({{"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"desc", Mluc({{"en", "US", u"B"}})}}), nullptr, 1, 0},
+      {"a later 'desc' entry replaces a bad one", Image({{"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"desc", MlucTag({{"en", "US", u"B"}})}}), nullptr, 1, 0},
       {"v2 with nothing after the ScriptCode count", Image({{"desc", Bytes().sig("desc").u32(0).u32(3).str("ab").u8(0).u32(0).u32(0).u16(0).u8(0)}}), "ab", 0, 0},
       {"v2 Unicode count larger than its text", Image({{"desc", Bytes().sig("desc").u32(0).u32(2).str("a").u8(0).u32(0).u32(40).u16('a').u16(0).u16(0).u8(0)}}), "a", 0, 0},
-      {"v2 beside a 'dscm'", Image({{"desc", TextDesc("Desk")}, {"dscm", Mluc({{"en", "US", u"A"}, {"de", "DE", u"B"}})}}), "Desk", 0, 2},
+      {"v2 beside a 'dscm'", Image({{"desc", TextDesc("Desk")}, {"dscm", MlucTag({{"en", "US", u"A"}, {"de", "DE", u"B"}})}}), "Desk", 0, 2},
   };
   for (const Row& row : rows) {
     Summary s = Summarise(row.bytes);
@@ -299,7 +278,7 @@ TEST(SummaryCreate, ReadsOnlyWhatItNeeds) {
 // The file is closed whatever happens, and the summary does not need it.
 TEST(SummaryCreate, HoldsNoFile) {
   TempDir dir;
-  const std::string path = dir.Write(Image({{"desc", Mluc({{"en", "US", u"Kept"}})}}));
+  const std::string path = dir.Write(Image({{"desc", MlucTag({{"en", "US", u"Kept"}})}}));
   const std::string bad = dir.Write(Image({{"desc", Bytes().sig("text").u32(0)}}), "bad.icc");
   const size_t before = OpenDescriptors();
   TessoSummary* raw = nullptr;
@@ -463,8 +442,8 @@ TEST(SummaryText, VersionTwoDescription) {
 }
 
 TEST(SummaryText, ByIndexRules) {
-  const std::vector<uint8_t> image = Image({{"desc", Mluc({{"en", "US", u"Display"}, {"ja", "JP", u"ディスプレイ"}})},
-                                            {"dscm", Mluc({{"fr", "FR", u"Écran"}})}});
+  const std::vector<uint8_t> image = Image({{"desc", MlucTag({{"en", "US", u"Display"}, {"ja", "JP", u"ディスプレイ"}})},
+                                            {"dscm", MlucTag({{"fr", "FR", u"Écran"}})}});
   Summary s = Summarise(image);
   ASSERT_TRUE(s);
   {  // Little CMS reads the same records.

@@ -20,19 +20,9 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 987654;
 constexpr int kEn = 0x656E, kUS = 0x5553, kJa = 0x6A61, kJP = 0x4A50, kGB = 0x4742;
 // U+FFFD in UTF-8.
 #define FFFD "\xEF\xBF\xBD"
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
-
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
 
 // ---- The families, as the header declares them ----
 
@@ -123,11 +113,6 @@ class TextAccess : public ::testing::Test {
     EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
     return h;
   }
-  static uint32_t TypeOf(int32_t h, const char* sig) {
-    uint32_t type = 0;
-    EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
-    return type;
-  }
   // The offset of a tag's data in the last write.
   static uint32_t OffsetOf(int32_t h, const char* sig) {
     for (uint32_t i = 0; i < TagOrder(h).size(); ++i) {
@@ -176,7 +161,7 @@ TEST_F(TextAccess, LocalizedWriteReplacesOrAppendsAndReadsByIndex) {
     SCOPED_TRACE(f.name);
     const int32_t h = New();
     ASSERT_EQ(f.set(h, kEn, kUS, "Monitor"), TessoErrorNone);
-    EXPECT_EQ(TypeOf(h, f.sig), Sig("mluc"));
+    EXPECT_EQ(TagType(h, f.sig), Sig("mluc"));
     EXPECT_EQ(Count(f, h), 1u);
     uint16_t lang = 0, country = 0;
     EXPECT_EQ(ByIndex(f, h, 0, &lang, &country), "Monitor");
@@ -277,7 +262,7 @@ TEST_F(TextAccess, LocalizedDeleteRemovesOneRecordAndKeepsTheTag) {
     // The last record goes; the tag stays, empty, and still counts as there.
     EXPECT_EQ(f.remove(h, kJa, kJP), TessoErrorNone);
     EXPECT_EQ(Count(f, h), 0u);
-    EXPECT_EQ(TypeOf(h, f.sig), Sig("mluc"));
+    EXPECT_EQ(TagType(h, f.sig), Sig("mluc"));
     char buf[8];
     EXPECT_EQ(f.getByIndex(h, 0, nullptr, nullptr, buf), TessoErrorNoTag);
     EXPECT_EQ(f.getByLang(h, kJa, kJP, buf), TessoErrorNoTag);
@@ -328,7 +313,7 @@ TEST_F(TextAccess, LocalizedReadersSeeOtherTypesAsAbsentAndTheWriterReplacesThem
     SCOPED_TRACE(f.name);
     for (const auto& other : {Text("plain"), Desc("old", {})}) {
       const int32_t h = LoadImage(MakeProfileImage({{f.sig, other}, {"wtpt", Text("placeholder")}}));
-      const uint32_t type = TypeOf(h, f.sig);
+      const uint32_t type = TagType(h, f.sig);
       uint32_t n = 0;
       char buf[8];
       EXPECT_EQ(f.getNum(h, &n), TessoErrorNoTag);
@@ -337,11 +322,11 @@ TEST_F(TextAccess, LocalizedReadersSeeOtherTypesAsAbsentAndTheWriterReplacesThem
         EXPECT_EQ(f.getByLang(h, kEn, kUS, buf), TessoErrorNoTag);
         EXPECT_EQ(f.remove(h, kEn, kUS), TessoErrorNoTag);
       }
-      EXPECT_EQ(TypeOf(h, f.sig), type);
+      EXPECT_EQ(TagType(h, f.sig), type);
       EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig(f.sig), Sig("wtpt")}));
 
       ASSERT_EQ(f.set(h, kEn, kUS, "new"), TessoErrorNone);
-      EXPECT_EQ(TypeOf(h, f.sig), Sig("mluc"));
+      EXPECT_EQ(TagType(h, f.sig), Sig("mluc"));
       EXPECT_EQ(Count(f, h), 1u);  // the old texts are gone
       EXPECT_EQ(ByIndex(f, h, 0), "new");
       EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("wtpt"), Sig(f.sig)}));
@@ -500,7 +485,7 @@ TEST_F(TextAccess, V2WriteAndReadPassBytesThrough) {
     const int32_t h = New();
     for (const char* text : texts) {
       ASSERT_EQ(f.set(h, text), TessoErrorNone) << text;
-      EXPECT_EQ(TypeOf(h, f.sig), Sig(f.type));
+      EXPECT_EQ(TagType(h, f.sig), Sig(f.type));
       char buf[64];
       std::memset(buf, 'x', sizeof buf);
       ASSERT_EQ(f.get(h, buf), TessoErrorNone);
@@ -544,7 +529,7 @@ TEST_F(TextAccess, V2WriteReplacesATagOfAnotherForm) {
     ASSERT_EQ(v4.set(h, kEn, kUS, "version 4"), TessoErrorNone);
     ASSERT_EQ(TessoSetDSCMtag(h, kEn, kUS, "dscm"), TessoErrorNone);
     ASSERT_EQ(f.set(h, "version 2"), TessoErrorNone);
-    EXPECT_EQ(TypeOf(h, f.sig), Sig(f.type));
+    EXPECT_EQ(TagType(h, f.sig), Sig(f.type));
     uint32_t n = 0;
     EXPECT_EQ(v4.getNum(h, &n), TessoErrorNoTag);
     char buf[16];

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr uint32_t kCurv = 0x63757276, kPara = 0x70617261, kXYZ = 0x58595A20;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -78,15 +77,8 @@ uint32_t LastTag(int32_t h) {
 // nearest.
 uint32_t U16Of(double v) { return uint32_t(std::trunc(double(float(v)) * 65535.0 + 0.5)); }
 
-// 'curv' and 'para' tags as the ICC format lays them out.
-std::vector<uint8_t> CurvTag(const std::vector<uint32_t>& entries) {
-  Bytes b;
-  b.sig("curv").u32(0).u32(uint32_t(entries.size()));
-  for (uint32_t e : entries) b.u16(e);
-  if (entries.size() % 2) b.u16(0);
-  return b.vec();
-}
-std::vector<uint8_t> ParaTag(uint32_t functionType, const std::vector<int32_t>& raw) {
+// A 'para' tag with its parameters given as the stored s15Fixed16 words.
+std::vector<uint8_t> ParaTagOfWords(uint32_t functionType, const std::vector<int32_t>& raw) {
   Bytes b;
   b.sig("para").u32(0).u16(functionType).u16(0);
   for (int32_t r : raw) b.u32(uint32_t(r));
@@ -439,7 +431,7 @@ TEST_F(TrcTagTest, ReadsCurvesOfAnotherWriter) {
   const std::vector<uint8_t> green = CurvTag({0x0000, 0x8000, 0xFFFF});
   // Function type 3 with the sRGB parameters; a non-zero reserved word.
   const std::vector<int32_t> raw = {157286, 62119, 3417, 5072, 2651};
-  std::vector<uint8_t> blue = ParaTag(3, raw);
+  std::vector<uint8_t> blue = ParaTagOfWords(3, raw);
   blue[5] = 0x42;
   const int32_t h = LoadImage(MakeProfileImage({{"rTRC", red}, {"gTRC", green}, {"bTRC", blue}}));
 

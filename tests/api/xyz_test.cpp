@@ -20,15 +20,9 @@
 
 namespace {
 
-constexpr int32_t kUnknownHandle = 999999;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kUntouched = -12345.0;
-
-uint32_t Sig(const char* s) {
-  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-         uint32_t(uint8_t(s[3]));
-}
 
 // A stored s15Fixed16 value by the format's definition.
 double Fixed(uint32_t raw) { return double(int32_t(raw)) / 65536.0; }
@@ -42,7 +36,6 @@ std::vector<uint8_t> Sf32Tag(const std::vector<uint32_t>& raw) {
   for (uint32_t v : raw) b.u32(v);
   return b;
 }
-std::vector<uint8_t> CurveTag() { return Bytes().sig("curv").u32(0).u32(0); }
 std::vector<uint8_t> TextTag() { return Bytes().sig("text").u32(0).str("abc").u8(0); }
 std::vector<uint8_t> OpaqueTag(const char* type) { return Bytes().sig(type).u32(0).str("payload"); }
 
@@ -78,11 +71,6 @@ class XyzTagTest : public ::testing::Test {
   // An empty display profile (so Little CMS takes it too).
   static int32_t Fresh() { return LoadImage(MakeProfileImage({})); }
 
-  static uint32_t TypeOf(int32_t h, const char* sig) {
-    uint32_t type = 0;
-    EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
-    return type;
-  }
   static Triple Read(int32_t h, const XyzAccessor& a) {
     Triple t{kUntouched, kUntouched, kUntouched};
     EXPECT_EQ(a.get(h, &t.x, &t.y, &t.z), TessoErrorNone) << a.sig;
@@ -113,7 +101,7 @@ TEST_F(XyzTagTest, EachTagRoundTripsUnderItsOwnSignature) {
     const XyzAccessor& a = kXyzTags[i];
     const Triple v = Distinct(i);
     EXPECT_EQ(order[i], Sig(a.sig));
-    EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
+    EXPECT_EQ(TagType(h, a.sig), Sig("XYZ "));
     ExpectTriple(Read(h, a), v.x, v.y, v.z, a.sig);
     EXPECT_EQ(WrittenTag(h, Sig(a.sig)), XyzTag(v.x, v.y, v.z)) << a.sig;
   }
@@ -176,9 +164,9 @@ TEST_F(XyzTagTest, DecodesStoredNumbersInSinglePrecision) {
 }
 
 TEST_F(XyzTagTest, D50WhiteIsTheSingleConstant) {
-  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurveTag()}}));
+  const int32_t h = LoadImage(MakeProfileImage({{"wtpt", CurvTag({})}}));
   ASSERT_EQ(kSetD50(h), TessoErrorNone);
-  EXPECT_EQ(TypeOf(h, "wtpt"), Sig("XYZ "));
+  EXPECT_EQ(TagType(h, "wtpt"), Sig("XYZ "));
   ExpectTriple(Read(h, kXyzTags[3]), 0.964202880859375, 1.0, 0.8249053955078125, "wtpt");
   EXPECT_EQ(WrittenTag(h, Sig("wtpt")), XyzTag(0x0000F6D6u, 0x00010000u, 0x0000D32Du));
   EXPECT_EQ(kSetD50(kUnknownHandle), TessoErrorNoProfile);
@@ -222,7 +210,7 @@ TEST_F(XyzTagTest, RangeCheckComesFirstExceptForLumi) {
 }
 
 TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
-  const std::vector<uint8_t> wrongTypes[] = {CurveTag(), Sf32Tag({0x10000, 0, 0}), TextTag(), OpaqueTag("XYZX")};
+  const std::vector<uint8_t> wrongTypes[] = {CurvTag({}), Sf32Tag({0x10000, 0, 0}), TextTag(), OpaqueTag("XYZX")};
   for (size_t i = 0; i < std::size(kXyzTags); ++i) {
     const XyzAccessor& a = kXyzTags[i];
     Triple t{kUntouched, kUntouched, kUntouched};
@@ -249,12 +237,12 @@ TEST_F(XyzTagTest, GetterChecksHandleThenTagThenType) {
 // the table, also through a write and a reopen.
 TEST_F(XyzTagTest, SetterReplacesAnyTypeAtTheEndOfTheTable) {
   for (const XyzAccessor& a : kXyzTags) {
-    for (const std::vector<uint8_t>& old : {XyzTag(0.25, 0.5, 0.75), CurveTag(), OpaqueTag("zzz1")}) {
+    for (const std::vector<uint8_t>& old : {XyzTag(0.25, 0.5, 0.75), CurvTag({}), OpaqueTag("zzz1")}) {
       const int32_t h = LoadImage(MakeProfileImage({{a.sig, old}, {"targ", OpaqueTag("zzz2")}, {"Tavi", TextTag()}}));
       ASSERT_EQ(a.set(h, 0.125, 0.375, 0.625), TessoErrorNone) << a.sig;
       const std::vector<uint32_t> want = {Sig("targ"), Sig("Tavi"), Sig(a.sig)};
       EXPECT_EQ(TagOrder(h), want) << a.sig;
-      EXPECT_EQ(TypeOf(h, a.sig), Sig("XYZ "));
+      EXPECT_EQ(TagType(h, a.sig), Sig("XYZ "));
       const int32_t reopened = LoadImage(WrittenBytes(h));
       EXPECT_EQ(TagOrder(reopened), want) << a.sig;
       ExpectTriple(Read(reopened, a), 0.125, 0.375, 0.625, a.sig);
@@ -317,7 +305,7 @@ TEST_F(XyzTagChadTest, RoundTripsNineValuesInStoredOrderUnchecked) {
     const int32_t h = LoadImage(MakeProfileImage({{"chad", XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
     ASSERT_EQ(kSetChad(h, c.in), TessoErrorNone);
     EXPECT_EQ(TagOrder(h), (std::vector<uint32_t>{Sig("targ"), Sig("chad")}));
-    EXPECT_EQ(TypeOf(h, "chad"), Sig("sf32"));
+    EXPECT_EQ(TagType(h, "chad"), Sig("sf32"));
     EXPECT_EQ(WrittenTag(h, Sig("chad")), Sf32Tag(std::vector<uint32_t>(c.raw, c.raw + 9)));
     double m[9];
     ASSERT_EQ(kGetChad(h, m), TessoErrorNone);
@@ -338,7 +326,7 @@ TEST_F(XyzTagChadTest, ChecksPointerThenHandleThenTagThenType) {
   EXPECT_EQ(kGetChad(kUnknownHandle, m), TessoErrorNoProfile);
   EXPECT_EQ(kSetChad(kUnknownHandle, identity), TessoErrorNoProfile);
   EXPECT_EQ(kGetChad(empty, m), TessoErrorNoTag);
-  for (const std::vector<uint8_t>& wrong : {XyzTag(1.0, 0.0, 0.0), CurveTag(), OpaqueTag("sf33")})
+  for (const std::vector<uint8_t>& wrong : {XyzTag(1.0, 0.0, 0.0), CurvTag({}), OpaqueTag("sf33")})
     EXPECT_EQ(kGetChad(LoadImage(MakeProfileImage({{"chad", wrong}})), m), TessoErrorTagType);
   for (double v : m) EXPECT_EQ(v, kUntouched);
 }

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "bytes.h"
 #include "tessokit.h"
+
+// A handle no profile has.
+constexpr int32_t kUnknownHandle = 999999;
 
 // Every test starts and ends with no profile open, so handles count from 1.
 class ApiTest : public ::testing::Test {
@@ -50,6 +54,18 @@ inline int32_t LoadImage(const std::vector<uint8_t>& image) {
   return h;
 }
 
+// The type of the tag under sig (expected to be there).
+inline uint32_t TagType(int32_t h, uint32_t sig) {
+  uint32_t type = 0;
+  EXPECT_EQ(TessoGetTagTypeByTagSig(h, sig, &type), TessoErrorNone) << sig;
+  return type;
+}
+inline uint32_t TagType(int32_t h, const char* sig) {
+  uint32_t type = 0;
+  EXPECT_EQ(TessoGetTagTypeByTagSig(h, Sig(sig), &type), TessoErrorNone) << sig;
+  return type;
+}
+
 // The signatures of the tag table, in order.
 inline std::vector<uint32_t> TagOrder(int32_t h) {
   uint32_t n = 0;
@@ -59,6 +75,30 @@ inline std::vector<uint32_t> TagOrder(int32_t h) {
     EXPECT_EQ(TessoGetTagInfo(h, int32_t(i), &sigs[i], nullptr, nullptr, nullptr), TessoErrorNone);
   return sigs;
 }
+
+// A registered profile, closed when it goes out of scope: a new one or one
+// opened from a byte image.
+class Profile {
+ public:
+  Profile() { EXPECT_EQ(TessoCreate(&h_), TessoErrorNone); }
+  explicit Profile(const std::vector<uint8_t>& image) : h_(LoadImage(image)) {}
+  ~Profile() { TessoClose(h_); }
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+  int32_t h() const { return h_; }
+  uint32_t NumTag() const {
+    uint32_t n = 0;
+    EXPECT_EQ(TessoGetNumTag(h_, &n), TessoErrorNone);
+    return n;
+  }
+  // The profile as TessoGetBytes writes it, cut to the written size, and a
+  // big-endian 32-bit field of it.
+  std::vector<uint8_t> Written() const { return WrittenBytes(h_); }
+  uint32_t Written32(size_t at) const { return Be32(Written(), at); }
+
+ private:
+  int32_t h_ = 0;
+};
 
 // A fixture that also opens one new profile, h_.
 class ApiTestWithProfile : public ApiTest {

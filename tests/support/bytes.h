@@ -7,6 +7,18 @@
 #include <string>
 #include <vector>
 
+// A four-character signature as a number, first character in the most
+// significant byte.
+constexpr uint32_t Sig(const char* s) {
+  return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+         uint32_t(uint8_t(s[3]));
+}
+
+// The big-endian 32-bit value at a position of a byte image.
+inline uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
 class Bytes {
  public:
   Bytes& u8(uint32_t v) { b_.push_back(uint8_t(v)); return *this; }

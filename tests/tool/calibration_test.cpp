@@ -4,7 +4,6 @@
 // iccdump prints one. Also the .cal and JSON readers on their own.
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,27 +21,19 @@
 #include "bytes.h"
 #include "calibration.h"
 #include "measurements.h"
+#include "portable.h"
 #include "profile_image.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using toolrun::Quote;
+using toolrun::ReadText;
+using toolrun::Result;
+using toolrun::WriteText;
 
 const std::string kTool = Quote(TESSOKIT_TOOL);
 // A reference display for fakeread.
@@ -52,21 +43,8 @@ const char* const kDisplay = "/usr/share/color/argyll/ref/sRGB.icm";
 // it and colprof's profile of it, made once for all tests.
 fs::path g_dir;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
 // Runs a shell command in the scratch folder.
-Result Sh(const std::string& command) {
-  const std::string cmd = "cd " + Quote(g_dir.string()) + " && " + command + " >out.log 2>err.log </dev/null";
-  const int status = std::system(cmd.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(g_dir / "out.log");
-  r.err = ReadText(g_dir / "err.log");
-  return r;
-}
+Result Sh(const std::string& command) { return toolrun::Capture("cd " + Quote(g_dir.string()) + " && " + command, g_dir); }
 
 bool Ok(const std::string& command) {
   const Result r = Sh(command);
@@ -114,9 +92,7 @@ void ExpectSameTables(const std::vector<std::vector<long>>& a, const std::vector
 class Calibration : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-cal-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    g_dir = tmpl;
+    g_dir = portable::MakeTempDir("tessokit-cal");
     for (const char* peer : {"synthcal", "targen", "fakeread", "colprof", "iccvcgt", "iccdump", "applycal"})
       ASSERT_TRUE(Ok(std::string("command -v ") + peer)) << "ArgyllCMS's " << peer << " is missing";
     // Per channel powers, scales and offsets: three different curves.
@@ -343,7 +319,7 @@ TEST_F(Calibration, AFormulaIsShownAndExtractedAsItSays) {
   // ArgyllCMS's iccdump reads the same formula. (Its iccvcgt -x is no
   // oracle here: it extracts a formula as one wrong curve for all three.)
   ASSERT_TRUE(Ok("iccdump -v3 -t vcgt formula.icc"));
-  const std::string dumped = ReadText(g_dir / "out.log");
+  const std::string dumped = ReadText(g_dir / "stdout");
   const char* const parts[3] = {"gamma", "min", "max"};
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 3; ++k) {

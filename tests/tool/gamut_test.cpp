@@ -2,7 +2,6 @@
 // `tessokit show --json` against ArgyllCMS (iccgamut makes each gamut in
 // CIELAB, viewgam intersects two) on the reference profiles of argyll-ref.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "gamut.h"
+#include "portable.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -74,21 +75,13 @@ TEST(GamutMesh, XyTriangles) {
 
 // ---- Against ArgyllCMS ----
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using toolrun::Quote;
 
 // Runs a shell command in dir; its standard output.
 std::string Shell(const fs::path& dir, const std::string& command, int* code = nullptr) {
-  const std::string cmd = "cd " + Quote(dir.string()) + " && " + command + " >out.txt 2>err.txt </dev/null";
-  const int status = std::system(cmd.c_str());
-  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(dir / "out.txt");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const toolrun::Result r = toolrun::Capture("cd " + Quote(dir.string()) + " && " + command, dir);
+  if (code) *code = r.code;
+  return r.out;
 }
 
 // The references as ArgyllCMS ships them, by our keys.
@@ -120,9 +113,7 @@ ViewgamFigures Viewgam(const fs::path& dir, const std::string& a, const std::str
 class AgainstArgyll : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-gamut-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-gamut");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -206,8 +197,7 @@ TEST(GamutShow, OnlyForRgbDisplayProfiles) {
   // An abstract Lab profile has no gamut section; a display profile does.
   for (const auto& [file, expected] : std::vector<std::pair<std::string, bool>>{{"lab2lab.icm", false},
                                                                                  {"sRGB.icm", true}}) {
-    std::string dir = (fs::temp_directory_path() / "tessokit-gamut-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const fs::path dir = portable::MakeTempDir("tessokit-gamut");
     int code = 0;
     const std::string shown = Shell(dir, Quote(TESSOKIT_TOOL) + " show --json " + Quote(kRef + file), &code);
     ASSERT_EQ(code, 0) << file;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,41 +20,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "portable.h"
 #include "ti3_chart.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using toolrun::Quote;
+using toolrun::ReadText;
+using toolrun::Result;
+using toolrun::WriteText;
 
 json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
 
 class Hostile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-hostile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-hostile");
   }
   void TearDown() override {
     std::error_code ec;
@@ -67,22 +51,11 @@ class Hostile : public ::testing::Test {
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   // The tool with the arguments, as a shell command (each quoted).
-  static std::string Command(const std::vector<std::string>& args) {
-    std::string cmd = Quote(TESSOKIT_TOOL);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    return cmd;
-  }
+  static std::string Command(const std::vector<std::string>& args) { return toolrun::CommandLine(TESSOKIT_TOOL, args); }
 
   // Runs a shell command line; stdin from the file given (else /dev/null).
   Result Shell(const std::string& line, const std::string& input = "/dev/null") const {
-    const std::string cmd = "{ " + line + "; } >" + Quote(Path("stdout").string()) + " 2>" +
-                            Quote(Path("stderr").string()) + " <" + Quote(input);
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(Path("stdout"));
-    r.err = ReadText(Path("stderr"));
-    return r;
+    return toolrun::Capture("{ " + line + "; }", dir_, input);
   }
   Result Run(const std::vector<std::string>& args, const std::string& input = "/dev/null") const {
     return Shell(Command(args), input);

@@ -2,7 +2,6 @@
 // reads the PNG back, and the pixels sit where the axes say.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "plot.h"
+#include "portable.h"
 #include "tessokit.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -28,23 +29,9 @@ using nlohmann::json;
 
 const std::string kRef = "/usr/share/color/argyll/ref/";
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using toolrun::Quote;
+using toolrun::ReadText;
+using toolrun::Result;
 
 // A PNG read back with Cairo.
 struct Picture {
@@ -95,23 +82,13 @@ bool WithVcgt(const std::string& profile) {
 class Plot : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "tessokit-plot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = portable::MakeTempDir("tessokit-plot");
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
   Result Run(const std::vector<std::string>& args) const {
-    std::string cmd = Quote(TESSOKIT_TOOL);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(Path("stdout"));
-    r.err = ReadText(Path("stderr"));
-    return r;
+    return toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, args), dir_);
   }
 
   // A display profile from the example measurements with other curves:

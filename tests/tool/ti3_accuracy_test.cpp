@@ -24,20 +24,16 @@
 #include "ti3.h"
 #include "portable.h"
 #include "ti3_chart.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
+using toolrun::Quote;
 
 // In text mode: the tool's messages end their lines with CR LF on Windows.
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadText(const fs::path& path) { return toolrun::ReadText(path, true); }
 
 // One hard case: a source display, the chart targen makes (-d3 and these
 // patch options) and the readings fakeread makes of it (noise, black,
@@ -302,20 +298,17 @@ class Ti3Create : public ::testing::Test {
   }
   // `tessokit verify` with its stdout in out.
   Result Verify(const fs::path& chart, const fs::path& profile, std::string* out = nullptr) const {
-    const fs::path err = dir_ / "stderr", stdoutPath = dir_ / "stdout";
-    const std::string cmd = Quote(TESSOKIT_TOOL) + " verify " + Quote(chart.string()) + " " + Quote(profile.string()) +
-                            " >" + Quote(stdoutPath.string()) + " 2>" + Quote(err.string()) + " <" +
-                            portable::kNullDevice;
-    const int status = portable::RunShell(cmd);
-    if (out) *out = ReadText(stdoutPath);
-    return {status, ReadText(err)};
+    const toolrun::Result r = toolrun::Capture(
+        toolrun::CommandLine(TESSOKIT_TOOL, {"verify", chart.string(), profile.string()}), dir_, portable::kNullDevice, true);
+    if (out) *out = r.out;
+    return {r.code, r.err};
   }
   Result Create(const fs::path& input, const fs::path& output, const std::vector<std::string>& more = {}) const {
-    std::string cmd = Quote(TESSOKIT_TOOL) + " create " + Quote(input.string()) + " -o " + Quote(output.string());
-    for (const std::string& a : more) cmd += " " + Quote(a);
-    const fs::path err = dir_ / "stderr";
-    cmd += std::string(" >") + portable::kNullDevice + " 2>" + Quote(err.string()) + " <" + portable::kNullDevice;
-    return {portable::RunShell(cmd), ReadText(err)};
+    std::vector<std::string> args{"create", input.string(), "-o", output.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    const toolrun::Result r =
+        toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, args), dir_, portable::kNullDevice, true);
+    return {r.code, r.err};
   }
 
   fs::path dir_;

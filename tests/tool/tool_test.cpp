@@ -18,27 +18,17 @@
 #include <nlohmann/json.hpp>
 
 #include "portable.h"
+#include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string Quote(const std::string& s) { return portable::ShellQuote(s); }
+using toolrun::Quote;
+using toolrun::ReadText;
+using toolrun::Result;
+using toolrun::WriteText;
 
 json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 
@@ -55,14 +45,7 @@ class Tool : public ::testing::Test {
   // Runs the tool with the arguments (each quoted for the shell), its
   // standard input from the file given.
   Result Run(const std::vector<std::string>& args, const std::string& input = portable::kNullDevice) const {
-    std::string cmd = Quote(TESSOKIT_TOOL);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " >" + Quote(Path("stdout").string()) + " 2>" + Quote(Path("stderr").string()) + " <" + Quote(input);
-    Result r;
-    r.code = portable::RunShell(cmd);
-    r.out = ReadText(Path("stdout"));
-    r.err = ReadText(Path("stderr"));
-    return r;
+    return toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, args), dir_, input);
   }
 
   std::string WriteJson(const std::string& name, const json& doc) const {
