@@ -76,12 +76,12 @@ std::string Fmt(const char* format, double v) {
 }
 
 struct Row {
-  const char* what;    // the comparison, as printed
-  const char* tesso;   // workload names
+  const char* what;   // the comparison, as printed
+  const char* tesso;  // workload names
   const char* peer;
-  const char* floor;   // memcpy workload or null
-  double goalRatio;    // peer time / TessoKit time at least this
-  double goalMBps;     // TessoKit MB/s at least this (0: none)
+  const char* floor;     // memcpy workload or null
+  double goalRatio;      // peer time / TessoKit time at least this
+  double goalMBps;       // TessoKit MB/s at least this (0: none)
   double goalIrPerByte;  // TessoKit instructions per byte at most this (0: none)
 };
 
@@ -117,13 +117,14 @@ void PrintTable(const TableReporter& rep, const std::map<std::string, double>& i
   const bench::ImageSet& corpus = bench::Corpus();
   std::string skipped;
   for (const std::string& name : bench::SkippedCorpusFiles()) skipped += (skipped.empty() ? "" : ", ") + name;
-  std::printf("corpus: %zu profiles, %.2f MB (skipped, not round-tripped by one library: %s); lut16 33^3: %.0f KB;"
-              " lutAtoB 65^3: %.2f MB; largest file: %s\n",
-              corpus.images.size(), corpus.bytes / 1e6, skipped.empty() ? "none" : skipped.c_str(),
-              bench::Lut16Profile().bytes / 1e3, bench::LutAtoBProfile().bytes / 1e6,
-              bench::LargestCorpusPath().c_str());
-  std::printf("times are per pass (median of repetitions when asked); ratio = other / TessoKit time;"
-              " instructions from callgrind, per byte or per pass\n\n");
+  std::printf(
+      "corpus: %zu profiles, %.2f MB (skipped, not round-tripped by one library: %s); lut16 33^3: %.0f KB;"
+      " lutAtoB 65^3: %.2f MB; largest file: %s\n",
+      corpus.images.size(), corpus.bytes / 1e6, skipped.empty() ? "none" : skipped.c_str(),
+      bench::Lut16Profile().bytes / 1e3, bench::LutAtoBProfile().bytes / 1e6, bench::LargestCorpusPath().c_str());
+  std::printf(
+      "times are per pass (median of repetitions when asked); ratio = other / TessoKit time;"
+      " instructions from callgrind, per byte or per pass\n\n");
   std::printf("%-34s %11s %11s %11s %10s %10s %10s %8s %9s %9s  %s\n", "workload", "TessoKit", "other", "memcpy",
               "Tesso MB/s", "other MB/s", "memcpy MB/s", "ratio", "Tesso Ir", "other Ir", "goals");
   bool allMet = true;
@@ -146,8 +147,8 @@ void PrintTable(const TableReporter& rep, const std::map<std::string, double>& i
       auto it = instr.find(row.tesso);
       if (it != instr.end()) check(it->second / bytes <= row.goalIrPerByte, Fmt("<= %.0f Ir/B", row.goalIrPerByte));
     }
-    std::printf("%-34s %11s %11s %11s %10s %10s %10s %7.1fx %9s %9s  %s\n", row.what, time(t).c_str(),
-                time(o).c_str(), time(f).c_str(), mbps(t).c_str(), mbps(o).c_str(), mbps(f).c_str(), ratio,
+    std::printf("%-34s %11s %11s %11s %10s %10s %10s %7.1fx %9s %9s  %s\n", row.what, time(t).c_str(), time(o).c_str(),
+                time(f).c_str(), mbps(t).c_str(), mbps(o).c_str(), mbps(f).c_str(), ratio,
                 irText(row.tesso, bytes).c_str(), irText(row.peer, bytes).c_str(), goals.c_str());
   }
   std::printf("\n%s\n", allMet ? "every timed goal met" : "some goals MISSED (see docs/performance.md)");
@@ -159,8 +160,10 @@ int main(int argc, char** argv) {
   std::string instructionsFile;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--instructions=", 15) == 0) instructionsFile = argv[i] + 15;
-    else args.push_back(argv[i]);
+    if (std::strncmp(argv[i], "--instructions=", 15) == 0)
+      instructionsFile = argv[i] + 15;
+    else
+      args.push_back(argv[i]);
   }
   int n = int(args.size());
   benchmark::Initialize(&n, args.data());

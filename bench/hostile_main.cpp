@@ -90,14 +90,16 @@ int main() {
   for (size_t tags : {size_t(1000), size_t(10000), size_t(320000)})
     cases.push_back({std::to_string(tags) + " tags at distinct offsets", DistinctOffsetDirectory(tags)});
   for (const char* type : {"XYZ ", "curv", "zzzz", "mft2", "mAB "})
-    cases.push_back({std::string("1000 overlapping '") + type + "' over 1 MiB", OverlappingTagsImage(1000, 1 << 20, type)});
+    cases.push_back(
+        {std::string("1000 overlapping '") + type + "' over 1 MiB", OverlappingTagsImage(1000, 1 << 20, type)});
   cases.push_back({"1 'XYZ ' of 1 MiB", OverlappingTagsImage(1, 1 << 20, "XYZ ")});
   cases.push_back({"2 overlapping 'XYZ ' over 1 MiB", OverlappingTagsImage(2, 1 << 20, "XYZ ")});
   cases.push_back({"3 overlapping 'zzzz' over 1 MiB", OverlappingTagsImage(3, 1 << 20, "zzzz")});
   cases.push_back({"1000 'mluc' of shared strings", SharedStringMlucImage(1000, 200, 1000)});
   cases.push_back({"10 'mluc' of shared strings", SharedStringMlucImage(10, 2000, 10000)});
-  std::printf("an open of images built to cost memory or time (TessoCreateWithBytes): heap peak against\n"
-              "8 n + 1 MiB, and the best time of one open\n\n");
+  std::printf(
+      "an open of images built to cost memory or time (TessoCreateWithBytes): heap peak against\n"
+      "8 n + 1 MiB, and the best time of one open\n\n");
   std::printf("%-44s %10s  %-6s %12s %6s %12s %11s\n", "image", "bytes", "", "peak", "/bound", "time", "per byte");
   double worst = 0;
   for (const Case& c : cases) Run(c, worst);

@@ -58,7 +58,8 @@ size_t LcmsHeld(const bench::Image& image) {
   const size_t before = mallinfo2().uordblks;
   cmsHPROFILE p = cmsOpenProfileFromMem(image.bytes.data(), cmsUInt32Number(image.bytes.size()));
   if (!p) std::abort();
-  for (cmsInt32Number i = 0, n = cmsGetTagCount(p); i < n; ++i) cmsReadTag(p, cmsGetTagSignature(p, cmsUInt32Number(i)));
+  for (cmsInt32Number i = 0, n = cmsGetTagCount(p); i < n; ++i)
+    cmsReadTag(p, cmsGetTagSignature(p, cmsUInt32Number(i)));
   const size_t after = mallinfo2().uordblks;
   cmsCloseProfile(p);
   return after - before;
@@ -92,8 +93,9 @@ void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 int main(int argc, char** argv) {
   const bool all = argc > 1 && std::string(argv[1]) == "--all";
-  std::printf("heap held by one open profile (TessoKit: after TessoCreateWithBytes; Little CMS: after\n"
-              "cmsOpenProfileFromMem and cmsReadTag of every tag), and TessoKit's peak during the open\n\n");
+  std::printf(
+      "heap held by one open profile (TessoKit: after TessoCreateWithBytes; Little CMS: after\n"
+      "cmsOpenProfileFromMem and cmsReadTag of every tag), and TessoKit's peak during the open\n\n");
   std::printf("%-28s %10s %12s %8s %12s %8s %12s %8s\n", "profile", "file", "Tesso held", "x file", "Tesso peak",
               "x file", "LCMS held", "x file");
   double worst = 0.0;

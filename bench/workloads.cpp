@@ -95,7 +95,8 @@ const CorpusData& LoadCorpus() {
       d.set.bytes += image.bytes.size();
       d.set.images.push_back(std::move(image));
     }
-    if (d.set.images.empty()) Die("no readable profile under /usr/share/color (install icc-profiles-free, colord-data)");
+    if (d.set.images.empty())
+      Die("no readable profile under /usr/share/color (install icc-profiles-free, colord-data)");
     return d;
   }();
   return data;
@@ -143,8 +144,7 @@ void FillCLUT(CIccCLUT& clut) {
 CIccTagCurve* Ramp(uint32_t entries, double gamma) {
   auto* c = new CIccTagCurve;
   c->SetSize(entries);
-  for (uint32_t i = 0; i < entries; ++i)
-    c->SetValue(i, icFloatNumber(std::pow(i / double(entries - 1), gamma)));
+  for (uint32_t i = 0; i < entries; ++i) c->SetValue(i, icFloatNumber(std::pow(i / double(entries - 1), gamma)));
   return c;
 }
 
@@ -332,8 +332,7 @@ CLUTFixture& TheCLUTFixture() {
     }
     uint32_t space;
     if (TessoSetAToB0TagCLUTEntriesInLutType(fx->lab, icSigLabData, fx->labValues.data()) != TessoErrorNone ||
-        TessoSetAToB0TagCLUTEntriesInLutType(fx->device, icSig("RGB "), fx->deviceValues.data()) !=
-            TessoErrorNone ||
+        TessoSetAToB0TagCLUTEntriesInLutType(fx->device, icSig("RGB "), fx->deviceValues.data()) != TessoErrorNone ||
         TessoGetAToB0TagCLUTEntriesInLutType(fx->lab, &space, fx->labValues.data()) != TessoErrorNone)
       Die("CLUT fixture");
     return fx;
@@ -456,9 +455,9 @@ uint64_t TessoDisplayProfile1024() {
 }
 
 uint64_t TessoDisplayProfile256() {
-  const int32_t h = TessoExtCreateDisplayProfile(0x04020000, "Benchmark display", nullptr,
-                                                 DisplayData<TessoExtDisplayData, 256>(),
-                                                 TessoExtBlackLevelReflected, TessoExtBlackLevelReflected);
+  const int32_t h =
+      TessoExtCreateDisplayProfile(0x04020000, "Benchmark display", nullptr, DisplayData<TessoExtDisplayData, 256>(),
+                                   TessoExtBlackLevelReflected, TessoExtBlackLevelReflected);
   if (!h) Die("TessoExtCreateDisplayProfile failed");
   return TessoWriteAndClose(h);
 }
@@ -470,16 +469,15 @@ uint64_t TessoCLUTGet(bool lab) {
   CLUTFixture& f = TheCLUTFixture();
   std::vector<double>& v = lab ? f.labValues : f.deviceValues;
   uint32_t space = 0;
-  if (TessoGetAToB0TagCLUTEntriesInLutType(lab ? f.lab : f.device, &space, v.data()) != TessoErrorNone)
-    Die("CLUT get");
+  if (TessoGetAToB0TagCLUTEntriesInLutType(lab ? f.lab : f.device, &space, v.data()) != TessoErrorNone) Die("CLUT get");
   return uint64_t(v[kCLUTValues / 2] * 1000.0) + space;
 }
 
 uint64_t TessoCLUTSet(bool lab) {
   CLUTFixture& f = TheCLUTFixture();
   const std::vector<double>& v = lab ? f.labValues : f.deviceValues;
-  if (TessoSetAToB0TagCLUTEntriesInLutType(lab ? f.lab : f.device, lab ? icSigLabData : icSig("RGB "),
-                                           v.data()) != TessoErrorNone)
+  if (TessoSetAToB0TagCLUTEntriesInLutType(lab ? f.lab : f.device, lab ? icSigLabData : icSig("RGB "), v.data()) !=
+      TessoErrorNone)
     Die("CLUT set");
   return 1;
 }

@@ -126,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<IccTagEntry>& reread = second.TagEntries();
   FUZZ_CHECK(reread.size() == written.size(), "reading back finds every entry");
   for (size_t i = 0; i < reread.size(); ++i) {
-    FUZZ_CHECK(reread[i].sig == written[i].sig && reread[i].offset == written[i].offset &&
-                   reread[i].size == written[i].size,
-               "reading back finds the directory written");
+    FUZZ_CHECK(
+        reread[i].sig == written[i].sig && reread[i].offset == written[i].offset && reread[i].size == written[i].size,
+        "reading back finds the directory written");
     FUZZ_CHECK(reread[i].tag->GetType() == written[i].tag->GetType(), "a tag reads back as its type");
   }
   std::vector<uint8_t> image2;

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(cond, promise)                                               \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
-      std::fprintf(stderr, "%s:%d: broken: %s (%s)\n", __FILE__, __LINE__,     \
-                   promise, #cond);                                             \
-      std::abort();                                                             \
-    }                                                                           \
+#define FUZZ_CHECK(cond, promise)                                                           \
+  do {                                                                                      \
+    if (!(cond)) {                                                                          \
+      std::fprintf(stderr, "%s:%d: broken: %s (%s)\n", __FILE__, __LINE__, promise, #cond); \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)

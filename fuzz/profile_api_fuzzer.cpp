@@ -48,11 +48,14 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 
 bool IsKnownResult(TessoError e) {
   switch (e) {
-    case TessoErrorNone: case TessoErrorFailed: case TessoErrorNoTag: case TessoErrorTagType:
-    case TessoErrorBadValue: case TessoErrorIndex: case TessoErrorBufferSize:
-      return true;
-    default:
-      return false;  // TessoErrorNoProfile cannot happen on an open handle; 7 never exists
+    case TessoErrorNone:
+    case TessoErrorFailed:
+    case TessoErrorNoTag:
+    case TessoErrorTagType:
+    case TessoErrorBadValue:
+    case TessoErrorIndex:
+    case TessoErrorBufferSize: return true;
+    default: return false;  // TessoErrorNoProfile cannot happen on an open handle; 7 never exists
   }
 }
 
@@ -69,9 +72,9 @@ size_t g_inputSize = 0;
 
 void ReadHeader(int32_t h) {
   using Get32 = TessoError (*)(int32_t, uint32_t*);
-  static const Get32 fields[] = {TessoGetCMMType,      TessoGetProfClass,    TessoGetColorSpace, TessoGetPCS,
-                                 TessoGetMagic,        TessoGetPlatform,     TessoGetManufacturer,
-                                 TessoGetModel,        TessoGetRenderingIntent, TessoGetCreator};
+  static const Get32 fields[] = {TessoGetCMMType,         TessoGetProfClass, TessoGetColorSpace,   TessoGetPCS,
+                                 TessoGetMagic,           TessoGetPlatform,  TessoGetManufacturer, TessoGetModel,
+                                 TessoGetRenderingIntent, TessoGetCreator};
   for (Get32 get : fields) {
     uint32_t v;
     FUZZ_CHECK(R(get(h, &v)) == TessoErrorNone, "a header field of an open profile reads");
@@ -175,8 +178,8 @@ void ReadXYZ(int32_t h) {
                                    TessoGetWTPTtag,   TessoGetBKPTtag,     TessoGetLUMItag};
   for (GetXYZ get : getters) {
     double x, y, z;
-    if (R(get(h, &x, &y, &z)) == TessoErrorNone) FUZZ_CHECK(get(h, nullptr, nullptr, nullptr) == TessoErrorNone,
-                                                             "XYZ outs may be null");
+    if (R(get(h, &x, &y, &z)) == TessoErrorNone)
+      FUZZ_CHECK(get(h, nullptr, nullptr, nullptr) == TessoErrorNone, "XYZ outs may be null");
   }
   Exact<double> matrix(9);
   R(TessoGetCHADtag(h, matrix.get()));
@@ -211,7 +214,8 @@ void ReadCurve(const CurveReaders& c, const void* ctx) {
     FUZZ_CHECK(c.entry(-1, &v, ctx) != TessoErrorNone, "a negative entry is refused");
     Exact<double> all(count);
     FUZZ_CHECK(c.entries(all.get(), ctx) == TessoErrorNone, "all entries read into their count");
-    for (size_t i = 0; i < count; ++i) FUZZ_CHECK((all[i] >= 0.0 && all[i] <= 1.0) || count == 1, "entries are 0 ... 1");
+    for (size_t i = 0; i < count; ++i)
+      FUZZ_CHECK((all[i] >= 0.0 && all[i] <= 1.0) || count == 1, "entries are 0 ... 1");
     FUZZ_CHECK(c.param(0, nullptr, &v, ctx) != TessoErrorNone, "a 'curv' has no parameters");
   } else {
     uint16_t functionType = 0;
@@ -239,21 +243,38 @@ struct TrcRow {
 };
 
 const CurveReaders kTrcReaders = {
-    [](uint32_t* n, uint32_t* t, const void* x) { auto r = static_cast<const TrcRow*>(x); return r->info(r->h, n, t); },
-    [](double* g, const void* x) { auto r = static_cast<const TrcRow*>(x); return r->gamma(r->h, g); },
-    [](int32_t i, double* v, const void* x) { auto r = static_cast<const TrcRow*>(x); return r->entry(r->h, i, v); },
-    [](double* v, const void* x) { auto r = static_cast<const TrcRow*>(x); return r->entries(r->h, v); },
+    [](uint32_t* n, uint32_t* t, const void* x) {
+      auto r = static_cast<const TrcRow*>(x);
+      return r->info(r->h, n, t);
+    },
+    [](double* g, const void* x) {
+      auto r = static_cast<const TrcRow*>(x);
+      return r->gamma(r->h, g);
+    },
+    [](int32_t i, double* v, const void* x) {
+      auto r = static_cast<const TrcRow*>(x);
+      return r->entry(r->h, i, v);
+    },
+    [](double* v, const void* x) {
+      auto r = static_cast<const TrcRow*>(x);
+      return r->entries(r->h, v);
+    },
     [](int32_t i, uint16_t* f, double* v, const void* x) {
       auto r = static_cast<const TrcRow*>(x);
       return r->param(r->h, i, f, v);
     },
-    [](uint16_t* f, double* p, const void* x) { auto r = static_cast<const TrcRow*>(x); return r->params(r->h, f, p); },
+    [](uint16_t* f, double* p, const void* x) {
+      auto r = static_cast<const TrcRow*>(x);
+      return r->params(r->h, f, p);
+    },
 };
 
 void ReadTRC(int32_t h) {
-#define TRC_ROW(Channel)                                                                                 \
-  TrcRow{h, TessoGet##Channel##TRCtagInfo, TessoGet##Channel##TRCtagGamma, TessoGet##Channel##TRCtagEntry, \
-         TessoGet##Channel##TRCtagEntries, TessoGet##Channel##TRCtagParam, TessoGet##Channel##TRCtagParams}
+#define TRC_ROW(Channel)                                                                                  \
+  TrcRow {                                                                                                \
+    h, TessoGet##Channel##TRCtagInfo, TessoGet##Channel##TRCtagGamma, TessoGet##Channel##TRCtagEntry,     \
+        TessoGet##Channel##TRCtagEntries, TessoGet##Channel##TRCtagParam, TessoGet##Channel##TRCtagParams \
+  }
   const TrcRow rows[] = {TRC_ROW(Red), TRC_ROW(Green), TRC_ROW(Blue)};
 #undef TRC_ROW
   for (const TrcRow& row : rows) ReadCurve(kTrcReaders, &row);
@@ -302,35 +323,37 @@ struct LutExports {
   decltype(&TessoSetAToB0TagMatrixInLutAtoBType) setAbMatrix;
 };
 
-#define LUT_CURVES(infix, P)                                                                    \
-  {TessoGet##infix##Tag##P##CurveInfoInLutAtoBType, TessoGet##infix##Tag##P##CurveGammaInLutAtoBType,     \
-   TessoGet##infix##Tag##P##CurveEntryInLutAtoBType, TessoGet##infix##Tag##P##CurveEntriesInLutAtoBType, \
-   TessoGet##infix##Tag##P##CurveParamInLutAtoBType, TessoGet##infix##Tag##P##CurveParamsInLutAtoBType, \
-   TessoSet##infix##Tag##P##CurveEntriesInLutAtoBType, TessoSet##infix##Tag##P##CurveParamInLutAtoBType}
-#define LUT_ROW(prefix, infix, signature)                                                                      \
-  LutExports{signature,                                                                                 \
-             TessoGet##infix##TagInfo,                                                                  \
-             TessoGet##infix##TagMatrixInLutType,                                                       \
-             TessoGet##infix##TagNumInputChannelEntriesInLutType,                                       \
-             TessoGet##infix##TagInputChannelEntryInLutType,                                            \
-             TessoGet##infix##TagInputChannelEntriesInLutType,                                          \
-             TessoGet##infix##TagNumOutputChannelEntriesInLutType,                                      \
-             TessoGet##infix##TagOutputChannelEntryInLutType,                                           \
-             TessoGet##infix##TagOutputChannelEntriesInLutType,                                         \
-             TessoGet##infix##TagCLUTEntryInLutType,                                                    \
-             TessoGet##infix##TagCLUTEntriesInLutType,                                                  \
-             TessoGet##infix##TagMatrixInLutAtoBType,                                                   \
-             TessoGet##infix##TagCLUTEntryInLutAtoBType,                                                \
-             TessoGet##infix##TagCLUTEntriesInLutAtoBType,                                              \
-             LUT_CURVES(infix, A),                                                                      \
-             LUT_CURVES(infix, M),                                                                      \
-             LUT_CURVES(infix, B),                                                                      \
-             TessoSet##infix##TagMatrixInLutType,                                                       \
-             TessoSet##infix##TagInputChannelInLutType,                                                 \
-             TessoSet##infix##TagOutputChannelInLutType,                                                \
-             TessoSet##infix##TagCLUTEntryInLutType,                                                    \
-             TessoSet##infix##TagCLUTEntryInLutAtoBType,                                                \
-             TessoSet##infix##TagCLUTEntriesInLutAtoBType,                                              \
+#define LUT_CURVES(infix, P)                                                                                  \
+  {                                                                                                           \
+    TessoGet##infix##Tag##P##CurveInfoInLutAtoBType, TessoGet##infix##Tag##P##CurveGammaInLutAtoBType,        \
+        TessoGet##infix##Tag##P##CurveEntryInLutAtoBType, TessoGet##infix##Tag##P##CurveEntriesInLutAtoBType, \
+        TessoGet##infix##Tag##P##CurveParamInLutAtoBType, TessoGet##infix##Tag##P##CurveParamsInLutAtoBType,  \
+        TessoSet##infix##Tag##P##CurveEntriesInLutAtoBType, TessoSet##infix##Tag##P##CurveParamInLutAtoBType  \
+  }
+#define LUT_ROW(prefix, infix, signature)                          \
+  LutExports{signature,                                            \
+             TessoGet##infix##TagInfo,                             \
+             TessoGet##infix##TagMatrixInLutType,                  \
+             TessoGet##infix##TagNumInputChannelEntriesInLutType,  \
+             TessoGet##infix##TagInputChannelEntryInLutType,       \
+             TessoGet##infix##TagInputChannelEntriesInLutType,     \
+             TessoGet##infix##TagNumOutputChannelEntriesInLutType, \
+             TessoGet##infix##TagOutputChannelEntryInLutType,      \
+             TessoGet##infix##TagOutputChannelEntriesInLutType,    \
+             TessoGet##infix##TagCLUTEntryInLutType,               \
+             TessoGet##infix##TagCLUTEntriesInLutType,             \
+             TessoGet##infix##TagMatrixInLutAtoBType,              \
+             TessoGet##infix##TagCLUTEntryInLutAtoBType,           \
+             TessoGet##infix##TagCLUTEntriesInLutAtoBType,         \
+             LUT_CURVES(infix, A),                                 \
+             LUT_CURVES(infix, M),                                 \
+             LUT_CURVES(infix, B),                                 \
+             TessoSet##infix##TagMatrixInLutType,                  \
+             TessoSet##infix##TagInputChannelInLutType,            \
+             TessoSet##infix##TagOutputChannelInLutType,           \
+             TessoSet##infix##TagCLUTEntryInLutType,               \
+             TessoSet##infix##TagCLUTEntryInLutAtoBType,           \
+             TessoSet##infix##TagCLUTEntriesInLutAtoBType,         \
              TessoSet##infix##TagMatrixInLutAtoBType},
 
 const LutExports kLuts[] = {TESSO_LUT_TAGS(LUT_ROW)};
@@ -393,8 +416,10 @@ LutShape ReadLutInfo(int32_t h, const LutExports& lut) {
 // The space a CLUT entry is decoded in, and the values an entry takes.
 size_t ClutEntryValues(int32_t h, uint32_t sig, uint32_t nOut) {
   uint32_t space = 0;
-  if (sig == Sig("A2B0") || sig == Sig("A2B1") || sig == Sig("A2B2")) TessoGetPCS(h, &space);
-  else TessoGetColorSpace(h, &space);
+  if (sig == Sig("A2B0") || sig == Sig("A2B1") || sig == Sig("A2B2"))
+    TessoGetPCS(h, &space);
+  else
+    TessoGetColorSpace(h, &space);
   return (space == Sig("Lab ") || space == Sig("XYZ ")) && nOut < 3 ? 3 : nOut;
 }
 

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::is_directory(argv[i], ec)) {
       std::vector<std::string> found;
-      for (auto it = fs::recursive_directory_iterator(argv[i], ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      for (auto it = fs::recursive_directory_iterator(argv[i], ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec))
         if (it->is_regular_file()) found.push_back(it->path().string());
       std::sort(found.begin(), found.end());
       files.insert(files.end(), found.begin(), found.end());

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,8 +62,10 @@ void CheckRecords(const TessoSummary* summary, int32_t count, RecordGetter get, 
   }
   uint32_t needed = 0;
   const TessoError past = get(summary, uint32_t(count), nullptr, nullptr, nullptr, &needed);
-  if (multiLocalized) FUZZ_CHECK(past == TessoErrorIndex, "the index past the records is refused");
-  else FUZZ_CHECK(past != TessoErrorNone, "a text with no records has none");
+  if (multiLocalized)
+    FUZZ_CHECK(past == TessoErrorIndex, "the index past the records is refused");
+  else
+    FUZZ_CHECK(past != TessoErrorNone, "a text with no records has none");
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ ExtBlackLevel CalcExtBlackLevel(const colour& red, const colour& green, const co
   const ExtMatrix unmix = measured.Inverse().ScaledToRowSum(1.0);
   const ExtMatrix levels = unmix * ExtMatrix::Column(black.X / white.Y, black.Y / white.Y, black.Z / white.Y);
   const auto positive = [](double v) { return v < 0.0 ? 0.0 : v; };
-  return {positive(levels.At(0, 0)), positive(levels.At(1, 0)), positive(levels.At(2, 0)),
-          positive(black.Y / white.Y)};
+  return {positive(levels.At(0, 0)), positive(levels.At(1, 0)), positive(levels.At(2, 0)), positive(black.Y / white.Y)};
 }
 
 }  // namespace tesso

@@ -24,8 +24,8 @@ void SetDisplayData(tesso::ProfileTarget& target, const Data& data, TessoExtBlac
   // Only the black ratio is used, and only for the curves; the computation
   // reports nothing.
   double redLevel = 0.0, greenLevel = 0.0, blueLevel = 0.0, blackRatio = 0.0;
-  TessoExtCalcBlackLevel(data.red, data.green, data.blue, data.white, data.black, &redLevel, &greenLevel,
-                         &blueLevel, &blackRatio);
+  TessoExtCalcBlackLevel(data.red, data.green, data.blue, data.white, data.black, &redLevel, &greenLevel, &blueLevel,
+                         &blackRatio);
   tesso::WriteExtWhite(target, data.white, data.whiteLuminance);
   tesso::WriteExtPrimaries(target, data.red, data.green, data.blue, data.white, data.black,
                            tesso::IsReflected(primaries));

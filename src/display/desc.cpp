@@ -32,7 +32,8 @@ constexpr int kJapanese = 0x6A61, kJapan = 0x4A50;
 std::string DefaultCopyright() {
   const std::time_t now = std::time(nullptr);
   std::tm local;
-  if (now == std::time_t(-1) || !tesso::platform::BreakDownLocal(now, &local)) throw tesso::ExtFailure{TessoErrorFailed};
+  if (now == std::time_t(-1) || !tesso::platform::BreakDownLocal(now, &local))
+    throw tesso::ExtFailure{TessoErrorFailed};
   char text[80];
   std::snprintf(text, sizeof text, "Copyright (C) %d TAVI Corporation. All rights reserved.", local.tm_year + 1900);
   return text;

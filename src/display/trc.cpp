@@ -59,15 +59,14 @@ void WriteOne(ProfileTarget& target, icTagSignature sig, const TRC& trc, double 
       // 0 ... 1 (a NaN output to 0).
       std::vector<double> table(kV2ParametricTableLength);
       for (int32_t i = 0; i < kV2ParametricTableLength; ++i) {
-        const double y = EvaluateParametric(curve.functionType, curve.params,
-                                            double(i) / double(kV2ParametricTableLength - 1));
+        const double y =
+            EvaluateParametric(curve.functionType, curve.params, double(i) / double(kV2ParametricTableLength - 1));
         table[size_t(i)] = y > 0.0 ? std::min(y, 1.0) : 0.0;
       }
       ExtCheck(SetTRCtagEntries(target, sig, kV2ParametricTableLength, table.data()));
       return;
     }
-    default:
-      throw ExtFailure{TessoErrorBadValue};
+    default: throw ExtFailure{TessoErrorBadValue};
   }
 }
 
@@ -147,17 +146,14 @@ template <typename TRC>
 double Evaluate(const TRC& trc, double x) {
   constexpr double M = double(kExtTableLength<TRC> - 1);
   switch (trc.type) {
-    case TessoExtTRCGamma:
-      return std::pow(x, trc.gamma);
+    case TessoExtTRCGamma: return std::pow(x, trc.gamma);
     case TessoExtTRCTable: {
       // Held to the table (a NaN to its start).
       const double at = x > 0.0 ? std::min(x, 1.0) : 0.0;
       return trc.table[size_t(std::trunc(at * M + 0.5))];
     }
-    case TessoExtTRCParametric:
-      return EvaluateParametric(trc.functionType, trc.params, x);
-    default:
-      return 0.0;
+    case TessoExtTRCParametric: return EvaluateParametric(trc.functionType, trc.params, x);
+    default: return 0.0;
   }
 }
 
@@ -248,8 +244,7 @@ extern "C" {
 TESSO_API TessoError TessoExtSetTRC(int32_t profile, TessoExtTRC red, TessoExtTRC green, TessoExtTRC blue,
                                     double redBlack, double greenBlack, double blueBlack) {
   tesso::ProfileTarget target(profile);
-  return tesso::ExtBoundary(
-      [&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
+  return tesso::ExtBoundary([&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
 }
 
 }  // extern "C"
@@ -257,11 +252,9 @@ TESSO_API TessoError TessoExtSetTRC(int32_t profile, TessoExtTRC red, TessoExtTR
 // C++ linkage: exported under their mangled names.
 
 TESSO_API TessoError TessoExtSetTRC10bit(int32_t profile, TessoExtTRC10bit red, TessoExtTRC10bit green,
-                                         TessoExtTRC10bit blue, double redBlack, double greenBlack,
-                                         double blueBlack) {
+                                         TessoExtTRC10bit blue, double redBlack, double greenBlack, double blueBlack) {
   tesso::ProfileTarget target(profile);
-  return tesso::ExtBoundary(
-      [&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
+  return tesso::ExtBoundary([&] { tesso::WriteExtTRC(target, red, green, blue, redBlack, greenBlack, blueBlack); });
 }
 
 TESSO_API TessoError TessoExtGetTRC(int32_t profile, TessoExtTRC* red, TessoExtTRC* green, TessoExtTRC* blue) {

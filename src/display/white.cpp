@@ -13,9 +13,9 @@ namespace {
 
 // The Bradford cone-response matrix and D50, in double precision: the
 // adaptation of a profile that carries its white in 'wtpt' and no 'chad'.
-const std::array<double, 9> kBradford = {0.8951, 0.2664, -0.1614,   //
-                                         -0.7502, 1.7135, 0.0367,   //
-                                         0.0389, -0.0685, 1.0296};
+const std::array<double, 9> kBradford = {0.8951,  0.2664,  -0.1614,  //
+                                         -0.7502, 1.7135,  0.0367,   //
+                                         0.0389,  -0.0685, 1.0296};
 constexpr double kD50X = 0.9642, kD50Y = 1.0, kD50Z = 0.8249;
 // The colorant tags of red, green and blue.
 constexpr icTagSignature kColorantTags[3] = {icSig("rXYZ"), icSig("gXYZ"), icSig("bXYZ")};
@@ -108,8 +108,7 @@ void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& g
   const ExtMatrix measured = ColumnsOf(red, green, blue);
   const double raise = 1.0 + 2.0 * k;
   const ExtMatrix amounts = measured.Inverse() * ExtMatrix::Column(white.X * raise, white.Y * raise, white.Z * raise);
-  const ExtMatrix scaled =
-      measured * ExtMatrix::Diagonal({amounts.At(0, 0), amounts.At(1, 0), amounts.At(2, 0)});
+  const ExtMatrix scaled = measured * ExtMatrix::Diagonal({amounts.At(0, 0), amounts.At(1, 0), amounts.At(2, 0)});
   const ExtMatrix black3({1.0, k, k,  //
                           k, 1.0, k,  //
                           k, k, 1.0});
@@ -120,13 +119,12 @@ void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& g
   const Matrix3f bradford = ComputeBradfordMatrix(w[0], w[1], w[2]);
   const icFloatNumber whiteY = icFloatNumber(white.Y);
   for (int c = 0; c < 3; ++c) {
-    const icFloatNumber v[3] = {icFloatNumber(corrected.At(0, c)) / whiteY,
-                                icFloatNumber(corrected.At(1, c)) / whiteY,
+    const icFloatNumber v[3] = {icFloatNumber(corrected.At(0, c)) / whiteY, icFloatNumber(corrected.At(1, c)) / whiteY,
                                 icFloatNumber(corrected.At(2, c)) / whiteY};
     double xyz[3];
     for (int r = 0; r < 3; ++r) {
-      const icFloatNumber adapted = bradford[size_t(3 * r)] * v[0] + bradford[size_t(3 * r + 1)] * v[1] +
-                                    bradford[size_t(3 * r + 2)] * v[2];
+      const icFloatNumber adapted =
+          bradford[size_t(3 * r)] * v[0] + bradford[size_t(3 * r + 1)] * v[1] + bradford[size_t(3 * r + 2)] * v[2];
       xyz[r] = adapted < 0.0f ? 0.0 : double(adapted);
     }
     ExtCheck(WriteXYZTag(target, kColorantTags[c], xyz[0], xyz[1], xyz[2]));
@@ -154,8 +152,8 @@ void ReadExtPrimaries(ProfileTarget& target, double redBlack, double greenBlack,
   for (int p = 0; p < 3; ++p) {
     double xyz[3];
     for (int r = 0; r < 3; ++r)
-      xyz[r] = luminance * (weights[p][0] * n[0].At(r, 0) + weights[p][1] * n[1].At(r, 0) +
-                            weights[p][2] * n[2].At(r, 0));
+      xyz[r] =
+          luminance * (weights[p][0] * n[0].At(r, 0) + weights[p][1] * n[1].At(r, 0) + weights[p][2] * n[2].At(r, 0));
     SetColour(out[p], xyz[0], xyz[1], xyz[2]);
   }
   *red = out[0];
@@ -172,8 +170,8 @@ TESSO_API TessoError TessoExtSetWhite(int32_t profile, colour white, double whit
   return tesso::ExtBoundary([&] { tesso::WriteExtWhite(target, white, whiteLuminance); });
 }
 
-TESSO_API TessoError TessoExtSetRGB(int32_t profile, colour red, colour green, colour blue, colour white,
-                                    colour black, TessoExtBlackLevelReflection primaries) {
+TESSO_API TessoError TessoExtSetRGB(int32_t profile, colour red, colour green, colour blue, colour white, colour black,
+                                    TessoExtBlackLevelReflection primaries) {
   tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
       [&] { tesso::WriteExtPrimaries(target, red, green, blue, white, black, tesso::IsReflected(primaries)); });
@@ -187,8 +185,8 @@ TESSO_API TessoError TessoExtGetWhite(int32_t profile, colour* white, double* wh
   return tesso::ExtBoundary([&] { tesso::ReadExtWhite(target, white, whiteLuminance); });
 }
 
-TESSO_API TessoError TessoExtGetRGB(int32_t profile, double redBlack, double greenBlack, double blueBlack,
-                                    colour* red, colour* green, colour* blue) {
+TESSO_API TessoError TessoExtGetRGB(int32_t profile, double redBlack, double greenBlack, double blueBlack, colour* red,
+                                    colour* green, colour* blue) {
   tesso::ProfileTarget target(profile);
   return tesso::ExtBoundary(
       [&] { tesso::ReadExtPrimaries(target, redBlack, greenBlack, blueBlack, red, green, blue); });

@@ -52,8 +52,8 @@ TESSO_API TessoError TessoGetNumTag(int32_t profile, uint32_t* count) {
   return TessoErrorNone;
 }
 
-TESSO_API TessoError TessoGetTagInfo(int32_t profile, int32_t index, uint32_t* sig, uint32_t* type,
-                                     uint32_t* offset, uint32_t* size) {
+TESSO_API TessoError TessoGetTagInfo(int32_t profile, int32_t index, uint32_t* sig, uint32_t* type, uint32_t* offset,
+                                     uint32_t* size) {
   ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   const IccTagEntry* e = EntryAt(*p, index);

@@ -30,12 +30,11 @@
 #define TESSO_EXPORT_ARGS(...) __VA_OPT__(, ) __VA_ARGS__
 
 // One export: an operation for one row.
-#define TESSO_DEFINE_EXPORT(prefix, infix, key, pre, post, fn, params, args)                        \
-  TESSO_API TessoError Tesso##prefix##pre##infix##post(TESSO_EXPORT_PARAMS params) {               \
-    tesso::ProfileTarget target(profile);                                                          \
-    return tesso::Guard([&] { return tesso::fn(target, key TESSO_EXPORT_ARGS args); });            \
+#define TESSO_DEFINE_EXPORT(prefix, infix, key, pre, post, fn, params, args)            \
+  TESSO_API TessoError Tesso##prefix##pre##infix##post(TESSO_EXPORT_PARAMS params) {    \
+    tesso::ProfileTarget target(profile);                                               \
+    return tesso::Guard([&] { return tesso::fn(target, key TESSO_EXPORT_ARGS args); }); \
   }
 
 // The exports of one operation line, for every row of its list.
-#define TESSO_OP_EXPORTS(rows, pre, post, fn, params, args) \
-  rows(TESSO_DEFINE_EXPORT, pre, post, fn, params, args)
+#define TESSO_OP_EXPORTS(rows, pre, post, fn, params, args) rows(TESSO_DEFINE_EXPORT, pre, post, fn, params, args)

@@ -18,10 +18,10 @@ namespace tesso {
 template <typename T>
 struct TagKind;
 
-#define TESSO_TAG_KIND(Class, test)                                         \
-  template <>                                                              \
-  struct TagKind<Class> {                                                  \
-    static constexpr bool Is(icTagTypeSignature type) { return test; }     \
+#define TESSO_TAG_KIND(Class, test)                                    \
+  template <>                                                          \
+  struct TagKind<Class> {                                              \
+    static constexpr bool Is(icTagTypeSignature type) { return test; } \
   };
 TESSO_TAG_KIND(CIccTag, (void(type), true))
 TESSO_TAG_KIND(CIccTagXYZ, type == icSigXYZType)
@@ -34,8 +34,8 @@ TESSO_TAG_KIND(CIccTagMultiLocalizedUnicode, type == icSigMultiLocalizedUnicodeT
 TESSO_TAG_KIND(CIccTagVcgt, type == icSigVcgtType)
 TESSO_TAG_KIND(CIccTagLutMft, type == icSigLut8Type || type == icSigLut16Type)
 TESSO_TAG_KIND(CIccTagLutAB, type == icSigLutAtoBType || type == icSigLutBtoAType)
-TESSO_TAG_KIND(CIccMBB, type == icSigLut8Type || type == icSigLut16Type || type == icSigLutAtoBType ||
-                            type == icSigLutBtoAType)
+TESSO_TAG_KIND(CIccMBB,
+               type == icSigLut8Type || type == icSigLut16Type || type == icSigLutAtoBType || type == icSigLutBtoAType)
 #undef TESSO_TAG_KIND
 
 // The tag as a T, or null when it is null or of another type. The type

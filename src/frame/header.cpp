@@ -79,8 +79,8 @@ TessoError SetVersion(ProfileTarget& target, double version) {
 TessoError SetDateTime(ProfileTarget& target, const TessoDateTime& dateTime) {
   CIccProfile* p = target.Get();
   if (!p) return TessoErrorNoProfile;
-  p->m_Header.date = icDateTimeNumber{dateTime.year,  dateTime.month,   dateTime.day,
-                                      dateTime.hours, dateTime.minutes, dateTime.seconds};
+  p->m_Header.date =
+      icDateTimeNumber{dateTime.year, dateTime.month, dateTime.day, dateTime.hours, dateTime.minutes, dateTime.seconds};
   return TessoErrorNone;
 }
 
@@ -165,8 +165,7 @@ TESSO_API TessoError TessoGetAttributes(int32_t profile, int* transparency, int*
   return TessoErrorNone;
 }
 
-TESSO_API TessoError TessoSetAttributes(int32_t profile, int transparency, int matte, int negative,
-                                        int blackAndWhite) {
+TESSO_API TessoError TessoSetAttributes(int32_t profile, int transparency, int matte, int negative, int blackAndWhite) {
   ProfileRef p = FindProfile(profile);
   if (!p) return TessoErrorNoProfile;
   icUInt64Number& attr = p->m_Header.attributes;

@@ -43,9 +43,7 @@ class CIccByteReader {
   size_t Remaining() const { return size_ - pos_; }
   // Whether count items of itemBytes each fit in the bytes left: what a
   // reader checks before it allocates from a count.
-  bool Holds(uint64_t count, uint64_t itemBytes) const {
-    return itemBytes == 0 || count <= Remaining() / itemBytes;
-  }
+  bool Holds(uint64_t count, uint64_t itemBytes) const { return itemBytes == 0 || count <= Remaining() / itemBytes; }
 
   // Moves to an absolute position, at most the end.
   bool Seek(uint64_t pos) {

@@ -17,8 +17,8 @@ typedef uint32_t icTagTypeSignature;
 
 // A four-character code, first character in the most significant byte.
 constexpr icSignature icSig(const char (&s)[5]) {
-  return (icSignature(uint8_t(s[0])) << 24) | (icSignature(uint8_t(s[1])) << 16) |
-         (icSignature(uint8_t(s[2])) << 8) | icSignature(uint8_t(s[3]));
+  return (icSignature(uint8_t(s[0])) << 24) | (icSignature(uint8_t(s[1])) << 16) | (icSignature(uint8_t(s[2])) << 8) |
+         icSignature(uint8_t(s[3]));
 }
 
 // Tag types the core models, and the few others it names in code.

@@ -102,8 +102,8 @@ class CIccFileIO : public CIccIO {
 // capacity. It never copies or frees the bytes.
 class CIccMemIO : public CIccIO {
  public:
-  bool Attach(const void* data, size_t length);            // for reading
-  bool AttachForWriting(void* data, size_t capacity);      // for writing
+  bool Attach(const void* data, size_t length);        // for reading
+  bool AttachForWriting(void* data, size_t capacity);  // for writing
   // For reading one tag: the tag's bytes as the profile reader gives them
   // (data, length), and its kept bytes, which hold the first bytes of data
   // (see IccTag.h).

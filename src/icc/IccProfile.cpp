@@ -1,6 +1,5 @@
 #include "IccProfile.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -47,11 +46,10 @@ void EncodeHeader(const icHeader& h, uint8_t* b) {
 bool DecodeHeader(CIccByteReader& r, icHeader& h) {
   uint32_t x, y, z;
   icDateTimeNumber& d = h.date;
-  if (!(r.U32(&h.size) && r.U32(&h.cmmId) && r.U32(&h.version) && r.U32(&h.deviceClass) &&
-        r.U32(&h.colorSpace) && r.U32(&h.pcs) && r.U16(&d.year) && r.U16(&d.month) && r.U16(&d.day) &&
-        r.U16(&d.hours) && r.U16(&d.minutes) && r.U16(&d.seconds) && r.U32(&h.magic) &&
-        r.U32(&h.platform) && r.U32(&h.flags) && r.U32(&h.manufacturer) && r.U32(&h.model) &&
-        r.U64(&h.attributes) && r.U32(&h.renderingIntent) && r.U32(&x) && r.U32(&y) && r.U32(&z) &&
+  if (!(r.U32(&h.size) && r.U32(&h.cmmId) && r.U32(&h.version) && r.U32(&h.deviceClass) && r.U32(&h.colorSpace) &&
+        r.U32(&h.pcs) && r.U16(&d.year) && r.U16(&d.month) && r.U16(&d.day) && r.U16(&d.hours) && r.U16(&d.minutes) &&
+        r.U16(&d.seconds) && r.U32(&h.magic) && r.U32(&h.platform) && r.U32(&h.flags) && r.U32(&h.manufacturer) &&
+        r.U32(&h.model) && r.U64(&h.attributes) && r.U32(&h.renderingIntent) && r.U32(&x) && r.U32(&y) && r.U32(&z) &&
         r.U32(&h.creator) && r.Copy(h.profileID, 16) && r.Copy(h.reserved, 28)))
     return false;
   h.illuminant = {icS15Fixed16Number(x), icS15Fixed16Number(y), icS15Fixed16Number(z)};
@@ -252,9 +250,12 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sour
     }
     held += tag->HeldBytes();
     if (held > budget) return false;
-    if (kept) e.keptShared = std::move(kept);
-    else if (keep >= CIccTag::kShareKeptFrom) e.keptShared = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
-    else e.keptOwn.assign(bytes, bytes + keep);
+    if (kept)
+      e.keptShared = std::move(kept);
+    else if (keep >= CIccTag::kShareKeptFrom)
+      e.keptShared = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);
+    else
+      e.keptOwn.assign(bytes, bytes + keep);
     e.tag = tag.release();
   }
   return true;

@@ -16,6 +16,4 @@ bool CIccTag::ReadTypeAndReserved(CIccIO* io, icTagTypeSignature& type) {
   return io->Read32(type) && io->Read32(m_nReserved);
 }
 
-bool CIccTag::WriteTypeAndReserved(CIccIO* io) const {
-  return io->Write32(GetType()) && io->Write32(m_nReserved);
-}
+bool CIccTag::WriteTypeAndReserved(CIccIO* io) const { return io->Write32(GetType()) && io->Write32(m_nReserved); }

@@ -95,7 +95,6 @@ class CIccTag {
   icUInt32Number m_nReserved = 0;
 };
 
-
 // Largest count of items of itemBytes each that the bytes left in the source
 // can back; what a reader checks before it allocates from a count.
 inline bool icSourceHolds(const CIccIO* io, uint64_t count, uint64_t itemBytes) {

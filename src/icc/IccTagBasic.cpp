@@ -11,8 +11,7 @@ bool CIccTagXYZ::Read(icUInt32Number size, CIccIO* io) {
   if (io->Read32(raw.data(), raw.size()) != raw.size()) return false;
   m_xyz.resize(size_t(k));
   for (size_t i = 0; i < m_xyz.size(); ++i)
-    m_xyz[i] = {icS15Fixed16Number(raw[3 * i]), icS15Fixed16Number(raw[3 * i + 1]),
-                icS15Fixed16Number(raw[3 * i + 2])};
+    m_xyz[i] = {icS15Fixed16Number(raw[3 * i]), icS15Fixed16Number(raw[3 * i + 1]), icS15Fixed16Number(raw[3 * i + 2])};
   return true;
 }
 

@@ -124,9 +124,7 @@ icUInt32Number CIccTagParametricCurve::ParamCountOf(icUInt16Number functionType)
 bool CIccTagParametricCurve::Read(icUInt32Number size, CIccIO* io) {
   icTagTypeSignature type;
   icUInt16Number functionType, reserved2;
-  if (size < 12 || !ReadTypeAndReserved(io, type) || !io->Read16(functionType) ||
-      !io->Read16(reserved2))
-    return false;
+  if (size < 12 || !ReadTypeAndReserved(io, type) || !io->Read16(functionType) || !io->Read16(reserved2)) return false;
   uint64_t k;
   if (functionType < 5) {
     k = ParamCountOf(functionType);
@@ -149,8 +147,7 @@ bool CIccTagParametricCurve::Read(icUInt32Number size, CIccIO* io) {
 }
 
 bool CIccTagParametricCurve::Write(CIccIO* io) const {
-  if (!WriteTypeAndReserved(io) || !io->Write16(m_type) || !io->Write16(m_reserved2))
-    return false;
+  if (!WriteTypeAndReserved(io) || !io->Write16(m_type) || !io->Write16(m_reserved2)) return false;
   for (icS15Fixed16Number p : m_params)
     if (!io->Write32(icUInt32Number(p))) return false;
   return true;

@@ -14,7 +14,9 @@ struct TypeRow {
 };
 
 template <typename T>
-CIccTag* Make() { return new T; }
+CIccTag* Make() {
+  return new T;
+}
 
 // The types the core models, one row each.
 constexpr TypeRow kModelled[] = {

@@ -22,8 +22,10 @@ bool ReadNormalised(CIccIO* io, icFloatNumber* out, size_t n, icUInt32Number byt
   for (size_t done = 0; done < n;) {
     const size_t k = std::min(n - done, per), bytes = k * bytesPerValue;
     if (io->Read8(chunk, bytes) != bytes) return false;
-    if (bytesPerValue == 1) icU8toFArray(chunk, out + done, k);
-    else icU16BEtoFArray(chunk, out + done, k);
+    if (bytesPerValue == 1)
+      icU8toFArray(chunk, out + done, k);
+    else
+      icU16BEtoFArray(chunk, out + done, k);
     done += k;
   }
   return true;
@@ -35,8 +37,10 @@ bool WriteNormalised(CIccIO* io, const icFloatNumber* in, size_t n, icUInt32Numb
   const size_t per = sizeof(chunk) / bytesPerValue;
   for (size_t done = 0; done < n;) {
     const size_t k = std::min(n - done, per), bytes = k * bytesPerValue;
-    if (bytesPerValue == 1) icFtoU8Array(in + done, chunk, k);
-    else icFtoU16BEArray(in + done, chunk, k);
+    if (bytesPerValue == 1)
+      icFtoU8Array(in + done, chunk, k);
+    else
+      icFtoU16BEArray(in + done, chunk, k);
     if (io->Write8(chunk, bytes) != bytes) return false;
     done += k;
   }
@@ -67,9 +71,7 @@ const CIccCurve* CIccCurveSet::GetCurve(icUInt32Number i) const {
   return i < m_slots.size() ? m_slots[i].get() : nullptr;
 }
 
-CIccCurve* CIccCurveSet::EditCurve(icUInt32Number i) {
-  return i < m_slots.size() ? m_slots[i].get() : nullptr;
-}
+CIccCurve* CIccCurveSet::EditCurve(icUInt32Number i) { return i < m_slots.size() ? m_slots[i].get() : nullptr; }
 
 bool CIccCurveSet::SetCurve(icUInt32Number i, CIccCurve* curve) {
   if (i >= m_slots.size()) return false;
@@ -92,16 +94,15 @@ size_t CIccCurveSet::HeldBytes() const {
 
 // ---- CIccMatrix ----
 
-CIccMatrix::CIccMatrix(bool useConstants) : m_e{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
-                                            m_bUseConstants(useConstants) {}
+CIccMatrix::CIccMatrix(bool useConstants) : m_e{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, m_bUseConstants(useConstants) {}
 
 // ---- CIccCLUT ----
 
 CIccCLUT::CIccCLUT(icUInt8Number nIn, icUInt8Number nOut, icUInt8Number precision)
     : m_nIn(nIn), m_nOut(nOut), m_precision(precision) {}
 
-bool CIccCLUT::Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut,
-                     icUInt64Number maxValues, icUInt64Number& points, icUInt64Number& values) {
+bool CIccCLUT::Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
+                     icUInt64Number& points, icUInt64Number& values) {
   if (nIn == 0 || nIn > icMaxCLUTDimensions) return false;
   // Each factor is at most 255 and the running product is capped, so
   // nothing here can wrap.
@@ -170,8 +171,10 @@ bool CIccCLUT::ReadValues(CIccIO* io, const icUInt8Number grid[16], icUInt32Numb
 void CIccCLUT::Decode() const {
   if (!m_raw) return;
   std::vector<icFloatNumber> data(static_cast<size_t>(m_values));
-  if (m_rawBytes == 1) icU8toFArray(Raw(), data.data(), data.size());
-  else icU16BEtoFArray(Raw(), data.data(), data.size());
+  if (m_rawBytes == 1)
+    icU8toFArray(Raw(), data.data(), data.size());
+  else
+    icU16BEtoFArray(Raw(), data.data(), data.size());
   m_data.swap(data);
   m_raw.reset();
 }
@@ -222,13 +225,12 @@ bool CIccCLUT::SetValue(icUInt64Number i, icFloatNumber v) {
   return true;
 }
 
-bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue,
-                         icUInt64Number bytesLeft) {
+bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue, icUInt64Number bytesLeft) {
   return ReadTable(io, g, bytesPerValue, bytesLeft, icSourceView());
 }
 
-bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue,
-                         icUInt64Number bytesLeft, const icSourceView& view) {
+bool CIccCLUT::ReadTable(CIccIO* io, icUInt8Number g, icUInt32Number bytesPerValue, icUInt64Number bytesLeft,
+                         const icSourceView& view) {
   icUInt8Number grid[16] = {};
   for (icUInt32Number i = 0; i < m_nIn && i < icMaxCLUTDimensions; ++i) grid[i] = g;
   return ReadValues(io, grid, bytesPerValue, bytesLeft, view);
@@ -243,15 +245,11 @@ bool CIccCLUT::WriteTable(CIccIO* io, icUInt32Number bytesPerValue) const {
   return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
 }
 
-bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft) {
-  return ReadElement(io, bytesLeft, icSourceView());
-}
+bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft) { return ReadElement(io, bytesLeft, icSourceView()); }
 
 bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft, const icSourceView& view) {
   icUInt8Number grid[16], precision, pad[3];
-  if (bytesLeft < 20 || io->Read8(grid, 16) != 16 || !io->Read8(precision) ||
-      io->Read8(pad, 3) != 3)
-    return false;
+  if (bytesLeft < 20 || io->Read8(grid, 16) != 16 || !io->Read8(precision) || io->Read8(pad, 3) != 3) return false;
   if (precision != 1 && precision != 2) return false;
   // Unused dimensions' grid bytes are kept as read.
   if (!ReadValues(io, grid, precision, bytesLeft - 20, view)) return false;
@@ -299,9 +297,7 @@ void CIccMBB::Reset(icUInt8Number nIn, icUInt8Number nOut) {
   m_clut.reset();
 }
 
-void CIccMBB::Init(icUInt8Number nIn, icUInt8Number nOut) {
-  Reset(nIn, nOut);
-}
+void CIccMBB::Init(icUInt8Number nIn, icUInt8Number nOut) { Reset(nIn, nOut); }
 
 CIccCurveSet* CIccMBB::NewCurvesA() {
   if (!m_curvesA) m_curvesA = std::make_unique<CIccCurveSet>(SlotsA());
@@ -318,26 +314,18 @@ CIccCurveSet* CIccMBB::NewCurvesB() {
   return m_curvesB.get();
 }
 
-CIccCurveSet* CIccMBB::EditCurvesA() {
-  return m_curvesA.get();
-}
+CIccCurveSet* CIccMBB::EditCurvesA() { return m_curvesA.get(); }
 
-CIccCurveSet* CIccMBB::EditCurvesM() {
-  return m_curvesM.get();
-}
+CIccCurveSet* CIccMBB::EditCurvesM() { return m_curvesM.get(); }
 
-CIccCurveSet* CIccMBB::EditCurvesB() {
-  return m_curvesB.get();
-}
+CIccCurveSet* CIccMBB::EditCurvesB() { return m_curvesB.get(); }
 
 CIccMatrix* CIccMBB::NewMatrix() {
   if (!m_matrix) m_matrix = std::make_unique<CIccMatrix>();
   return m_matrix.get();
 }
 
-CIccMatrix* CIccMBB::EditMatrix() {
-  return m_matrix.get();
-}
+CIccMatrix* CIccMBB::EditMatrix() { return m_matrix.get(); }
 
 CIccCLUT* CIccMBB::NewCLUT(icUInt8Number gridPoints, icUInt8Number precision) {
   icUInt8Number grid[16] = {};
@@ -358,14 +346,11 @@ CIccCLUT* CIccMBB::NewCLUT(const icUInt8Number gridPoints[16], icUInt8Number pre
   return m_clut.get();
 }
 
-CIccCLUT* CIccMBB::EditCLUT() {
-  return m_clut.get();
-}
+CIccCLUT* CIccMBB::EditCLUT() { return m_clut.get(); }
 
 // ---- 'mft1' and 'mft2' ----
 
-CIccTagLutMft::CIccTagLutMft()
-    : m_lutMatrix{0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000} {}
+CIccTagLutMft::CIccTagLutMft() : m_lutMatrix{0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000} {}
 
 void CIccTagLutMft::SetLutMatrix(const icS15Fixed16Number raw[9]) {
   if (raw) std::copy(raw, raw + 9, m_lutMatrix);
@@ -375,8 +360,8 @@ bool CIccTagLutMft::ReadHead(CIccIO* io, icUInt8Number& g) {
   icTagTypeSignature type;
   icUInt8Number nIn, nOut, pad;
   icUInt32Number raw[9];
-  if (!ReadTypeAndReserved(io, type) || !io->Read8(nIn) || !io->Read8(nOut) || !io->Read8(g) ||
-      !io->Read8(pad) || io->Read32(raw, 9) != 9)
+  if (!ReadTypeAndReserved(io, type) || !io->Read8(nIn) || !io->Read8(nOut) || !io->Read8(g) || !io->Read8(pad) ||
+      io->Read32(raw, 9) != 9)
     return false;
   // The CLUT has one grid count per input, at most 16 of them.
   if (nIn == 0 || nIn > icMaxCLUTDimensions) return false;
@@ -386,9 +371,8 @@ bool CIccTagLutMft::ReadHead(CIccIO* io, icUInt8Number& g) {
   return true;
 }
 
-bool CIccTagLutMft::ReadTables(CIccIO* io, icUInt64Number tagEnd, icUInt32Number count,
-                               icUInt32Number entries, icUInt32Number bytesPerValue,
-                               std::unique_ptr<CIccCurveSet>& set) {
+bool CIccTagLutMft::ReadTables(CIccIO* io, icUInt64Number tagEnd, icUInt32Number count, icUInt32Number entries,
+                               icUInt32Number bytesPerValue, std::unique_ptr<CIccCurveSet>& set) {
   set = std::make_unique<CIccCurveSet>(count);
   const icUInt64Number bytes = icUInt64Number(entries) * bytesPerValue;
   for (icUInt32Number i = 0; i < count; ++i) {
@@ -403,8 +387,7 @@ bool CIccTagLutMft::ReadTables(CIccIO* io, icUInt64Number tagEnd, icUInt32Number
 
 bool CIccTagLutMft::CanWrite(icUInt32Number lut8Entries, icUInt32Number& nInEntries,
                              icUInt32Number& nOutEntries) const {
-  if (m_nIn == 0 || m_nIn > icMaxCLUTDimensions || !m_clut || !m_curvesA || !m_curvesB)
-    return false;
+  if (m_nIn == 0 || m_nIn > icMaxCLUTDimensions || !m_clut || !m_curvesA || !m_curvesB) return false;
   // One grid count serves every dimension in these types.
   for (icUInt32Number i = 1; i < m_nIn; ++i)
     if (m_clut->GridPoint(i) != m_clut->GridPoint(0)) return false;
@@ -417,8 +400,10 @@ bool CIccTagLutMft::CanWrite(icUInt32Number lut8Entries, icUInt32Number& nInEntr
       if (!curve) return false;
       icUInt32Number n = curve->GetSize();
       if (lut8Entries ? n != lut8Entries : n > icLut16MaxTableEntries) return false;
-      if (i == 0) *lengths[s] = n;
-      else if (n != *lengths[s]) return false;
+      if (i == 0)
+        *lengths[s] = n;
+      else if (n != *lengths[s])
+        return false;
     }
   }
   return true;
@@ -427,12 +412,11 @@ bool CIccTagLutMft::CanWrite(icUInt32Number lut8Entries, icUInt32Number& nInEntr
 bool CIccTagLutMft::WriteHead(CIccIO* io) const {
   icUInt32Number raw[9];
   for (int i = 0; i < 9; ++i) raw[i] = icUInt32Number(m_lutMatrix[i]);
-  return WriteTypeAndReserved(io) && io->Write8(m_nIn) && io->Write8(m_nOut) &&
-         io->Write8(m_clut->GridPoint(0)) && io->Write8(m_pad) && io->Write32(raw, 9) == 9;
+  return WriteTypeAndReserved(io) && io->Write8(m_nIn) && io->Write8(m_nOut) && io->Write8(m_clut->GridPoint(0)) &&
+         io->Write8(m_pad) && io->Write32(raw, 9) == 9;
 }
 
-bool CIccTagLutMft::WriteTables(CIccIO* io, const CIccCurveSet& set,
-                                icUInt32Number bytesPerValue) {
+bool CIccTagLutMft::WriteTables(CIccIO* io, const CIccCurveSet& set, icUInt32Number bytesPerValue) {
   for (icUInt32Number i = 0; i < set.GetSize(); ++i) {
     const auto* curve = static_cast<const CIccTagCurve*>(set.GetCurve(i));  // checked by CanWrite
     if (!WriteNormalised(io, curve->GetValues(), curve->GetSize(), bytesPerValue)) return false;
@@ -464,23 +448,20 @@ bool CIccTagLutMft::Read(icUInt32Number size, CIccIO* io) {
 bool CIccTagLut8::Write(CIccIO* io) const {
   icUInt32Number n, m;
   if (!CanWrite(icLut8TableEntries, n, m)) return false;
-  return WriteHead(io) && WriteTables(io, *m_curvesB, 1) && m_clut->WriteTable(io, 1) &&
-         WriteTables(io, *m_curvesA, 1);
+  return WriteHead(io) && WriteTables(io, *m_curvesB, 1) && m_clut->WriteTable(io, 1) && WriteTables(io, *m_curvesA, 1);
 }
 
 bool CIccTagLut16::Write(CIccIO* io) const {
   icUInt32Number n, m;
   if (!CanWrite(0, n, m)) return false;
   return WriteHead(io) && io->Write16(icUInt16Number(n)) && io->Write16(icUInt16Number(m)) &&
-         WriteTables(io, *m_curvesB, 2) && m_clut->WriteTable(io, 2) &&
-         WriteTables(io, *m_curvesA, 2);
+         WriteTables(io, *m_curvesB, 2) && m_clut->WriteTable(io, 2) && WriteTables(io, *m_curvesA, 2);
 }
 
 // ---- 'mAB ' and 'mBA ' ----
 
-bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number end,
-                                icUInt32Number offset, icUInt32Number slots,
-                                std::unique_ptr<CIccCurveSet>& set) {
+bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number end, icUInt32Number offset,
+                                icUInt32Number slots, std::unique_ptr<CIccCurveSet>& set) {
   // A set of no curves (a tag of no channels) reads nothing, wherever its
   // offset points: a file and a memory source must agree on it, and the tag
   // must read again from the bytes it is written back from.
@@ -497,9 +478,12 @@ bool CIccTagLutAB::ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number
     icTagTypeSignature type;
     if (!io->Read32(type) || !io->Seek(int64_t(pos), icSeekSet)) return false;
     std::unique_ptr<CIccCurve> curve;
-    if (type == icSigCurveType) curve = std::make_unique<CIccTagCurve>();
-    else if (type == icSigParametricCurveType) curve = std::make_unique<CIccTagParametricCurve>();
-    else return false;
+    if (type == icSigCurveType)
+      curve = std::make_unique<CIccTagCurve>();
+    else if (type == icSigParametricCurveType)
+      curve = std::make_unique<CIccTagParametricCurve>();
+    else
+      return false;
     // A curve is given what is left of the tag as its size.
     icUInt64Number left = LeftInTag(io, end);
     if (!curve->Read(icUInt32Number(left), io)) return false;
@@ -516,16 +500,15 @@ bool CIccTagLutAB::Read(icUInt32Number size, CIccIO* io) {
     icUInt8Number nIn, nOut;
     icUInt16Number pad;
     icUInt32Number off[5];  // B, matrix, M, CLUT, A
-    if (size < 32 || !ReadTypeAndReserved(io, type) || !io->Read8(nIn) || !io->Read8(nOut) ||
-        !io->Read16(pad) || io->Read32(off, 5) != 5)
+    if (size < 32 || !ReadTypeAndReserved(io, type) || !io->Read8(nIn) || !io->Read8(nOut) || !io->Read16(pad) ||
+        io->Read32(off, 5) != 5)
       return false;
     Reset(nIn, nOut);
     m_pad = pad;
 
     if (off[0] && !ReadCurveSet(io, start, end, off[0], SlotsB(), m_curvesB)) return false;
     if (off[1]) {
-      if (icUInt64Number(off[1]) + 48 > size || !io->Seek(int64_t(start + off[1]), icSeekSet))
-        return false;
+      if (icUInt64Number(off[1]) + 48 > size || !io->Seek(int64_t(start + off[1]), icSeekSet)) return false;
       icUInt32Number raw[12];
       if (io->Read32(raw, 12) != 12) return false;
       m_matrix = std::make_unique<CIccMatrix>(true);
@@ -552,8 +535,8 @@ bool CIccTagLutAB::Write(CIccIO* io) const {
 
   const icUInt64Number start = io->Tell();
   icUInt32Number off[5] = {0, 0, 0, 0, 0};
-  if (!WriteTypeAndReserved(io) || !io->Write8(m_nIn) || !io->Write8(m_nOut) ||
-      !io->Write16(m_pad) || io->Write32(off, 5) != 5)
+  if (!WriteTypeAndReserved(io) || !io->Write8(m_nIn) || !io->Write8(m_nOut) || !io->Write16(m_pad) ||
+      io->Write32(off, 5) != 5)
     return false;
 
   auto writeSet = [&](const CIccCurveSet* set, icUInt32Number& at) {
@@ -577,6 +560,5 @@ bool CIccTagLutAB::Write(CIccIO* io) const {
   if (m_curvesA && !writeSet(m_curvesA.get(), off[4])) return false;
 
   const icUInt64Number finish = io->Tell();
-  return io->Seek(int64_t(start + 12), icSeekSet) && io->Write32(off, 5) == 5 &&
-         io->Seek(int64_t(finish), icSeekSet);
+  return io->Seek(int64_t(start + 12), icSeekSet) && io->Write32(off, 5) == 5 && io->Seek(int64_t(finish), icSeekSet);
 }

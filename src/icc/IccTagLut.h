@@ -114,8 +114,8 @@ class CIccCLUT {
   // and of values (points × nOut). False when nIn is 0 or above 16, when
   // the points or values exceed icMaxCLUTValues, or the values exceed
   // maxValues. Never overflows.
-  static bool Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut,
-                    icUInt64Number maxValues, icUInt64Number& points, icUInt64Number& values);
+  static bool Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
+                    icUInt64Number& points, icUInt64Number& values);
 
   // The table as lut8Type/lut16Type store it: g points in every dimension,
   // values of bytesPerValue (1 or 2), no head. The reader refuses a table
@@ -137,8 +137,8 @@ class CIccCLUT {
   // Takes the grid and the values of bytesPerValue each at the stream's
   // position, as many as the grid needs, refusing more than the tag
   // (bytesLeft) and the source back.
-  bool ReadValues(CIccIO* io, const icUInt8Number grid[16], icUInt32Number bytesPerValue,
-                  icUInt64Number bytesLeft, const icSourceView& view);
+  bool ReadValues(CIccIO* io, const icUInt8Number grid[16], icUInt32Number bytesPerValue, icUInt64Number bytesLeft,
+                  const icSourceView& view);
   // Decodes the values still held as stored.
   void Decode() const;
   // The stored values (m_rawBytes each) when they are not decoded yet.
@@ -250,13 +250,11 @@ class CIccTagLutMft : public CIccMBB {
   // a 'curv' of entries (exactly lut8Entries of them when not 0) and of one
   // length per set, at most icLut16MaxTableEntries, and a CLUT with one grid
   // count in every dimension. Gives the two table lengths.
-  bool CanWrite(icUInt32Number lut8Entries, icUInt32Number& nInEntries,
-                icUInt32Number& nOutEntries) const;
+  bool CanWrite(icUInt32Number lut8Entries, icUInt32Number& nInEntries, icUInt32Number& nOutEntries) const;
   bool WriteHead(CIccIO* io) const;
   // Reads count tables of entries values of bytesPerValue into a new set.
-  bool ReadTables(CIccIO* io, icUInt64Number tagEnd, icUInt32Number count,
-                  icUInt32Number entries, icUInt32Number bytesPerValue,
-                  std::unique_ptr<CIccCurveSet>& set);
+  bool ReadTables(CIccIO* io, icUInt64Number tagEnd, icUInt32Number count, icUInt32Number entries,
+                  icUInt32Number bytesPerValue, std::unique_ptr<CIccCurveSet>& set);
   static bool WriteTables(CIccIO* io, const CIccCurveSet& set, icUInt32Number bytesPerValue);
 
   icS15Fixed16Number m_lutMatrix[9];
@@ -302,8 +300,8 @@ class CIccTagLutAB : public CIccMBB {
   CIccTagLutAB(const CIccTagLutAB&) = default;
 
  private:
-  bool ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number end, icUInt32Number offset,
-                    icUInt32Number slots, std::unique_ptr<CIccCurveSet>& set);
+  bool ReadCurveSet(CIccIO* io, icUInt64Number start, icUInt64Number end, icUInt32Number offset, icUInt32Number slots,
+                    std::unique_ptr<CIccCurveSet>& set);
 
   icUInt16Number m_pad = 0;
 };

@@ -40,9 +40,7 @@ bool CIccTagText::Write(CIccIO* io) const {
   return io->Write8(m_text.c_str(), n) == n;
 }
 
-void CIccTagText::SetText(const char* text) {
-  m_text = text ? text : "";
-}
+void CIccTagText::SetText(const char* text) { m_text = text ? text : ""; }
 
 // ---- 'desc' ----
 
@@ -109,8 +107,7 @@ bool CIccTagTextDescription::Read(icUInt32Number size, CIccIO* io) {
 bool CIccTagTextDescription::Write(CIccIO* io) const {
   if (m_ascii.size() >= 0xFFFFFFFFu) return false;
   if (!WriteTypeAndReserved(io) || !io->Write32(GetAsciiCount())) return false;
-  if (!m_ascii.empty() && io->Write8(m_ascii.data(), m_ascii.size()) != m_ascii.size())
-    return false;
+  if (!m_ascii.empty() && io->Write8(m_ascii.data(), m_ascii.size()) != m_ascii.size()) return false;
   if (m_asciiTerminated && !io->Write8(icUInt8Number(0))) return false;
   if (!io->Write32(m_unicodeLanguage)) return false;
 
@@ -125,11 +122,9 @@ bool CIccTagTextDescription::Write(CIccIO* io) const {
     }
   }
   if (units <= 1) units = 0;
-  if (!io->Write32(icUInt32Number(units)) || io->Write16(m_unicode.data(), units) != units)
-    return false;
+  if (!io->Write32(icUInt32Number(units)) || io->Write16(m_unicode.data(), units) != units) return false;
 
-  return io->Write16(m_scriptCode) && io->Write8(m_scriptCount) &&
-         io->Write8(m_script, kScriptBytes) == kScriptBytes;
+  return io->Write16(m_scriptCode) && io->Write8(m_scriptCount) && io->Write8(m_script, kScriptBytes) == kScriptBytes;
 }
 
 void CIccTagTextDescription::SetText(const char* text) {
@@ -143,9 +138,7 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   const uint64_t start = io->Tell(), sourceLeft = io->Remaining();
   icTagTypeSignature type;
   icUInt32Number count, recordSize;
-  if (size < 16 || !ReadTypeAndReserved(io, type) || !io->Read32(count) ||
-      !io->Read32(recordSize))
-    return false;
+  if (size < 16 || !ReadTypeAndReserved(io, type) || !io->Read32(count) || !io->Read32(recordSize)) return false;
   if (recordSize != 12) return false;
   if (16 + 12 * uint64_t(count) > size) return false;
   if (!icSourceHolds(io, count, 12)) return false;
@@ -192,14 +185,12 @@ bool CIccTagMultiLocalizedUnicode::Write(CIccIO* io) const {
   for (const CIccLocalizedUnicode& rec : m_records) total += 2 * uint64_t(rec.GetLength());
   if (total > 0xFFFFFFFFu) return false;
 
-  if (!WriteTypeAndReserved(io) || !io->Write32(icUInt32Number(r)) || !io->Write32(12))
-    return false;
+  if (!WriteTypeAndReserved(io) || !io->Write32(icUInt32Number(r)) || !io->Write32(12)) return false;
   uint64_t offset = 16 + 12 * r;
   for (const CIccLocalizedUnicode& rec : m_records) {
     icUInt32Number length = icUInt32Number(2 * rec.GetLength());
-    icUInt32Number entry[3] = {
-        (icUInt32Number(rec.m_nLanguageCode) << 16) | rec.m_nCountryCode, length,
-        icUInt32Number(offset)};
+    icUInt32Number entry[3] = {(icUInt32Number(rec.m_nLanguageCode) << 16) | rec.m_nCountryCode, length,
+                               icUInt32Number(offset)};
     if (io->Write32(entry, 3) != 3) return false;
     offset += length;
   }
@@ -219,8 +210,7 @@ const CIccLocalizedUnicode* CIccTagMultiLocalizedUnicode::GetRecord(size_t i) co
   return i < m_records.size() ? &m_records[i] : nullptr;
 }
 
-const CIccLocalizedUnicode* CIccTagMultiLocalizedUnicode::Find(icUInt16Number language,
-                                                               icUInt16Number country) const {
+const CIccLocalizedUnicode* CIccTagMultiLocalizedUnicode::Find(icUInt16Number language, icUInt16Number country) const {
   for (const CIccLocalizedUnicode& rec : m_records)
     if (rec.m_nLanguageCode == language && rec.m_nCountryCode == country) return &rec;
   return nullptr;

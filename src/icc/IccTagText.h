@@ -65,9 +65,7 @@ class CIccTagTextDescription : public CIccTag {
   void SetText(const char* text);
 
   // The ASCII count the writer records.
-  icUInt32Number GetAsciiCount() const {
-    return icUInt32Number(m_ascii.size() + (m_asciiTerminated ? 1 : 0));
-  }
+  icUInt32Number GetAsciiCount() const { return icUInt32Number(m_ascii.size() + (m_asciiTerminated ? 1 : 0)); }
   icUInt32Number GetUnicodeLanguage() const { return m_unicodeLanguage; }
   // The Unicode units exactly as read (the zero unit included); empty when new.
   const std::vector<icUInt16Number>& GetUnicodeUnits() const { return m_unicode; }
@@ -77,8 +75,8 @@ class CIccTagTextDescription : public CIccTag {
   const icUInt8Number* GetScriptBytes() const { return m_script; }
 
  private:
-  std::string m_ascii;             // before the first zero byte
-  bool m_asciiTerminated = true;   // false: the part was read without a zero byte
+  std::string m_ascii;            // before the first zero byte
+  bool m_asciiTerminated = true;  // false: the part was read without a zero byte
   icUInt32Number m_unicodeLanguage = 0;
   std::vector<icUInt16Number> m_unicode;
   icUInt16Number m_scriptCode = 0;

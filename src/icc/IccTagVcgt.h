@@ -18,11 +18,11 @@
 struct IccVcgtContent {
   enum class Form { Table, Formula, Unknown };
   Form form = Form::Unknown;
-  icUInt32Number storedForm = 0;  // the form word (bytes 8-11), 0 when absent
-  icUInt32Number reserved = 0;    // bytes 4-7
+  icUInt32Number storedForm = 0;                            // the form word (bytes 8-11), 0 when absent
+  icUInt32Number reserved = 0;                              // bytes 4-7
   icUInt16Number channels = 0, entries = 0, entrySize = 0;  // table form
-  std::vector<icUInt16Number> table;  // channel-major, as stored (0 ... 255 for 1-byte entries)
-  icFloatNumber formula[9] = {};      // per channel: gamma, minimum, maximum
+  std::vector<icUInt16Number> table;                        // channel-major, as stored (0 ... 255 for 1-byte entries)
+  icFloatNumber formula[9] = {};                            // per channel: gamma, minimum, maximum
 };
 
 // Reads the tag's bytes (from its type signature on) into their content;

@@ -131,10 +131,14 @@ icSignature icGetSigVal(const char* text) {
     for (size_t i = 0; i < 8; ++i) {
       char c = text[i];
       unsigned d;
-      if (c >= '0' && c <= '9') d = unsigned(c - '0');
-      else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-      else return 0;
+      if (c >= '0' && c <= '9')
+        d = unsigned(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = unsigned(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = unsigned(c - 'A' + 10);
+      else
+        return 0;
       v = (v << 4) | d;
     }
     return v;
@@ -151,11 +155,10 @@ bool icUtcNow(icDateTimeNumber& out) {
   const std::time_t now = std::time(nullptr);
   std::tm utc;
   if (now == std::time_t(-1) || !tesso::platform::BreakDownUtc(now, &utc)) return false;
-  out = icDateTimeNumber{icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1),
-                         icUInt16Number(utc.tm_mday),        icUInt16Number(utc.tm_hour),
-                         icUInt16Number(utc.tm_min),         icUInt16Number(utc.tm_sec)};
+  out =
+      icDateTimeNumber{icUInt16Number(utc.tm_year + 1900), icUInt16Number(utc.tm_mon + 1), icUInt16Number(utc.tm_mday),
+                       icUInt16Number(utc.tm_hour),        icUInt16Number(utc.tm_min),     icUInt16Number(utc.tm_sec)};
   return true;
 }
 
-const char icCopyrightNotice[81] =
-    "Copyright (c) 2003-2008 The International Color Consortium. All rights reserved.";
+const char icCopyrightNotice[81] = "Copyright (c) 2003-2008 The International Color Consortium. All rights reserved.";

@@ -53,7 +53,7 @@ int64_t Tell(std::FILE* f);
 
 // What a save finds at a path.
 struct SaveTarget {
-  std::string path;       // where the bytes go (POSIX: every symbolic link followed)
+  std::string path;  // where the bytes go (POSIX: every symbolic link followed)
   bool exists = false;
   bool regular = false;   // a plain file (not a folder, pipe or device)
   bool writable = false;  // may be opened for writing; a read-only file never counts

@@ -33,8 +33,8 @@ std::string Utf16ToMultibyte(const uint16_t* units, size_t count) {
   if (MultibyteIsUtf8()) return Utf16ToUtf8(units, count);
   if (count == 0 || count > size_t(INT_MAX)) return {};
   const std::wstring w(units, units + count);
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), int(w.size()), nullptr, 0, nullptr,
-                                    nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(size_t(n), '\0');
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);

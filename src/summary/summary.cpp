@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "IccByteReader.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
-#include "IccByteReader.h"
 #include "platform/platform.h"
 #include "summary/text_tags.h"
 #include "tessokit.h"
@@ -67,9 +67,9 @@ constexpr size_t kTagEntryBytes = 12;
 // passed over.
 constexpr uint32_t kMinTextTagBytes = 8;
 
-constexpr uint32_t kMagic = 0x61637370;    // 'acsp'
-constexpr uint32_t kSigDesc = 0x64657363;  // 'desc', also the v2 description type
-constexpr uint32_t kSigDscm = 0x6473636D;  // 'dscm'
+constexpr uint32_t kMagic = 0x61637370;     // 'acsp'
+constexpr uint32_t kSigDesc = 0x64657363;   // 'desc', also the v2 description type
+constexpr uint32_t kSigDscm = 0x6473636D;   // 'dscm'
 constexpr uint32_t kTypeMluc = 0x6D6C7563;  // 'mluc'
 
 struct FileCloser {
@@ -89,8 +89,7 @@ bool FileLength(std::FILE* f, uint64_t* length) {
 }
 
 // The bytes of one tag, read only once the file is known to hold them all.
-bool ReadTag(std::FILE* f, uint64_t fileLength, const TessoSummaryTagInfo& entry,
-             std::vector<uint8_t>* out) {
+bool ReadTag(std::FILE* f, uint64_t fileLength, const TessoSummaryTagInfo& entry, std::vector<uint8_t>* out) {
   if (entry.offset > fileLength || entry.size > fileLength - entry.offset) return false;
   if (!tesso::platform::Seek(f, int64_t(entry.offset), SEEK_SET)) return false;
   out->resize(entry.size);
@@ -100,15 +99,12 @@ bool ReadTag(std::FILE* f, uint64_t fileLength, const TessoSummaryTagInfo& entry
 bool DecodeHeader(const uint8_t* bytes, TessoSummaryHeader* h) {
   ByteReader r(bytes, kHeaderBytes);
   TessoDateTime& t = h->dateTime;
-  return r.U32(&h->size) && r.U32(&h->cmmId) && r.U32(&h->version) && r.U32(&h->deviceClass) &&
-         r.U32(&h->colorSpace) && r.U32(&h->pcs) && r.U16(&t.year) && r.U16(&t.month) &&
-         r.U16(&t.day) && r.U16(&t.hours) && r.U16(&t.minutes) && r.U16(&t.seconds) &&
-         r.U32(&h->magic) && r.U32(&h->platform) && r.U32(&h->flags) &&
-         r.U32(&h->manufacturer) && r.U32(&h->model) && r.U32(&h->attributes[0]) &&
-         r.U32(&h->attributes[1]) && r.U32(&h->renderingIntent) &&
-         r.S15Fixed16(&h->illuminant[0]) && r.S15Fixed16(&h->illuminant[1]) &&
-         r.S15Fixed16(&h->illuminant[2]) && r.U32(&h->creator) &&
-         r.Copy(h->profileID, sizeof(h->profileID)) && r.Copy(h->reserved, sizeof(h->reserved));
+  return r.U32(&h->size) && r.U32(&h->cmmId) && r.U32(&h->version) && r.U32(&h->deviceClass) && r.U32(&h->colorSpace) &&
+         r.U32(&h->pcs) && r.U16(&t.year) && r.U16(&t.month) && r.U16(&t.day) && r.U16(&t.hours) && r.U16(&t.minutes) &&
+         r.U16(&t.seconds) && r.U32(&h->magic) && r.U32(&h->platform) && r.U32(&h->flags) && r.U32(&h->manufacturer) &&
+         r.U32(&h->model) && r.U32(&h->attributes[0]) && r.U32(&h->attributes[1]) && r.U32(&h->renderingIntent) &&
+         r.S15Fixed16(&h->illuminant[0]) && r.S15Fixed16(&h->illuminant[1]) && r.S15Fixed16(&h->illuminant[2]) &&
+         r.U32(&h->creator) && r.Copy(h->profileID, sizeof(h->profileID)) && r.Copy(h->reserved, sizeof(h->reserved));
 }
 
 // Reads a summary from the file, or null on any failure.
@@ -120,17 +116,15 @@ std::unique_ptr<TessoSummary> ReadSummary(const char* path) {
   if (!FileLength(f, &length)) return nullptr;
 
   uint8_t start[kHeaderBytes + kTagCountBytes];
-  if (!ReadExact(f, start, kHeaderBytes) || !ReadExact(f, start + kHeaderBytes, kTagCountBytes))
-    return nullptr;
+  if (!ReadExact(f, start, kHeaderBytes) || !ReadExact(f, start + kHeaderBytes, kTagCountBytes)) return nullptr;
   auto s = std::make_unique<TessoSummary>();
   uint32_t count;
-  if (!ByteReader(start + kHeaderBytes, kTagCountBytes).U32(&count) ||
-      !DecodeHeader(start, &s->header) || s->header.magic != kMagic)
+  if (!ByteReader(start + kHeaderBytes, kTagCountBytes).U32(&count) || !DecodeHeader(start, &s->header) ||
+      s->header.magic != kMagic)
     return nullptr;
 
   // The table must lie within the file before it is given room.
-  if (length < sizeof(start) || uint64_t(count) * kTagEntryBytes > length - sizeof(start))
-    return nullptr;
+  if (length < sizeof(start) || uint64_t(count) * kTagEntryBytes > length - sizeof(start)) return nullptr;
   s->tags.reserve(count);
   std::optional<TessoSummaryTagInfo> desc, dscm;
   for (uint32_t i = 0; i < count; ++i) {
@@ -148,8 +142,7 @@ std::unique_ptr<TessoSummary> ReadSummary(const char* path) {
   std::vector<uint8_t> tag;
   uint32_t type;
   if (desc && desc->size >= kMinTextTagBytes) {
-    if (!ReadTag(f, length, *desc, &tag) || !ByteReader(tag.data(), tag.size()).U32(&type))
-      return nullptr;
+    if (!ReadTag(f, length, *desc, &tag) || !ByteReader(tag.data(), tag.size()).U32(&type)) return nullptr;
     if (type == kSigDesc) {
       if (tesso::summary::ParseTextDescription(tag.data(), tag.size(), &s->v2)) return nullptr;
     } else if (type == kTypeMluc) {
@@ -161,8 +154,7 @@ std::unique_ptr<TessoSummary> ReadSummary(const char* path) {
   }
   // Unlike 'desc', a 'dscm' entry at offset 0 stands for no tag.
   if (dscm && dscm->size >= kMinTextTagBytes && dscm->offset != 0) {
-    if (!ReadTag(f, length, *dscm, &tag) || !ByteReader(tag.data(), tag.size()).U32(&type) ||
-        type != kTypeMluc)
+    if (!ReadTag(f, length, *dscm, &tag) || !ByteReader(tag.data(), tag.size()).U32(&type) || type != kTypeMluc)
       return nullptr;
     if (tesso::summary::ParseMultiLocalized(std::move(tag), &s->dscm)) return nullptr;
   }
@@ -170,8 +162,8 @@ std::unique_ptr<TessoSummary> ReadSummary(const char* path) {
 }
 
 // The by-index read shared by the description and 'dscm' records.
-TessoError RecordByIndex(const TextRecords& records, uint32_t index, uint16_t* language,
-                         uint16_t* country, char* buffer, uint32_t* bufferSize) {
+TessoError RecordByIndex(const TextRecords& records, uint32_t index, uint16_t* language, uint16_t* country,
+                         char* buffer, uint32_t* bufferSize) {
   if (index >= records.size()) return TessoErrorIndex;
   const TextRecord& rec = records[index];
   if (language) *language = rec.language;
@@ -210,8 +202,8 @@ TESSO_API TessoSummaryHeader TessoSummaryGetHeader(const TessoSummary* summary) 
   return summary->header;
 }
 
-TESSO_API TessoError TessoSummaryGetTagInfo(const TessoSummary* summary,
-                                            TessoSummaryTagInfo* entries, uint32_t* count) {
+TESSO_API TessoError TessoSummaryGetTagInfo(const TessoSummary* summary, TessoSummaryTagInfo* entries,
+                                            uint32_t* count) {
   if (!summary) return TessoErrorFailed;
   const std::vector<TessoSummaryTagInfo>& tags = summary->tags;
   if (!count) return entries || !tags.empty() ? TessoErrorFailed : TessoErrorNone;
@@ -234,9 +226,8 @@ TESSO_API int32_t TessoSummaryGetV4DescNum(const TessoSummary* summary) {
   return int32_t(summary->desc.size());
 }
 
-TESSO_API TessoError TessoSummaryGetV4DescByIndex(const TessoSummary* summary, uint32_t index,
-                                                  uint16_t* language, uint16_t* country,
-                                                  char* buffer, uint32_t* bufferSize) {
+TESSO_API TessoError TessoSummaryGetV4DescByIndex(const TessoSummary* summary, uint32_t index, uint16_t* language,
+                                                  uint16_t* country, char* buffer, uint32_t* bufferSize) {
   if (!summary || summary->descKind != kTypeMluc) return TessoErrorFailed;
   return RecordByIndex(summary->desc, index, language, country, buffer, bufferSize);
 }
@@ -246,9 +237,8 @@ TESSO_API int32_t TessoSummaryGetDscmNum(const TessoSummary* summary) {
   return int32_t(summary->dscm.size());
 }
 
-TESSO_API TessoError TessoSummaryGetDscmByIndex(const TessoSummary* summary, uint32_t index,
-                                                uint16_t* language, uint16_t* country,
-                                                char* buffer, uint32_t* bufferSize) {
+TESSO_API TessoError TessoSummaryGetDscmByIndex(const TessoSummary* summary, uint32_t index, uint16_t* language,
+                                                uint16_t* country, char* buffer, uint32_t* bufferSize) {
   if (!summary) return TessoErrorFailed;
   return RecordByIndex(summary->dscm, index, language, country, buffer, bufferSize);
 }

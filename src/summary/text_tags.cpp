@@ -66,8 +66,7 @@ const char* ParseTextDescription(const uint8_t* tag, size_t size, V2Description*
   }
 
   const uint8_t* script;
-  if (!r.U16(&d.scriptCode) || !r.U8(&d.scriptCount) || !r.View(d.scriptCount, &script))
-    return kNotEnoughBytes;
+  if (!r.U16(&d.scriptCode) || !r.U8(&d.scriptCount) || !r.View(d.scriptCount, &script)) return kNotEnoughBytes;
   *out = std::move(d);
   return nullptr;
 }

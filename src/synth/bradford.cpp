@@ -8,11 +8,11 @@ namespace {
 
 // Bradford cone-response matrix, and its inverse held as constants (rounded
 // to six significant digits, so N x M is the identity to about 1e-6).
-constexpr Matrix3f kBradford = {0.8951f, 0.2664f, -0.1614f,   //
-                                -0.7502f, 1.7135f, 0.0367f,   //
-                                0.0389f, -0.0685f, 1.0296f};
-constexpr Matrix3f kBradfordInverse = {0.986993f, -0.147054f, 0.159963f,    //
-                                       0.432305f, 0.51836f, 0.0492912f,     //
+constexpr Matrix3f kBradford = {0.8951f,  0.2664f,  -0.1614f,  //
+                                -0.7502f, 1.7135f,  0.0367f,   //
+                                0.0389f,  -0.0685f, 1.0296f};
+constexpr Matrix3f kBradfordInverse = {0.986993f,    -0.147054f, 0.159963f,   //
+                                       0.432305f,    0.51836f,   0.0492912f,  //
                                        -0.00852866f, 0.0400428f, 0.968487f};
 
 icFloatNumber Row(const Matrix3f& m, int r, icFloatNumber x, icFloatNumber y, icFloatNumber z) {
@@ -44,8 +44,7 @@ std::array<icFloatNumber, 3> NormaliseWhite(double x, double y, double z) {
 
 extern "C" {
 
-TESSO_API TessoError TessoGetChromaticAdaptationTransformsByBradford(double x, double y, double z,
-                                                                      double* matrix) {
+TESSO_API TessoError TessoGetChromaticAdaptationTransformsByBradford(double x, double y, double z, double* matrix) {
   if (!matrix) return TessoErrorFailed;
   const auto w = tesso::NormaliseWhite(x, y, z);
   const tesso::Matrix3f t = tesso::ComputeBradfordMatrix(w[0], w[1], w[2]);
@@ -54,8 +53,8 @@ TESSO_API TessoError TessoGetChromaticAdaptationTransformsByBradford(double x, d
 }
 
 TESSO_API TessoError TessoMeasuredXYZToAdaptedXYZByBradford(double x, double y, double z, double xk, double yk,
-                                                            double zk, double xw, double yw, double zw,
-                                                            double* outX, double* outY, double* outZ) {
+                                                            double zk, double xw, double yw, double zw, double* outX,
+                                                            double* outY, double* outZ) {
   const auto w = tesso::NormaliseWhite(xw, yw, zw);
   const tesso::Matrix3f t = tesso::ComputeBradfordMatrix(w[0], w[1], w[2]);
   const icFloatNumber scale = icFloatNumber(yw);

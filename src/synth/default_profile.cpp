@@ -6,8 +6,8 @@
 
 #include "IccProfile.h"
 #include "IccUtil.h"
-#include "frame/header.h"
 #include "frame/guard.h"
+#include "frame/header.h"
 #include "frame/registry.h"
 #include "tags/text.h"
 #include "tags/trc.h"
@@ -63,8 +63,8 @@ TessoError CreateTaviProfile(int32_t* out, Form form) {
   failed |= tesso::WriteFixedArrayTag(target, tesso::kChad, identity, tesso::kChadElements) != TessoErrorNone;
 
   char copyright[96];
-  std::snprintf(copyright, sizeof(copyright), "Copyright (C) %d-%d TAVI ULMEN CORPORATION, All rights reserved.",
-                2008, 2011);
+  std::snprintf(copyright, sizeof(copyright), "Copyright (C) %d-%d TAVI ULMEN CORPORATION, All rights reserved.", 2008,
+                2011);
   if (form == Form::V2)
     failed |= tesso::SetV2Text(target, icSig("cprt"), copyright) != TessoErrorNone;
   else

@@ -83,8 +83,8 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t 
   });
 }
 
-extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma,
-                                                       double* minimum, double* maximum) {
+extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma, double* minimum,
+                                                       double* maximum) {
   return tesso::Guard([&] {
     // The target keeps the profile locked while the tag is used.
     tesso::ProfileTarget target(profile);

@@ -25,13 +25,9 @@ namespace {
 constexpr icTagSignature kGamut = icSig("gamt");
 constexpr size_t kMatrixValues = 12;
 
-bool IsAToBSig(icTagSignature sig) {
-  return sig == icSig("A2B0") || sig == icSig("A2B1") || sig == icSig("A2B2");
-}
+bool IsAToBSig(icTagSignature sig) { return sig == icSig("A2B0") || sig == icSig("A2B1") || sig == icSig("A2B2"); }
 
-bool IsBToASig(icTagSignature sig) {
-  return sig == icSig("B2A0") || sig == icSig("B2A1") || sig == icSig("B2A2");
-}
+bool IsBToASig(icTagSignature sig) { return sig == icSig("B2A0") || sig == icSig("B2A1") || sig == icSig("B2A2"); }
 
 // The checks of a setter: the profile, and the tag under sig (looked at,
 // not yet changed). A tag of another type: TessoErrorFailed.
@@ -133,8 +129,8 @@ TessoError PutCurve(ProfileTarget& target, icTagSignature sig, LutCurvePosition 
 
 // ---- New tag ----
 
-TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, const uint32_t* gridPoints,
-                         int nOut, uint32_t tagType, uint32_t precision) {
+TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, const uint32_t* gridPoints, int nOut,
+                         uint32_t tagType, uint32_t precision) {
   if (tagType != icSigLutAtoBType && tagType != icSigLutBtoAType) return TessoErrorFailed;
   if (precision != 1 && precision != 2) return TessoErrorBadValue;
   if (nIn < 1 || nIn > int(icMaxCLUTDimensions) || nOut < 1 || nOut > 255) return TessoErrorBadValue;
@@ -244,8 +240,8 @@ TessoError GetLutABCurveEntry(ProfileTarget& target, icTagSignature sig, LutCurv
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                                int32_t channel, double* values) {
+TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                                double* values) {
   if (!values) return TessoErrorFailed;
   const CIccTagCurve* curve = nullptr;
   if (TessoError e = FindCurv(target, sig, position, channel, curve)) return e;
@@ -263,8 +259,8 @@ TessoError GetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurv
   return TessoErrorNone;
 }
 
-TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                               int32_t channel, uint16_t* functionType, double* params) {
+TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                               uint16_t* functionType, double* params) {
   const CIccTagParametricCurve* curve = nullptr;
   if (TessoError e = FindPara(target, sig, position, channel, curve)) return e;
   if (params) CopyCurveParams(*curve, params);
@@ -285,8 +281,8 @@ TessoError SetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurv
   return PutCurve(target, sig, position, channel, [&] { return NewGammaCurve(gamma); });
 }
 
-TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                                int32_t channel, int32_t count, const double* values) {
+TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                                int32_t count, const double* values) {
   if (TessoError e = CheckCurveEntries(count, values)) return e;
   return PutCurve(target, sig, position, channel, [&] { return NewCurve(count, values); });
 }

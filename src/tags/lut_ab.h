@@ -48,8 +48,8 @@ inline constexpr uint64_t kMaxLutABClutValues = uint64_t(1) << 24;
 // TessoErrorFailed: memory for the table ran out, or the tag could not be
 // attached. Any old tag under sig is the caller's to remove first (a
 // successful build replaces it in any case).
-TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, const uint32_t* gridPoints,
-                         int nOut, uint32_t tagType, uint32_t precision);
+TessoError BuildLutABTag(CIccProfile& profile, icTagSignature sig, int nIn, const uint32_t* gridPoints, int nOut,
+                         uint32_t tagType, uint32_t precision);
 
 // ---- Matrix ----
 
@@ -87,8 +87,8 @@ TessoError GetLutABCurveEntry(ProfileTarget& target, icTagSignature sig, LutCurv
 // All entries of a 'curv' (nothing for the identity, the gamma alone for a
 // one-entry curve); TessoErrorNoTag for a 'para'. values: non-null, tested
 // first, as many doubles as the count.
-TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                                int32_t channel, double* values);
+TessoError GetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                                double* values);
 // Parameter index of a 'para' and its function type (either out may be
 // null); TessoErrorNoTag for a 'curv'; index outside the parameters
 // TessoErrorIndex.
@@ -96,8 +96,8 @@ TessoError GetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurv
                               int32_t index, uint16_t* functionType, double* value);
 // All parameters of a 'para' (as many as the count) and its function type
 // (either out may be null); TessoErrorNoTag for a 'curv'.
-TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                               int32_t channel, uint16_t* functionType, double* params);
+TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                               uint16_t* functionType, double* params);
 
 // ---- Curve setters ----
 // Each puts a new curve into the slot, destroying the slot's old curve,
@@ -107,14 +107,13 @@ TessoError GetLutABCurveParams(ProfileTarget& target, icTagSignature sig, LutCur
 // and channel (TessoErrorIndex).
 
 // A 'curv' of no entries.
-TessoError SetLutABCurveIdentity(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                                 int32_t channel);
+TessoError SetLutABCurveIdentity(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel);
 // A one-entry 'curv' holding the gamma.
 TessoError SetLutABCurveGamma(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
                               double gamma);
 // A 'curv' of count entries (0: identity; 1: values[0] is the gamma).
-TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position,
-                                int32_t channel, int32_t count, const double* values);
+TessoError SetLutABCurveEntries(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,
+                                int32_t count, const double* values);
 // A 'para' of the function type (0 ... 4) with its 1, 3, 4, 5 or 7
 // parameters from params.
 TessoError SetLutABCurveParam(ProfileTarget& target, icTagSignature sig, LutCurvePosition position, int32_t channel,

@@ -38,14 +38,10 @@ struct PointPlan {
 double Decode(Encoding e, icUInt32Number c, icFloatNumber held) {
   const double f = held;
   switch (e) {
-    case Encoding::Lab16:
-      return c == 0 ? f * 65535.0 * 100.0 / 65280.0 : f * 65535.0 * 255.0 / 65280.0 - 128.0;
-    case Encoding::Lab:
-      return c == 0 ? f * 100.0 : f * 255.0 - 128.0;
-    case Encoding::XYZ:
-      return f * 65535.0 / 32768.0;
-    case Encoding::None:
-      break;
+    case Encoding::Lab16: return c == 0 ? f * 65535.0 * 100.0 / 65280.0 : f * 65535.0 * 255.0 / 65280.0 - 128.0;
+    case Encoding::Lab: return c == 0 ? f * 100.0 : f * 255.0 - 128.0;
+    case Encoding::XYZ: return f * 65535.0 / 32768.0;
+    case Encoding::None: break;
   }
   return f;
 }
@@ -57,12 +53,9 @@ icFloatNumber Encode(Encoding e, icUInt32Number c, double value) {
   switch (e) {
     case Encoding::Lab16:
       return icFloatNumber(c == 0 ? (v / 100.0) * 65280.0 / 65535.0 : ((v + 128.0) / 255.0) * 65280.0 / 65535.0);
-    case Encoding::Lab:
-      return icFloatNumber(c == 0 ? v / 100.0 : (v + 128.0) / 255.0);
-    case Encoding::XYZ:
-      return icFloatNumber(v * 32768.0 / 65535.0);
-    case Encoding::None:
-      break;
+    case Encoding::Lab: return icFloatNumber(c == 0 ? v / 100.0 : (v + 128.0) / 255.0);
+    case Encoding::XYZ: return icFloatNumber(v * 32768.0 / 65535.0);
+    case Encoding::None: break;
   }
   return icFloatNumber(v);
 }
@@ -116,9 +109,7 @@ void WritePoint(const PointPlan& plan, const double* in, icFloatNumber* held) {
     held[c] = Encode(c < plan.converted ? plan.encoding : Encoding::None, c, in[c]);
 }
 
-bool IsAToBTag(icTagSignature sig) {
-  return sig == icSig("A2B0") || sig == icSig("A2B1") || sig == icSig("A2B2");
-}
+bool IsAToBTag(icTagSignature sig) { return sig == icSig("A2B0") || sig == icSig("A2B1") || sig == icSig("A2B2"); }
 
 // The LUT tag under sig with its CLUT, after the checks each operation
 // makes in its own order.
@@ -137,8 +128,8 @@ TessoError Find(ProfileTarget& target, icTagSignature sig, Found& found) {
 }
 
 // The getters' steps: lookup, space, tag type, values pointer, CLUT.
-TessoError FindForReading(ProfileTarget& target, icTagSignature sig, uint32_t* space, const void* values,
-                          Found& found, const CIccCLUT*& clut) {
+TessoError FindForReading(ProfileTarget& target, icTagSignature sig, uint32_t* space, const void* values, Found& found,
+                          const CIccCLUT*& clut) {
   if (TessoError e = Find(target, sig, found)) return e;
   if (!space) return TessoErrorFailed;
   const icHeader& header = found.profile->m_Header;
@@ -164,9 +155,7 @@ CIccCLUT* EditCLUT(CIccProfile& profile, icTagSignature sig) {
   return lut ? lut->EditCLUT() : nullptr;
 }
 
-bool ValidIndex(const CIccCLUT& clut, int32_t index) {
-  return index >= 0 && icUInt64Number(index) < clut.NumPoints();
-}
+bool ValidIndex(const CIccCLUT& clut, int32_t index) { return index >= 0 && icUInt64Number(index) < clut.NumPoints(); }
 
 }  // namespace
 

@@ -42,8 +42,7 @@ void Put(uint32_t* out, uint32_t v) {
 
 // The shape checks of a new lut8/lut16 tag (every dimension g points).
 TessoError CheckMftShape(int32_t nIn, icUInt8Number g, int32_t nOut) {
-  if (nIn < 1 || nIn > int32_t(icMaxCLUTDimensions) || nOut < 1 || nOut > 255 || g < 2)
-    return TessoErrorBadValue;
+  if (nIn < 1 || nIn > int32_t(icMaxCLUTDimensions) || nOut < 1 || nOut > 255 || g < 2) return TessoErrorBadValue;
   icUInt8Number grid[16] = {};
   for (int32_t i = 0; i < nIn; ++i) grid[i] = g;
   icUInt64Number points, values;
@@ -90,8 +89,8 @@ void StoreTable(CIccTagLutMft& tag, LutTables tables, icUInt32Number channel, ic
 // The table of the channel for a reader, after the checks every table
 // reader makes: a tag of another type gives notMft; then a null out
 // pointer, no table set, the channel, no table for the channel.
-TessoError FindTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
-                     TessoError notMft, const void* out, const CIccTagCurve*& table) {
+TessoError FindTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel, TessoError notMft,
+                     const void* out, const CIccTagCurve*& table) {
   const CIccTagLutMft* mft = nullptr;
   if (TessoError e = FindTagAs(target, sig, notMft, mft)) return e;
   if (!out) return TessoErrorFailed;
@@ -107,8 +106,10 @@ TessoError FindTable(ProfileTarget& target, icTagSignature sig, LutTables tables
 // tables, a zero CLUT. Null when the CLUT cannot be made.
 std::unique_ptr<CIccTagLutMft> NewMftTag(bool lut8, int32_t nIn, icUInt8Number g, int32_t nOut) {
   std::unique_ptr<CIccTagLutMft> tag;
-  if (lut8) tag = std::make_unique<CIccTagLut8>();
-  else tag = std::make_unique<CIccTagLut16>();
+  if (lut8)
+    tag = std::make_unique<CIccTagLut8>();
+  else
+    tag = std::make_unique<CIccTagLut16>();
   tag->Init(icUInt8Number(nIn), icUInt8Number(nOut));
   // A new CLUT holds zeros.
   if (!tag->NewCLUT(g, lut8 ? 1 : 2)) return nullptr;
@@ -213,14 +214,14 @@ TessoError GetLutTagTableEntries(ProfileTarget& target, icTagSignature sig, LutT
   return TessoErrorNone;
 }
 
-TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
-                          int32_t count, const double* values) {
+TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel, int32_t count,
+                          const double* values) {
   return Guard([&] {
     const CIccTagLutMft* mft = nullptr;
     if (TessoError e = FindTagAs(target, sig, TessoErrorFailed, mft)) return e;
     if (!values) return TessoErrorFailed;
     if (mft->GetType() == icSigLut8Type ? count != int32_t(icLut8TableEntries)
-                                    : count < kLut16MinEntries || count > kLut16MaxEntries)
+                                        : count < kLut16MinEntries || count > kLut16MaxEntries)
       return TessoErrorBadValue;
     if (channel < 0 || uint32_t(channel) >= TableChannels(*mft, tables)) return TessoErrorIndex;
     auto* edit = TagAs<CIccTagLutMft>(EditLutTag(*target.Get(), sig));

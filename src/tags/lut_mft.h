@@ -97,7 +97,7 @@ TessoError GetLutTagTableEntries(ProfileTarget& target, icTagSignature sig, LutT
 // (lut8) or outside 2 ... 4096 (lut16): TessoErrorBadValue; channel outside
 // the set: TessoErrorIndex. All tables of a set must have one length before
 // the profile can be saved.
-TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel,
-                          int32_t count, const double* values);
+TessoError SetLutTagTable(ProfileTarget& target, icTagSignature sig, LutTables tables, int32_t channel, int32_t count,
+                          const double* values);
 
 }  // namespace tesso

@@ -65,8 +65,7 @@ icTagTypeSignature V2TextType(icTagSignature sig) {
     case icSig("dmdd"):  // deviceModelDescTag
     case icSig("vued"):  // viewingCondDescTag
       return icSigTextDescriptionType;
-    default:
-      return icSigTextType;
+    default: return icSigTextType;
   }
 }
 
@@ -105,8 +104,8 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
   return TessoErrorNone;
 }
 
-TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
-                               uint16_t* language, uint16_t* country, char* buffer) {
+TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                               uint16_t* country, char* buffer) {
   return Guard([&] {
     const CIccTagMultiLocalizedUnicode* tag = nullptr;
     if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
@@ -119,8 +118,7 @@ TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32
   });
 }
 
-TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country,
-                                  char* buffer) {
+TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country, char* buffer) {
   if (!buffer) return TessoErrorFailed;
   return Guard([&] {
     const CIccTagMultiLocalizedUnicode* tag = nullptr;
@@ -132,8 +130,7 @@ TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int
   });
 }
 
-TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country,
-                        const char* text) {
+TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country, const char* text) {
   if (!text) return TessoErrorFailed;
   return Guard([&] {
     CIccProfile* profile = target.Get();

@@ -42,19 +42,17 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
 // its text, converted to UTF-8 up to its first zero unit and terminated.
 // Every out may be null and is then skipped. Tag absent or of another
 // type, or index not below the record count: TessoErrorNoTag.
-TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index,
-                               uint16_t* language, uint16_t* country, char* buffer);
+TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                               uint16_t* country, char* buffer);
 // The text of the first record whose language and country (low 16 bits of
 // each) both match; no fallback. buffer null: TessoErrorFailed; tag absent or
 // of another type, or no such record: TessoErrorNoTag.
-TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country,
-                                  char* buffer);
+TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country, char* buffer);
 // Converts text to UTF-16 and replaces the text of the record with this
 // language and country, or appends a new record. A tag of another type (the
 // version 2 form, say) gives way to a new, empty multiLocalizedUnicodeType
 // tag first. text null: TessoErrorFailed.
-TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country,
-                        const char* text);
+TessoError SetLocalized(ProfileTarget& target, icTagSignature sig, int language, int country, const char* text);
 // Removes the first record with this language and country, if any (no match
 // is not an error); the tag stays, also with no records. Tag absent or of
 // another type: TessoErrorNoTag.

@@ -94,8 +94,7 @@ TessoError CheckCurveParams(icUInt16Number functionType, const double* params) {
   return TessoErrorNone;
 }
 
-std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functionType,
-                                                           const double* params) {
+std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functionType, const double* params) {
   auto curve = std::make_unique<CIccTagParametricCurve>();
   curve->SetFunctionType(functionType);
   const icUInt32Number n = curve->GetNumParam();

@@ -69,8 +69,7 @@ void CopyCurveParams(const CIccTagParametricCurve& curve, double* params);
 TessoError CheckCurveParams(icUInt16Number functionType, const double* params);
 // A new 'para' of the function type with its 1, 3, 4, 5 or 7 parameters
 // encoded from params (after CheckCurveParams).
-std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functionType,
-                                                           const double* params);
+std::unique_ptr<CIccTagParametricCurve> NewParametricCurve(icUInt16Number functionType, const double* params);
 
 // ---- TRC tag operations ----
 // Each takes the profile (the target its export made from the handle:

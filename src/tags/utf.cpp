@@ -41,13 +41,17 @@ std::vector<uint16_t> Utf8ToUtf16(std::string_view text) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
       more = 2;
       cp = lead & 0x0F;
-      if (lead == 0xE0) lo = 0xA0;       // below: overlong
-      else if (lead == 0xED) hi = 0x9F;  // above: a surrogate
+      if (lead == 0xE0)
+        lo = 0xA0;  // below: overlong
+      else if (lead == 0xED)
+        hi = 0x9F;  // above: a surrogate
     } else if (lead >= 0xF0 && lead <= 0xF4) {
       more = 3;
       cp = lead & 0x07;
-      if (lead == 0xF0) lo = 0x90;       // below: overlong
-      else if (lead == 0xF4) hi = 0x8F;  // above: beyond U+10FFFF
+      if (lead == 0xF0)
+        lo = 0x90;  // below: overlong
+      else if (lead == 0xF4)
+        hi = 0x8F;  // above: beyond U+10FFFF
     } else {
       out.push_back(uint16_t(kReplacementCharacter));  // 80-C1, F5-FF
       continue;

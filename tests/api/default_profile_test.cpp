@@ -36,10 +36,15 @@ void ExpectLayout(int32_t h, const std::vector<Layout>& expected) {
 
 void ExpectCommonHeaderAndTags(int32_t h) {
   uint32_t v = 0;
-  const struct { TessoError (*get)(int32_t, uint32_t*); uint32_t value; } fields[] = {
-      {TessoGetCMMType, Sig("MSFT")},   {TessoGetProfClass, Sig("mntr")}, {TessoGetColorSpace, Sig("RGB ")},
-      {TessoGetPCS, Sig("XYZ ")},       {TessoGetPlatform, Sig("MSFT")},  {TessoGetManufacturer, Sig("Tavi")},
-      {TessoGetCreator, Sig("Tavi")},   {TessoGetModel, 0},               {TessoGetRenderingIntent, 0},
+  const struct {
+    TessoError (*get)(int32_t, uint32_t*);
+    uint32_t value;
+  } fields[] = {
+      {TessoGetCMMType, Sig("MSFT")},    {TessoGetProfClass, Sig("mntr")},
+      {TessoGetColorSpace, Sig("RGB ")}, {TessoGetPCS, Sig("XYZ ")},
+      {TessoGetPlatform, Sig("MSFT")},   {TessoGetManufacturer, Sig("Tavi")},
+      {TessoGetCreator, Sig("Tavi")},    {TessoGetModel, 0},
+      {TessoGetRenderingIntent, 0},
   };
   for (const auto& f : fields) {
     ASSERT_EQ(f.get(h, &v), TessoErrorNone);
@@ -125,10 +130,17 @@ TEST_F(DefaultProfile, Version2) {
   const std::vector<uint8_t> image = WrittenBytes(h);
   EXPECT_EQ(image.size(), 648u);
   const uint32_t XYZ = Sig("XYZ "), curv = Sig("curv");
-  ExpectLayout(h, {{"desc", Sig("desc"), 264, 110}, {"rXYZ", XYZ, 376, 20}, {"gXYZ", XYZ, 396, 20},
-                   {"bXYZ", XYZ, 416, 20},          {"rTRC", curv, 436, 16}, {"gTRC", curv, 452, 16},
-                   {"bTRC", curv, 468, 16},         {"wtpt", XYZ, 484, 20},  {"chad", Sig("sf32"), 504, 44},
-                   {"cprt", Sig("text"), 548, 77},  {"lumi", XYZ, 628, 20}});
+  ExpectLayout(h, {{"desc", Sig("desc"), 264, 110},
+                   {"rXYZ", XYZ, 376, 20},
+                   {"gXYZ", XYZ, 396, 20},
+                   {"bXYZ", XYZ, 416, 20},
+                   {"rTRC", curv, 436, 16},
+                   {"gTRC", curv, 452, 16},
+                   {"bTRC", curv, 468, 16},
+                   {"wtpt", XYZ, 484, 20},
+                   {"chad", Sig("sf32"), 504, 44},
+                   {"cprt", Sig("text"), 548, 77},
+                   {"lumi", XYZ, 628, 20}});
   ExpectLittleCmsReads(image, "V2 Tavi ICC Profile");
 }
 
@@ -155,9 +167,16 @@ TEST_F(DefaultProfile, Version4) {
   ASSERT_EQ(TessoGetProfileID(h, id), TessoErrorNone);
   for (uint8_t b : id) EXPECT_EQ(b, 0);
   const uint32_t XYZ = Sig("XYZ "), curv = Sig("curv"), mluc = Sig("mluc");
-  ExpectLayout(h, {{"desc", mluc, 264, 66},        {"rXYZ", XYZ, 332, 20},  {"gXYZ", XYZ, 352, 20},
-                   {"bXYZ", XYZ, 372, 20},         {"rTRC", curv, 392, 16}, {"gTRC", curv, 408, 16},
-                   {"bTRC", curv, 424, 16},        {"wtpt", XYZ, 440, 20},  {"chad", Sig("sf32"), 460, 44},
-                   {"cprt", mluc, 504, 164},       {"lumi", XYZ, 668, 20}});
+  ExpectLayout(h, {{"desc", mluc, 264, 66},
+                   {"rXYZ", XYZ, 332, 20},
+                   {"gXYZ", XYZ, 352, 20},
+                   {"bXYZ", XYZ, 372, 20},
+                   {"rTRC", curv, 392, 16},
+                   {"gTRC", curv, 408, 16},
+                   {"bTRC", curv, 424, 16},
+                   {"wtpt", XYZ, 440, 20},
+                   {"chad", Sig("sf32"), 460, 44},
+                   {"cprt", mluc, 504, 164},
+                   {"lumi", XYZ, 668, 20}});
   ExpectLittleCmsReads(image, "V4 Tavi ICC Profile");
 }

@@ -136,10 +136,9 @@ TEST(TagDirectoryTest, DeleteRemovesOneEntryAndKeepsTheOrder) {
 // Source offsets need not be multiples of 4; after a write the directory
 // holds where each tag now is, 4-aligned.
 TEST(TagDirectoryTest, OffsetsAfterAWriteAreTheWrittenOnes) {
-  const std::vector<std::vector<uint8_t>> blocks = {
-      Opaque("zzz1", "abcde"), Opaque("zzz2", "f"), Xyz(0.9642, 1.0, 0.8249), Opaque("zzz3", "ghi")};
-  const std::vector<uint8_t> image =
-      PackedImage({{"priv", 0}, {"Tavi", 1}, {"wtpt", 2}, {"targ", 3}}, blocks);
+  const std::vector<std::vector<uint8_t>> blocks = {Opaque("zzz1", "abcde"), Opaque("zzz2", "f"),
+                                                    Xyz(0.9642, 1.0, 0.8249), Opaque("zzz3", "ghi")};
+  const std::vector<uint8_t> image = PackedImage({{"priv", 0}, {"Tavi", 1}, {"wtpt", 2}, {"targ", 3}}, blocks);
   Profile p(image);
   uint32_t offset = 0;
   ASSERT_EQ(TessoGetTagInfo(p.h(), 1, nullptr, nullptr, &offset, nullptr), TessoErrorNone);
@@ -235,8 +234,8 @@ TEST(SigTextTest, SigToStrKeepsFourCharactersZeroFilled) {
     const char* text;
   };
   const Case cases[] = {
-      {Sig("desc"), "desc"}, {Sig("XYZ "), "XYZ "}, {0x61620000, "ab"},   {0x61000000, "a"},
-      {0, ""},               {0x3F3F3F3F, "????"},  {0x01020304, "0102"}, {0x41004200, "4100"},  // byte after a zero
+      {Sig("desc"), "desc"}, {Sig("XYZ "), "XYZ "}, {0x61620000, "ab"},   {0x61000000, "a"}, {0, ""},
+      {0x3F3F3F3F, "????"},  {0x01020304, "0102"},  {0x41004200, "4100"},  // byte after a zero
       {0x7F414141, "7F41"},  {0x80616263, "8061"},  {0x6D6E740A, "6D6E"},
   };
   for (const Case& c : cases) {
@@ -254,9 +253,10 @@ TEST(SigTextTest, StrToSigTakesFourCharactersPaddedWithSpaces) {
     uint32_t sig;
   };
   const Case cases[] = {
-      {"", 0x3F3F3F3F},         {"XYZ", 0x58595A20},       {"A", 0x41202020},
-      {"Tavi", 0x54617669},     {"abcdef", Sig("abcd")},   {"0102030Ah", Sig("0102")},  // never the hex form
-      {"a\xE9", 0x61E92020},    {"\xFF\xFF\xFF\xFF", 0xFFFFFFFF},
+      {"", 0x3F3F3F3F},        {"XYZ", 0x58595A20},
+      {"A", 0x41202020},       {"Tavi", 0x54617669},
+      {"abcdef", Sig("abcd")}, {"0102030Ah", Sig("0102")},  // never the hex form
+      {"a\xE9", 0x61E92020},   {"\xFF\xFF\xFF\xFF", 0xFFFFFFFF},
   };
   for (const Case& c : cases) EXPECT_EQ(TessoStrToSig(c.text), c.sig) << c.text;
   char text[5];

@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-
 struct Levels {
   double red = kNaN, green = kNaN, blue = kNaN, ratio = kNaN;
 };

@@ -230,8 +230,8 @@ void CheckDisplayProfile(int32_t h, uint32_t version) {
       ASSERT_EQ(curve.type, TessoExtTRCTable) << c;
       for (size_t i = 0; i < n; ++i) {
         // Blue: sampled at 1024 inputs, read back at the nearest one.
-        const double x = c < 2 ? double(i) / double(n - 1)
-                               : std::trunc(double(i) / double(n - 1) * 1023.0 + 0.5) / 1023.0;
+        const double x =
+            c < 2 ? double(i) / double(n - 1) : std::trunc(double(i) / double(n - 1) * 1023.0 + 0.5) / 1023.0;
         ASSERT_NEAR(curve.table[i], WrittenCurve(c, x), 2e-5) << c << "/" << i;
       }
     } else {
@@ -309,8 +309,7 @@ TEST_F(ExtDataTest, CurvesAreLiftedOnlyWhenTheCurvesSwitchSaysSo) {
     std::vector<double> red(256);
     ASSERT_EQ(TessoGetRedTRCtagEntries(h, red.data()), TessoErrorNone);
     const double L = c.lifted ? data->black.Y / data->white.Y : 0.0;  // 0.01
-    for (size_t i = 0; i < 256; ++i)
-      ASSERT_EQ(red[i], double(float(data->redTRC.table[i] * (1 - L) + L))) << i;
+    for (size_t i = 0; i < 256; ++i) ASSERT_EQ(red[i], double(float(data->redTRC.table[i] * (1 - L) + L))) << i;
     double gamma = 0;
     ASSERT_EQ(TessoGetGreenTRCtagGamma(h, &gamma), TessoErrorNone);
     EXPECT_EQ(gamma, double(2.2f));  // a gamma is never lifted

@@ -149,10 +149,14 @@ TEST_F(ExtDescTest, HeaderOfADisplayProfileOfTheMaker) {
     uint32_t expected;
   };
   const Field fields[] = {
-      {"CMM", TessoGetCMMType, Sig("MSFT")},        {"platform", TessoGetPlatform, Sig("MSFT")},
-      {"class", TessoGetProfClass, Sig("mntr")},    {"colour space", TessoGetColorSpace, Sig("RGB ")},
-      {"PCS", TessoGetPCS, Sig("XYZ ")},            {"manufacturer", TessoGetManufacturer, Sig("Tavi")},
-      {"model", TessoGetModel, 0},                  {"intent", TessoGetRenderingIntent, 0},
+      {"CMM", TessoGetCMMType, Sig("MSFT")},
+      {"platform", TessoGetPlatform, Sig("MSFT")},
+      {"class", TessoGetProfClass, Sig("mntr")},
+      {"colour space", TessoGetColorSpace, Sig("RGB ")},
+      {"PCS", TessoGetPCS, Sig("XYZ ")},
+      {"manufacturer", TessoGetManufacturer, Sig("Tavi")},
+      {"model", TessoGetModel, 0},
+      {"intent", TessoGetRenderingIntent, 0},
       {"creator", TessoGetCreator, Sig("Tavi")},
   };
   for (const Field& f : fields) {

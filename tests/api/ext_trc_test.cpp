@@ -264,11 +264,10 @@ TEST_F(ExtTrcTest, WritingStopsAtTheFirstFailingChannel) {
   const uint32_t sigs[3] = {kRTRC, kGTRC, kBTRC};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(TessoExtSetTRC(h_, ParametricRecord(0, {1.0}), ParametricRecord(0, {1.0}),
-                             ParametricRecord(0, {1.0}), 0, 0, 0),
-              TessoErrorNone);
-    EXPECT_EQ(TessoExtSetTRC(c.handle ? c.handle : h_, c.red, c.green, c.blue, c.blacks[0], c.blacks[1],
-                             c.blacks[2]),
+    ASSERT_EQ(
+        TessoExtSetTRC(h_, ParametricRecord(0, {1.0}), ParametricRecord(0, {1.0}), ParametricRecord(0, {1.0}), 0, 0, 0),
+        TessoErrorNone);
+    EXPECT_EQ(TessoExtSetTRC(c.handle ? c.handle : h_, c.red, c.green, c.blue, c.blacks[0], c.blacks[1], c.blacks[2]),
               c.result);
     // The channels before the failing one are replaced (by curves), the
     // others still hold the parametric curves.
@@ -301,8 +300,8 @@ TEST_F(ExtTrcTest, ReadsEachTagIntoItsFormWritingOnlyThatForm) {
 }
 
 TEST_F(ExtTrcTest, TablesAreResampledToTheRecordLength) {
-  const int32_t h = Open(CurvTag(Samples(256, Gamma24)), CurvTag(Samples(1024, Gamma24)),
-                         CurvTag(Samples(128, Gamma24)));
+  const int32_t h =
+      Open(CurvTag(Samples(256, Gamma24)), CurvTag(Samples(1024, Gamma24)), CurvTag(Samples(128, Gamma24)));
   std::vector<double> s256(256), s1024(1024), s128(128);
   ASSERT_EQ(TessoGetRedTRCtagEntries(h, s256.data()), TessoErrorNone);
   ASSERT_EQ(TessoGetGreenTRCtagEntries(h, s1024.data()), TessoErrorNone);

@@ -12,14 +12,13 @@
 
 #include "api_support.h"
 #include "bytes.h"
-#include "lcms_peer.h"
 #include "colours.h"
+#include "lcms_peer.h"
 #include "tessokit.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 
 using XYZ = std::array<double, 3>;
 using Getter = TessoError (*)(int32_t, double*, double*, double*);
@@ -221,9 +220,9 @@ TEST_F(ExtWhite, GetRGBWithoutChadAdaptsBackByWtpt) {
 
 TEST_F(ExtWhite, NegativeColorantComponentIsWrittenAsZero) {
   // A red without Z leaves the D65-to-D50 adaptation with a negative Z.
-  ASSERT_EQ(TessoExtSetRGB(h, Colour(0.7, 0.3, 0.0), kGreen, kBlue, kWhite, Colour(0, 0, 0),
-                           TessoExtBlackLevelNotReflected),
-            TessoErrorNone);
+  ASSERT_EQ(
+      TessoExtSetRGB(h, Colour(0.7, 0.3, 0.0), kGreen, kBlue, kWhite, Colour(0, 0, 0), TessoExtBlackLevelNotReflected),
+      TessoErrorNone);
   const XYZ red = Read(TessoGetRedXYZtag, h);
   EXPECT_GT(red[0], 0.3);
   EXPECT_GT(red[1], 0.1);
@@ -247,9 +246,9 @@ TEST_F(ExtWhite, SetRGBFailsAtTheFirstRefusedColorant) {
             TessoErrorBadValue);
   EXPECT_EQ(TessoGetRedXYZtag(h, nullptr, nullptr, nullptr), TessoErrorNoTag);
   // The handle is looked up by the first setter, after the arithmetic.
-  EXPECT_EQ(TessoExtSetRGB(kUnknownHandle, kRed, kGreen, kBlue, kWhite, Colour(0, 0, 0),
-                           TessoExtBlackLevelNotReflected),
-            TessoErrorNoProfile);
+  EXPECT_EQ(
+      TessoExtSetRGB(kUnknownHandle, kRed, kGreen, kBlue, kWhite, Colour(0, 0, 0), TessoExtBlackLevelNotReflected),
+      TessoErrorNoProfile);
   EXPECT_EQ(TessoExtSetRGB(kUnknownHandle, kRed, kGreen, kBlue, Colour(1, 0, 1), Colour(0, 0, 0),
                            TessoExtBlackLevelNotReflected),
             TessoErrorBadValue);

@@ -94,9 +94,9 @@ TEST(HeaderFieldTest, NewProfileDefaults) {
     uint32_t value;
   };
   const Want wants[] = {
-      {TessoGetCMMType, 0x53494343},  {TessoGetCreator, 0x53494343}, {TessoGetPCS, 0x4C616220},
-      {TessoGetMagic, 0x61637370},    {TessoGetProfClass, 0},        {TessoGetColorSpace, 0},
-      {TessoGetPlatform, 0},          {TessoGetManufacturer, 0},     {TessoGetModel, 0},
+      {TessoGetCMMType, 0x53494343}, {TessoGetCreator, 0x53494343}, {TessoGetPCS, 0x4C616220},
+      {TessoGetMagic, 0x61637370},   {TessoGetProfClass, 0},        {TessoGetColorSpace, 0},
+      {TessoGetPlatform, 0},         {TessoGetManufacturer, 0},     {TessoGetModel, 0},
       {TessoGetRenderingIntent, 0},
   };
   for (const Want& w : wants) {
@@ -175,11 +175,11 @@ TEST(VersionTest, ReadsAnyStoredField) {
     double read;
   };
   const Case cases[] = {
-      {0x02400000, 2.4000000953674316},      // written by another tool
-      {0x02110000, 2.11},                    // bug-fix level
-      {0x0420FFFF, 4.2},                     // the low 16 bits do not count
-      {0x10000000, 10.0},                    // major is two decimal digits
-      {0x99F90000, 100.59},                  // nibbles beyond 9 taken at face value
+      {0x02400000, 2.4000000953674316},  // written by another tool
+      {0x02110000, 2.11},                // bug-fix level
+      {0x0420FFFF, 4.2},                 // the low 16 bits do not count
+      {0x10000000, 10.0},                // major is two decimal digits
+      {0x99F90000, 100.59},              // nibbles beyond 9 taken at face value
   };
   for (const Case& c : cases) {
     Profile p(ImageWith(8, c.field));

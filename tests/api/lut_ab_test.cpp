@@ -58,15 +58,21 @@ struct LutTag {
   CurveOps curves[3];  // A, M, B
 };
 
-#define CURVE_OPS(T, P)                                                                                      \
-  CurveOps{TessoGet##T##Tag##P##CurveInfoInLutAtoBType,       TessoGet##T##Tag##P##CurveGammaInLutAtoBType,   \
-           TessoGet##T##Tag##P##CurveEntryInLutAtoBType,      TessoGet##T##Tag##P##CurveEntriesInLutAtoBType, \
-           TessoGet##T##Tag##P##CurveParamInLutAtoBType,      TessoGet##T##Tag##P##CurveParamsInLutAtoBType,  \
-           TessoSet##T##Tag##P##CurveIdentityInLutAtoBType,   TessoSet##T##Tag##P##CurveGammaInLutAtoBType,   \
-           TessoSet##T##Tag##P##CurveEntriesInLutAtoBType,    TessoSet##T##Tag##P##CurveParamInLutAtoBType}
-#define LUT_TAG(T, text, sig, aToB)                                                                     \
-  LutTag{#T, text, sig, aToB, TessoSet##T##TagBasic, TessoGet##T##TagMatrixInLutAtoBType,            \
-         TessoSet##T##TagMatrixInLutAtoBType, {CURVE_OPS(T, A), CURVE_OPS(T, M), CURVE_OPS(T, B)}}
+#define CURVE_OPS(T, P)                                                                                \
+  CurveOps {                                                                                           \
+    TessoGet##T##Tag##P##CurveInfoInLutAtoBType, TessoGet##T##Tag##P##CurveGammaInLutAtoBType,         \
+        TessoGet##T##Tag##P##CurveEntryInLutAtoBType, TessoGet##T##Tag##P##CurveEntriesInLutAtoBType,  \
+        TessoGet##T##Tag##P##CurveParamInLutAtoBType, TessoGet##T##Tag##P##CurveParamsInLutAtoBType,   \
+        TessoSet##T##Tag##P##CurveIdentityInLutAtoBType, TessoSet##T##Tag##P##CurveGammaInLutAtoBType, \
+        TessoSet##T##Tag##P##CurveEntriesInLutAtoBType, TessoSet##T##Tag##P##CurveParamInLutAtoBType   \
+  }
+#define LUT_TAG(T, text, sig, aToB)                                                  \
+  LutTag {                                                                           \
+#T, text, sig, aToB, TessoSet##T##TagBasic, TessoGet##T##TagMatrixInLutAtoBType, \
+        TessoSet##T##TagMatrixInLutAtoBType, {                                       \
+      CURVE_OPS(T, A), CURVE_OPS(T, M), CURVE_OPS(T, B)                              \
+    }                                                                                \
+  }
 const LutTag kTags[] = {
     LUT_TAG(AToB0, "A2B0", 0x41324230, true),  LUT_TAG(AToB1, "A2B1", 0x41324231, true),
     LUT_TAG(AToB2, "A2B2", 0x41324232, true),  LUT_TAG(BToA0, "B2A0", 0x42324130, false),
@@ -93,7 +99,7 @@ struct LutAB {
   std::vector<double> matrix;                 // 12 values; none: absent
   std::vector<uint8_t> grid;                  // a count per input; none: no CLUT
   uint8_t precision = 2;
-  std::vector<uint32_t> clut;                 // N × nOut stored values
+  std::vector<uint32_t> clut;  // N × nOut stored values
 };
 
 std::vector<uint8_t> LutABTag(const LutAB& t) {
@@ -385,18 +391,30 @@ TEST_F(LutABTest, SetterValueChecks) {
   const double bad2[2] = {0.0, 1.5}, below[3] = {-0.01, 0.5, 1.0}, nan2[2] = {0.0, kNaN};
   const double bigGamma = 300.0, nanParams[3] = {2.2, kNaN, 0.0};
   const Case cases[] = {
-      {"a value above 1", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 2, bad2); }, TessoErrorBadValue},
-      {"a value below 0", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 3, below); }, TessoErrorBadValue},
-      {"a NaN entry", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 2, nan2); }, TessoErrorBadValue},
-      {"negative count", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, -1, nullptr); }, TessoErrorBadValue},
-      {"null values", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 3, nullptr); }, TessoErrorFailed},
-      {"one value beyond u8Fixed8", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 1, &bigGamma); }, TessoErrorBadValue},
-      {"a gamma beyond u8Fixed8", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, 256.0); }, TessoErrorBadValue},
-      {"a negative gamma", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, -0.5); }, TessoErrorBadValue},
-      {"a NaN gamma", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, kNaN); }, TessoErrorBadValue},
-      {"function type 5", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 5, nullptr); }, TessoErrorBadValue},
-      {"null params", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 1, nullptr); }, TessoErrorFailed},
-      {"a NaN parameter", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 1, nanParams); }, TessoErrorBadValue},
+      {"a value above 1", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 2, bad2); },
+       TessoErrorBadValue},
+      {"a value below 0", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 3, below); },
+       TessoErrorBadValue},
+      {"a NaN entry", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 2, nan2); },
+       TessoErrorBadValue},
+      {"negative count", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, -1, nullptr); },
+       TessoErrorBadValue},
+      {"null values", [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 3, nullptr); },
+       TessoErrorFailed},
+      {"one value beyond u8Fixed8",
+       [&](int32_t h) { return TessoSetAToB0TagMCurveEntriesInLutAtoBType(h, 0, 1, &bigGamma); }, TessoErrorBadValue},
+      {"a gamma beyond u8Fixed8", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, 256.0); },
+       TessoErrorBadValue},
+      {"a negative gamma", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, -0.5); },
+       TessoErrorBadValue},
+      {"a NaN gamma", [&](int32_t h) { return TessoSetAToB0TagMCurveGammaInLutAtoBType(h, 0, kNaN); },
+       TessoErrorBadValue},
+      {"function type 5", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 5, nullptr); },
+       TessoErrorBadValue},
+      {"null params", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 1, nullptr); },
+       TessoErrorFailed},
+      {"a NaN parameter", [&](int32_t h) { return TessoSetAToB0TagMCurveParamInLutAtoBType(h, 0, 1, nanParams); },
+       TessoErrorBadValue},
   };
   const uint32_t grid[3] = {2, 2, 2};
   ASSERT_EQ(TessoSetAToB0TagBasic(h_, 3, grid, 3, kMAB, 2), TessoErrorNone);
@@ -543,8 +561,8 @@ TEST_F(LutABTest, ChangingOneOfTwoSharingTagsKeepsTheOther) {
   image.raw(MakeProfileImage({{"A2B0", tag}, {"A2B1", tag}, {"wtpt", kWtpt}}));
   const size_t first = 128 + 4, second = first + 12;  // directory entries
   const std::vector<uint8_t>& b = image.vec();
-  const uint32_t firstOffset = uint32_t(b[first + 4]) << 24 | uint32_t(b[first + 5]) << 16 |
-                               uint32_t(b[first + 6]) << 8 | b[first + 7];
+  const uint32_t firstOffset =
+      uint32_t(b[first + 4]) << 24 | uint32_t(b[first + 5]) << 16 | uint32_t(b[first + 6]) << 8 | b[first + 7];
   image.put32(second + 4, firstOffset);
   const int32_t h = LoadImage(image.vec());
 
@@ -703,9 +721,7 @@ TEST_F(LutABTest, BasicWithoutGridMakesNoCLUT) {
 // the stages make of the function, within 16-bit quantisation.
 TEST_F(LutABTest, LittleCmsEvaluatesWhatWasWritten) {
   using V3 = std::array<double, 3>;
-  auto f = [](const V3& x) {
-    return V3{0.2 + 0.6 * x[0] * x[1], 0.5 * (x[1] + x[2]), 0.1 + 0.8 * x[2] * x[2] * x[0]};
-  };
+  auto f = [](const V3& x) { return V3{0.2 + 0.6 * x[0] * x[1], 0.5 * (x[1] + x[2]), 0.1 + 0.8 * x[2] * x[2] * x[0]}; };
   const uint32_t g = 5, grid[3] = {g, g, g};
   std::vector<double> table;  // grid points in row-major order, the last input fastest
   for (uint32_t i = 0; i < g; ++i)
@@ -713,11 +729,11 @@ TEST_F(LutABTest, LittleCmsEvaluatesWhatWasWritten) {
       for (uint32_t k = 0; k < g; ++k)
         for (double y : f({i / double(g - 1), j / double(g - 1), k / double(g - 1)})) table.push_back(y);
 
-  const int32_t h = h_;  // a new profile
+  const int32_t h = h_;                                          // a new profile
   ASSERT_EQ(TessoSetProfClass(h, 0x73636E72), TessoErrorNone);   // 'scnr'
   ASSERT_EQ(TessoSetColorSpace(h, 0x52474220), TessoErrorNone);  // 'RGB '
   ASSERT_EQ(TessoSetPCS(h, 0x58595A20), TessoErrorNone);         // 'XYZ '
-  const uint32_t device = 0x52474220;  // values passed through unconverted
+  const uint32_t device = 0x52474220;                            // values passed through unconverted
   ASSERT_EQ(TessoSetAToB0TagBasic(h, 3, grid, 3, kMAB, 2), TessoErrorNone);
   ASSERT_EQ(TessoSetAToB0TagCLUTEntriesInLutAtoBType(h, device, table.data()), TessoErrorNone);
   ASSERT_EQ(TessoSetBToA0TagBasic(h, 3, grid, 3, kMBA, 2), TessoErrorNone);

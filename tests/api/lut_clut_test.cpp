@@ -17,8 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kMft1 = Sig("mft1"), kMft2 = Sig("mft2"), kLab = Sig("Lab "), kXYZ = Sig("XYZ "),
-                   kRGB = Sig("RGB ");
+constexpr uint32_t kMft1 = Sig("mft1"), kMft2 = Sig("mft2"), kLab = Sig("Lab "), kXYZ = Sig("XYZ "), kRGB = Sig("RGB ");
 
 // The four CLUT exports of one family.
 struct ClutExports {
@@ -37,13 +36,14 @@ struct ClutTag {
   ClutExports lut, ab;
 };
 
-#define CLUT_TAG(X, sig)                                                                                  \
-  ClutTag {                                                                                               \
-    #X, Sig(sig), sig[0] == 'A', TessoSet##X##TagBasic,                                                   \
-        {TessoGet##X##TagCLUTEntryInLutType, TessoGet##X##TagCLUTEntriesInLutType,                        \
-         TessoSet##X##TagCLUTEntryInLutType, TessoSet##X##TagCLUTEntriesInLutType},                       \
-        {TessoGet##X##TagCLUTEntryInLutAtoBType, TessoGet##X##TagCLUTEntriesInLutAtoBType,                \
-         TessoSet##X##TagCLUTEntryInLutAtoBType, TessoSet##X##TagCLUTEntriesInLutAtoBType},               \
+#define CLUT_TAG(X, sig)                                                                          \
+  ClutTag {                                                                                       \
+#X, Sig(sig),                                                                                 \
+        sig[0] == 'A', TessoSet##X##TagBasic,                                                     \
+            {TessoGet##X##TagCLUTEntryInLutType, TessoGet##X##TagCLUTEntriesInLutType,            \
+             TessoSet##X##TagCLUTEntryInLutType, TessoSet##X##TagCLUTEntriesInLutType },          \
+             {TessoGet##X##TagCLUTEntryInLutAtoBType, TessoGet##X##TagCLUTEntriesInLutAtoBType,   \
+              TessoSet##X##TagCLUTEntryInLutAtoBType, TessoSet##X##TagCLUTEntriesInLutAtoBType }, \
   }
 const ClutTag kTags[] = {
     CLUT_TAG(AToB0, "A2B0"), CLUT_TAG(AToB1, "A2B1"), CLUT_TAG(AToB2, "A2B2"), CLUT_TAG(BToA0, "B2A0"),
@@ -282,8 +282,7 @@ TEST_F(LutClutTest, OutputCountsOtherThanThree) {
       {"lutAtoB Lab, 4 outputs: three", AtoB, 4, kLab, Entry, {100, 0, 0}, {1.0, mid8, mid8, 0.75}},
       {"lutAtoB Lab, 2 outputs: two", AtoB, 2, kLab, Entry, {100, 0}, {1.0, mid8}},
       {"lutAtoB XYZ, 1 output", AtoB, 1, kXYZ, Entry, {1}, {x16}},
-      {"lut16 Lab table, 4 outputs", Lut16, 4, kLab, Entries, {100, 0, 0, 0.4},
-       {65280.0 / 65535.0, x16, x16, 0.4}},
+      {"lut16 Lab table, 4 outputs", Lut16, 4, kLab, Entries, {100, 0, 0, 0.4}, {65280.0 / 65535.0, x16, x16, 0.4}},
       {"lut8 Lab table, 2 outputs", Lut8, 2, kLab, Entries, {100, 0}, {1.0, mid8}},
       {"lutAtoB XYZ table, 5 outputs", AtoB, 5, kXYZ, Entries, {1, 1, 1, 0.5, 0.25}, {x16, x16, x16, 0.5, 0.25}},
   };

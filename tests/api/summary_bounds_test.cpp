@@ -40,11 +40,40 @@ TEST(SummaryBounds, EveryFieldEndsWithinTheRecordedSize) {
   };
   const Tag tags[] = {
       {"'desc' with Unicode and a ScriptCode part", "desc",
-       Bytes().sig("desc").u32(0).u32(4).str("Mon").u8(0).u32(0x656E5553).u32(3).u16('M').u16('o').u16(0)
-           .u16(1).u8(5).str("Mon").u8(0).u8(0).vec()},
-      {"'desc' without Unicode", "desc", Bytes().sig("desc").u32(0).u32(2).str("M").u8(0).u32(0).u32(0).u16(0).u8(1).u8(0).vec()},
+       Bytes()
+           .sig("desc")
+           .u32(0)
+           .u32(4)
+           .str("Mon")
+           .u8(0)
+           .u32(0x656E5553)
+           .u32(3)
+           .u16('M')
+           .u16('o')
+           .u16(0)
+           .u16(1)
+           .u8(5)
+           .str("Mon")
+           .u8(0)
+           .u8(0)
+           .vec()},
+      {"'desc' without Unicode", "desc",
+       Bytes().sig("desc").u32(0).u32(2).str("M").u8(0).u32(0).u32(0).u16(0).u8(1).u8(0).vec()},
       {"'mluc' of two records", "desc",
-       Bytes().sig("mluc").u32(0).u32(2).u32(12).str("enUS").u32(2).u32(40).str("deDE").u32(2).u32(42).u16('a').u16('b').vec()},
+       Bytes()
+           .sig("mluc")
+           .u32(0)
+           .u32(2)
+           .u32(12)
+           .str("enUS")
+           .u32(2)
+           .u32(40)
+           .str("deDE")
+           .u32(2)
+           .u32(42)
+           .u16('a')
+           .u16('b')
+           .vec()},
       {"'dscm'", "dscm", Bytes().sig("mluc").u32(0).u32(1).u32(12).str("enUS").u32(2).u32(28).u16('a').vec()},
   };
   for (const Tag& t : tags) {

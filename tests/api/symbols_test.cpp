@@ -92,9 +92,12 @@ int CountParams(const std::vector<std::string>& inner) {
   if (inner.empty() || (inner.size() == 1 && inner[0] == "void")) return 0;
   int depth = 0, count = 1;
   for (const std::string& t : inner) {
-    if (t == "(" || t == "<" || t == "[") ++depth;
-    else if (t == ")" || t == ">" || t == "]") --depth;
-    else if (t == "," && depth == 0) ++count;
+    if (t == "(" || t == "<" || t == "[")
+      ++depth;
+    else if (t == ")" || t == ">" || t == "]")
+      --depth;
+    else if (t == "," && depth == 0)
+      ++count;
   }
   return count;
 }
@@ -296,8 +299,8 @@ TEST(HeaderParserTest, SeesTheLinkageOfEachBlock) {
   const std::vector<Declaration> d = ParseDeclarations(header);
   ASSERT_EQ(d.size(), 5u);
   const Declaration want[] = {
-      {"TessoOne", true, 0}, {"TessoTwo", true, 3}, {"TessoThree", false, 2}, {"TessoFour", true, 0},
-      {"TessoFive", false, 1},
+      {"TessoOne", true, 0},  {"TessoTwo", true, 3},   {"TessoThree", false, 2},
+      {"TessoFour", true, 0}, {"TessoFive", false, 1},
   };
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(d[i].name, want[i].name);

@@ -19,8 +19,8 @@ constexpr uint32_t kVcgt = 0x76636774;
 }  // namespace
 
 TEST_F(Synth, BradfordMatrixOfD65) {
-  const double expected[9] = {1.047840, 0.022898, -0.050181, 0.029554, 0.990492,
-                              -0.017066, -0.009246, 0.015063, 0.751839};
+  const double expected[9] = {1.047840,  0.022898,  -0.050181, 0.029554, 0.990492,
+                              -0.017066, -0.009246, 0.015063,  0.751839};
   for (double scale : {1.0, 100.0}) {
     double m[9];
     ASSERT_EQ(TessoGetChromaticAdaptationTransformsByBradford(0.95047 * scale, 1.0 * scale, 1.08883 * scale, m),
@@ -48,8 +48,7 @@ TEST_F(Synth, AdaptingMeasuredColours) {
   EXPECT_NEAR(y, 1.0, 2e-6);
   EXPECT_NEAR(z, 0.8249, 2e-6);
   // Below the black: negative values, returned as they are.
-  EXPECT_EQ(TessoMeasuredXYZToAdaptedXYZByBradford(0, 0, 0, 1, 1, 1, 95.047, 100, 108.883, &x, &y, &z),
-            TessoErrorNone);
+  EXPECT_EQ(TessoMeasuredXYZToAdaptedXYZByBradford(0, 0, 0, 1, 1, 1, 95.047, 100, 108.883, &x, &y, &z), TessoErrorNone);
   EXPECT_LT(x, 0);
   EXPECT_LT(y, 0);
   EXPECT_LT(z, 0);

@@ -375,8 +375,13 @@ TEST_F(TextAccess, LocalizedReadConvertsRecordsToUtf8) {
   };
   const Case cases[] = {
       {"ASCII", {'H', 'i'}, "Hi"},
-      {"Latin-1 and CJK", {0x00C9, 'c', 'r', 'a', 'n', ' ', 0x65E5, 0x672C}, "\xC3\x89" "cran \xE6\x97\xA5\xE6\x9C\xAC"},
-      {"two-, three-byte edges", {0x007F, 0x0080, 0x07FF, 0x0800, 0xFFFF}, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {"Latin-1 and CJK",
+       {0x00C9, 'c', 'r', 'a', 'n', ' ', 0x65E5, 0x672C},
+       "\xC3\x89"
+       "cran \xE6\x97\xA5\xE6\x9C\xAC"},
+      {"two-, three-byte edges",
+       {0x007F, 0x0080, 0x07FF, 0x0800, 0xFFFF},
+       "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
       {"surrogate pair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
       {"highest pair", {0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
       {"lone high surrogate", {'a', 0xD800, 'b'}, "a" FFFD "b"},
@@ -444,14 +449,26 @@ TEST_F(TextAccess, LocalizedWriteConvertsUtf8ToUtf16) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}, FFFD FFFD FFFD FFFD},
       {"lead F5", "\xF5\x80\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}, FFFD FFFD FFFD FFFD},
       {"FE and FF", "\xFE\xFF", {0xFFFD, 0xFFFD}, FFFD FFFD},
-      {"stray continuation", "a\x80" "b\xBF", {'a', 0xFFFD, 'b', 0xFFFD}, "a" FFFD "b" FFFD},
+      {"stray continuation",
+       "a\x80"
+       "b\xBF",
+       {'a', 0xFFFD, 'b', 0xFFFD},
+       "a" FFFD "b" FFFD},
       {"cut short at the end", "ok\xE6\x97", {'o', 'k', 0xFFFD}, "ok" FFFD},
       {"four bytes cut short", "\xF0\x9F\x98", {0xFFFD}, FFFD},
-      {"cut short by ASCII", "\xE6\x97" "A", {0xFFFD, 'A'}, FFFD "A"},
+      {"cut short by ASCII",
+       "\xE6\x97"
+       "A",
+       {0xFFFD, 'A'},
+       FFFD "A"},
       {"cut short by a lead", "\xE6\xC3\xA9", {0xFFFD, 0x00E9}, FFFD "\xC3\xA9"},
       {"lone lead at the end", "z\xC3", {'z', 0xFFFD}, "z" FFFD},
       // The example of maximal subparts in the Unicode standard (3.9).
-      {"Unicode's example", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+      {"Unicode's example",
+       "a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
        {'a', 0xFFFD, 0xFFFD, 0xFFFD, 'b', 0xFFFD, 'c', 0xFFFD, 0xFFFD, 'd'},
        "a" FFFD FFFD FFFD "b" FFFD "c" FFFD FFFD "d"},
   };
@@ -477,7 +494,8 @@ TEST_F(TextAccess, V2WriteAndReadPassBytesThrough) {
   const char* texts[] = {
       "V2 Tavi ICC Profile",
       "Copyright (c) 2008-2011 100% %s %% %d",  // '%' is an ordinary byte
-      "\xC9" "cran \xFF\x80 not UTF-8",   // no conversion either way
+      "\xC9"
+      "cran \xFF\x80 not UTF-8",  // no conversion either way
       "",
   };
   for (const V2Family& f : kV2) {
@@ -500,7 +518,8 @@ TEST_F(TextAccess, V2ChecksPointerThenHandleThenTagThenType) {
     SCOPED_TRACE(f.name);
     // An 'mluc', and the other family's form, under this family's signature.
     const bool isDesc = std::strcmp(f.type, "desc") == 0;
-    for (const auto& wrong : {Mluc({{uint16_t(kEn), uint16_t(kUS), {'x'}}}), isDesc ? Text("text") : Desc("desc", {})}) {
+    for (const auto& wrong :
+         {Mluc({{uint16_t(kEn), uint16_t(kUS), {'x'}}}), isDesc ? Text("text") : Desc("desc", {})}) {
       const int32_t h = LoadImage(MakeProfileImage({{f.sig, wrong}}));
       const int32_t empty = New();
       char buf[16] = "kept";
@@ -611,7 +630,10 @@ class TextAccessPeer : public TextAccess {
 TEST_F(TextAccessPeer, V4RecordsReadByLittleCms) {
   const int32_t h = New();
   ASSERT_EQ(TessoSetVersion(h, 4.2), TessoErrorNone);
-  ASSERT_EQ(TessoV4SetDESCtag(h, kEn, kUS, "Studio Display \xE2\x80\x94 \xC3\x89" "cran 4K"), TessoErrorNone);
+  ASSERT_EQ(TessoV4SetDESCtag(h, kEn, kUS,
+                              "Studio Display \xE2\x80\x94 \xC3\x89"
+                              "cran 4K"),
+            TessoErrorNone);
   ASSERT_EQ(TessoV4SetDESCtag(h, kJa, kJP, "日本語のモニター 😀"), TessoErrorNone);
   ASSERT_EQ(TessoV4SetCPRTtag(h, kEn, kUS, "Copyright © 2024 Tesso, 100%"), TessoErrorNone);
   ASSERT_EQ(TessoSetDSCMtag(h, kJa, kJP, "説明"), TessoErrorNone);
@@ -648,7 +670,9 @@ TEST_F(TextAccessPeer, NonAsciiTextRoundTripsThroughAFile) {
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  const char* description = "\xC3\x89" "cran 4K — 日本語 😀";
+  const char* description =
+      "\xC3\x89"
+      "cran 4K — 日本語 😀";
   int32_t h = New();
   ASSERT_EQ(TessoV4SetDESCtag(h, kEn, kUS, description), TessoErrorNone);
   ASSERT_EQ(TessoV4SetDESCtag(h, kJa, kJP, "日本語"), TessoErrorNone);

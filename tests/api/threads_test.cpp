@@ -280,8 +280,8 @@ TEST_F(Threads, EachThreadBuildsItsOwnProfiles) {
 
       // Now and then the one-call builders.
       if (i % 100 == 0) {
-        const int32_t d = TessoExtCreateDisplayProfile(kV42, "Display", "Copyright", data,
-                                                       TessoExtBlackLevelReflected, TessoExtBlackLevelReflected);
+        const int32_t d = TessoExtCreateDisplayProfile(kV42, "Display", "Copyright", data, TessoExtBlackLevelReflected,
+                                                       TessoExtBlackLevelReflected);
         int32_t v4 = 0;
         TessoError made = TessoV4CreateTaviProfile(&v4);
         log.Check(d != 0 && made == TessoErrorNone, at + ": builders" + Code(made));

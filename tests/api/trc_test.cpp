@@ -45,12 +45,12 @@ struct TrcChannel {
   TessoError (*setParam)(int32_t, uint16_t, const double*);
 };
 
-#define TRC_CHANNEL(C, sig, lcmsSig)                                                                     \
-  TrcChannel{#C,                          sig,                           lcmsSig,                         \
-             TessoGet##C##TRCtagInfo,     TessoGet##C##TRCtagGamma,      TessoGet##C##TRCtagEntry,        \
-             TessoGet##C##TRCtagEntries,  TessoGet##C##TRCtagParam,      TessoGet##C##TRCtagParams,       \
-             TessoSet##C##TRCtagIdentity, TessoSet##C##TRCtagGamma,      TessoSet##C##TRCtagEntries,      \
-             TessoSet##C##TRCtagParam}
+#define TRC_CHANNEL(C, sig, lcmsSig)                                                                                  \
+  TrcChannel {                                                                                                        \
+#C, sig, lcmsSig, TessoGet##C##TRCtagInfo, TessoGet##C##TRCtagGamma, TessoGet##C##TRCtagEntry,                    \
+        TessoGet##C##TRCtagEntries, TessoGet##C##TRCtagParam, TessoGet##C##TRCtagParams, TessoSet##C##TRCtagIdentity, \
+        TessoSet##C##TRCtagGamma, TessoSet##C##TRCtagEntries, TessoSet##C##TRCtagParam                                \
+  }
 const TrcChannel kChannels[] = {
     TRC_CHANNEL(Red, 0x72545243, cmsSigRedTRCTag),
     TRC_CHANNEL(Green, 0x67545243, cmsSigGreenTRCTag),
@@ -220,9 +220,8 @@ TEST_P(TrcTagChannel, GammaSetterHoldsWhatTheFileCanHold) {
     uint32_t stored;  // u8Fixed8 in the file
   };
   const Case cases[] = {
-      {0.0, TessoErrorNone, 0x0000},       {1.0, TessoErrorNone, 0x0100},
-      {255.99609375, TessoErrorNone, 0xFFFF}, {256.0, TessoErrorBadValue, 0},
-      {-0.5, TessoErrorBadValue, 0},       {kNaN, TessoErrorBadValue, 0},
+      {0.0, TessoErrorNone, 0x0000},  {1.0, TessoErrorNone, 0x0100}, {255.99609375, TessoErrorNone, 0xFFFF},
+      {256.0, TessoErrorBadValue, 0}, {-0.5, TessoErrorBadValue, 0}, {kNaN, TessoErrorBadValue, 0},
       {kInf, TessoErrorBadValue, 0},
   };
   for (const Case& k : cases) {
@@ -472,7 +471,8 @@ TEST_F(TrcTagTest, ReplacingOneOfTwoSharingTagsKeepsTheOther) {
   image.raw(MakeProfileImage({{"rTRC", curve}, {"gTRC", curve}}));
   const size_t red = 128 + 4, green = red + 12;  // directory entries
   const std::vector<uint8_t>& b = image.vec();
-  const uint32_t redOffset = uint32_t(b[red + 4]) << 24 | uint32_t(b[red + 5]) << 16 | uint32_t(b[red + 6]) << 8 | b[red + 7];
+  const uint32_t redOffset =
+      uint32_t(b[red + 4]) << 24 | uint32_t(b[red + 5]) << 16 | uint32_t(b[red + 6]) << 8 | b[red + 7];
   image.put32(green + 4, redOffset);
   const int32_t h = LoadImage(image.vec());
 
@@ -510,7 +510,7 @@ TEST_F(TrcTagTest, LittleCmsReadsWhatWasWritten) {
     SCOPED_TRACE(k.what);
     int32_t h = 0;
     ASSERT_EQ(TessoCreate(&h), TessoErrorNone);
-    ASSERT_EQ(TessoSetProfClass(h, 0x6D6E7472), TessoErrorNone);  // 'mntr'
+    ASSERT_EQ(TessoSetProfClass(h, 0x6D6E7472), TessoErrorNone);   // 'mntr'
     ASSERT_EQ(TessoSetColorSpace(h, 0x52474220), TessoErrorNone);  // 'RGB '
     ASSERT_EQ(TessoSetPCS(h, kXYZ), TessoErrorNone);
     for (const TrcChannel& c : kChannels) {

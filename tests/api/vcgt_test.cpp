@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <unistd.h>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "api_support.h"
@@ -241,8 +241,10 @@ std::vector<std::vector<long>> IccdumpVcgt(const std::vector<uint8_t>& profile) 
   char line[256];
   while (p && std::fgets(line, sizeof line, p)) {
     long index, value;
-    if (std::strstr(line, "channel #")) channels.emplace_back();
-    else if (!channels.empty() && std::sscanf(line, " %ld: %ld", &index, &value) == 2) channels.back().push_back(value);
+    if (std::strstr(line, "channel #"))
+      channels.emplace_back();
+    else if (!channels.empty() && std::sscanf(line, " %ld: %ld", &index, &value) == 2)
+      channels.back().push_back(value);
   }
   if (p) pclose(p);
   std::remove(name);

@@ -28,7 +28,9 @@ constexpr double kUntouched = -12345.0;
 double Fixed(uint32_t raw) { return double(int32_t(raw)) / 65536.0; }
 
 // Tag images as the format lays them out.
-std::vector<uint8_t> XyzTag(uint32_t x, uint32_t y, uint32_t z) { return Bytes().sig("XYZ ").u32(0).u32(x).u32(y).u32(z); }
+std::vector<uint8_t> XyzTag(uint32_t x, uint32_t y, uint32_t z) {
+  return Bytes().sig("XYZ ").u32(0).u32(x).u32(y).u32(z);
+}
 std::vector<uint8_t> XyzTag(double x, double y, double z) { return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z); }
 std::vector<uint8_t> Sf32Tag(const std::vector<uint32_t>& raw) {
   Bytes b;
@@ -48,12 +50,9 @@ struct XyzAccessor {
   bool rangeChecked;
 };
 const XyzAccessor kXyzTags[] = {
-    {"rXYZ", TessoGetRedXYZtag, TessoSetRedXYZtag, true},
-    {"gXYZ", TessoGetGreenXYZtag, TessoSetGreenXYZtag, true},
-    {"bXYZ", TessoGetBlueXYZtag, TessoSetBlueXYZtag, true},
-    {"wtpt", TessoGetWTPTtag, TessoSetWTPTtag, true},
-    {"bkpt", TessoGetBKPTtag, TessoSetBKPTtag, true},
-    {"lumi", TessoGetLUMItag, TessoSetLUMItag, false},
+    {"rXYZ", TessoGetRedXYZtag, TessoSetRedXYZtag, true},   {"gXYZ", TessoGetGreenXYZtag, TessoSetGreenXYZtag, true},
+    {"bXYZ", TessoGetBlueXYZtag, TessoSetBlueXYZtag, true}, {"wtpt", TessoGetWTPTtag, TessoSetWTPTtag, true},
+    {"bkpt", TessoGetBKPTtag, TessoSetBKPTtag, true},       {"lumi", TessoGetLUMItag, TessoSetLUMItag, false},
 };
 TessoError (*const kSetD50)(int32_t) = TessoSetWTPTtagD50;
 TessoError (*const kGetChad)(int32_t, double*) = TessoGetCHADtag;
@@ -154,7 +153,7 @@ TEST_F(XyzTagTest, DecodesStoredNumbersInSinglePrecision) {
     double read;
   };
   const Case cases[] = {
-      {0x7FFFFFFF, 32768.0}, {0x80000000, -32768.0}, {0x01000001, 256.0},
+      {0x7FFFFFFF, 32768.0},           {0x80000000, -32768.0},          {0x01000001, 256.0},
       {0xFFFFFFFF, Fixed(0xFFFFFFFF)}, {0x00FFFFFF, Fixed(0x00FFFFFF)},
   };
   for (const Case& c : cases) {
@@ -180,23 +179,15 @@ TEST_F(XyzTagTest, RangeCheckComesFirstExceptForLumi) {
     bool accepted;
   };
   const Case cases[] = {
-      {{2.0, 1.0, -1.0}, true},
-      {{-1.0, 0.0, 2.0}, true},
-      {{0.5, 1.0000001, 0.1}, false},
-      {{2.0000000001, 0.5, 0.5}, false},
-      {{-1.0000000001, 0.5, 0.5}, false},
-      {{0.5, -1e-300, 0.5}, false},
-      {{0.5, 0.5, 2.0000000001}, false},
-      {{0.5, 0.5, -1.0000000001}, false},
-      {{kNaN, 0.5, 0.5}, false},
-      {{0.5, kNaN, 0.5}, false},
-      {{0.5, 0.5, kNaN}, false},
-      {{kInf, 0.5, 0.5}, false},
+      {{2.0, 1.0, -1.0}, true},          {{-1.0, 0.0, 2.0}, true},           {{0.5, 1.0000001, 0.1}, false},
+      {{2.0000000001, 0.5, 0.5}, false}, {{-1.0000000001, 0.5, 0.5}, false}, {{0.5, -1e-300, 0.5}, false},
+      {{0.5, 0.5, 2.0000000001}, false}, {{0.5, 0.5, -1.0000000001}, false}, {{kNaN, 0.5, 0.5}, false},
+      {{0.5, kNaN, 0.5}, false},         {{0.5, 0.5, kNaN}, false},          {{kInf, 0.5, 0.5}, false},
   };
   for (const XyzAccessor& a : kXyzTags) {
     for (const Case& c : cases) {
-      const std::string what = std::string(a.sig) + " " + std::to_string(c.v.x) + " " + std::to_string(c.v.y) +
-                               " " + std::to_string(c.v.z);
+      const std::string what =
+          std::string(a.sig) + " " + std::to_string(c.v.x) + " " + std::to_string(c.v.y) + " " + std::to_string(c.v.z);
       const bool accepted = c.accepted || !a.rangeChecked;
       const int32_t h = LoadImage(MakeProfileImage({{a.sig, XyzTag(0.25, 0.5, 0.75)}, {"targ", OpaqueTag("zzz1")}}));
       EXPECT_EQ(a.set(kUnknownHandle, c.v.x, c.v.y, c.v.z), accepted ? TessoErrorNoProfile : TessoErrorBadValue)
@@ -275,7 +266,8 @@ TEST_F(XyzTagTest, ReplacingOneOfTwoSharingSignaturesKeepsTheOther) {
 // Readers take the first entry and change nothing: a source tag with more
 // entries and a reserved word is written back byte for byte.
 TEST_F(XyzTagTest, ReadersKeepTheSourceBytes) {
-  const std::vector<uint8_t> wtpt = Bytes().sig("XYZ ").u32(0xDEADBEEF).s15(0.25).s15(0.5).s15(0.75).s15(1).s15(1).s15(1);
+  const std::vector<uint8_t> wtpt =
+      Bytes().sig("XYZ ").u32(0xDEADBEEF).s15(0.25).s15(0.5).s15(0.75).s15(1).s15(1).s15(1);
   Bytes chad;
   chad.sig("sf32").u32(0xABCD0123);
   for (uint32_t i = 0; i < 11; ++i) chad.u32(i * 0x8000);

@@ -82,8 +82,10 @@ TEST(IccCorpus, EveryProfileRoundTripsTagForTag) {
 
     // A non-zero profile ID is the true digest of the written bytes.
     const std::vector<uint8_t> srcID = Range(src, 84, 16), outID = Range(out, 84, 16);
-    if (!AllZero(srcID)) EXPECT_EQ(outID, TrueProfileID(out));
-    else EXPECT_TRUE(AllZero(outID));
+    if (!AllZero(srcID))
+      EXPECT_EQ(outID, TrueProfileID(out));
+    else
+      EXPECT_TRUE(AllZero(outID));
 
     // Reopened by us and by Little CMS, with the same values as the source.
     CIccProfile again;

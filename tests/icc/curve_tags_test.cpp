@@ -13,8 +13,8 @@
 #include "IccTagCurve.h"
 #include "IccUtil.h"
 #include "bytes.h"
-#include "tag_io.h"
 #include "profile_image.h"
+#include "tag_io.h"
 
 namespace {
 
@@ -42,10 +42,10 @@ struct CurvCase {
 TEST(CurveTagCurv, WritesCountEntriesAndOddPadding) {
   const CurvCase cases[] = {
       {"identity", {}, Bytes().sig("curv").u32(0).u32(0)},
-      {"gamma 2.2 held as 563/65535", {float(2.2 * 256 / 65535)},
-       Bytes().sig("curv").u32(0).u32(1).u16(563).u16(0)},
+      {"gamma 2.2 held as 563/65535", {float(2.2 * 256 / 65535)}, Bytes().sig("curv").u32(0).u32(1).u16(563).u16(0)},
       {"two entries", {0.0f, 1.0f}, Bytes().sig("curv").u32(0).u32(2).u16(0).u16(65535)},
-      {"odd count, clipped on writing", {-0.25f, 0.5f, 1.5f},
+      {"odd count, clipped on writing",
+       {-0.25f, 0.5f, 1.5f},
        Bytes().sig("curv").u32(0).u32(3).u16(0).u16(32768).u16(65535).u16(0)},
   };
   for (const CurvCase& c : cases) {
@@ -128,8 +128,8 @@ TEST(CurveTagCurv, ReaderRefusesBadImages) {
 // ---- 'para' ----
 
 TEST(CurveTagPara, FunctionTypeFixesParameterCount) {
-  const std::pair<icUInt16Number, icUInt32Number> cases[] = {
-      {0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 7}, {5, 0}, {0xFFFF, 0}};
+  const std::pair<icUInt16Number, icUInt32Number> cases[] = {{0, 1}, {1, 3}, {2, 4},     {3, 5},
+                                                             {4, 7}, {5, 0}, {0xFFFF, 0}};
   for (auto [type, count] : cases) {
     SCOPED_TRACE(type);
     CIccTagParametricCurve p;
@@ -154,8 +154,7 @@ TEST(CurveTagPara, WritesTypeAndRawParameters) {
       {"new object", CIccTagParametricCurve(), Bytes().sig("para").u32(0).u16(0xFFFF).u16(0)},
       {"gamma 2.4", MakePara(0, {2.4}), Bytes().sig("para").u32(0).u16(0).u16(0).u32(157286)},
       {"type 3 with a negative parameter", MakePara(3, {2.4, 1.0, -0.25, 0.1, 0.04045}),
-       Bytes().sig("para").u32(0).u16(3).u16(0).u32(157286).u32(0x10000).u32(0xFFFFC000)
-           .u32(6554).u32(2651)},
+       Bytes().sig("para").u32(0).u16(3).u16(0).u32(157286).u32(0x10000).u32(0xFFFFC000).u32(6554).u32(2651)},
       {"type 4", MakePara(4, {1, 2, 3, 4, 5, 6, 7}),
        Bytes().sig("para").u32(0).u16(4).u16(0).s15(1).s15(2).s15(3).s15(4).s15(5).s15(6).s15(7)},
   };
@@ -200,8 +199,7 @@ TEST(CurveTagPara, ReaderRefusesBadImages) {
       {"size below 12", Bytes().sig("para").u32(0).u16(0xFFFF).u16(0), 11},
       {"type 3 needs 32 bytes", Bytes().sig("para").u32(0).u16(3).u16(0).zeros(20), 28},
       {"type 4 with a short source", Bytes().sig("para").u32(0).u16(4).u16(0).zeros(8), 40},
-      {"unknown type, size far past the source", Bytes().sig("para").u32(0).u16(77).u16(0).zeros(8),
-       0xFFFFFFF0},
+      {"unknown type, size far past the source", Bytes().sig("para").u32(0).u16(77).u16(0).zeros(8), 0xFFFFFFF0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,10 +278,13 @@ TEST(CurveTagLcms, ReadsOurCurvAsTRC) {
   };
   const Case cases[] = {
       {"identity", {}, [](double x) { return x; }, 1e-6},
-      {"gamma 2.2 as stored", {float(2.2 * 256 / 65535)},
-       [](double x) { return std::pow(x, 563.0 / 256.0); }, 1e-5},
-      {"three entries", {0.0f, 0.25f, 1.0f},
-       [](double x) { return Lerp({0, 16384, 65535}, x); }, 1e-4},
+      {"gamma 2.2 as stored", {float(2.2 * 256 / 65535)}, [](double x) { return std::pow(x, 563.0 / 256.0); }, 1e-5},
+      {"three entries",
+       {0.0f, 0.25f, 1.0f},
+       [](double x) {
+         return Lerp({0, 16384, 65535}, x);
+       },
+       1e-4},
       {"256 entries", square, [&](double x) { return Lerp(squareStored, x); }, 1e-4},
   };
   for (const Case& c : cases) {
@@ -304,18 +305,22 @@ TEST(CurveTagLcms, ReadsOurParaAsTRC) {
   };
   const Case cases[] = {
       {"type 0", 0, {2.4}, [](const double* p, double x) { return std::pow(x, p[0]); }},
-      {"type 1", 1, {2.0, 1.5, -0.5},
+      {"type 1",
+       1,
+       {2.0, 1.5, -0.5},
        [](const double* p, double x) { return x >= -p[2] / p[1] ? std::pow(p[1] * x + p[2], p[0]) : 0.0; }},
-      {"type 2", 2, {1.8, 0.8, 0.1, 0.05},
-       [](const double* p, double x) {
-         return x >= -p[2] / p[1] ? std::pow(p[1] * x + p[2], p[0]) + p[3] : p[3];
-       }},
-      {"type 3 (sRGB)", 3, {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045},
+      {"type 2",
+       2,
+       {1.8, 0.8, 0.1, 0.05},
+       [](const double* p, double x) { return x >= -p[2] / p[1] ? std::pow(p[1] * x + p[2], p[0]) + p[3] : p[3]; }},
+      {"type 3 (sRGB)",
+       3,
+       {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045},
        [](const double* p, double x) { return x >= p[4] ? std::pow(p[1] * x + p[2], p[0]) : p[3] * x; }},
-      {"type 4", 4, {2.2, 0.9, 0.1, 0.5, 0.2, 0.02, 0.01},
-       [](const double* p, double x) {
-         return x >= p[4] ? std::pow(p[1] * x + p[2], p[0]) + p[5] : p[3] * x + p[6];
-       }},
+      {"type 4",
+       4,
+       {2.2, 0.9, 0.1, 0.5, 0.2, 0.02, 0.01},
+       [](const double* p, double x) { return x >= p[4] ? std::pow(p[1] * x + p[2], p[0]) + p[5] : p[3] * x + p[6]; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

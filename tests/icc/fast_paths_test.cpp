@@ -183,8 +183,8 @@ namespace {
 TEST(HeldCurve, ReadsAndWritesTheStoredEntriesAsDecodedOnes) {
   // 'curv', reserved, 3 entries, padding: read, the entries as stored and
   // decoded agree, and an edit writes them through the model.
-  const std::vector<uint8_t> bytes = {'c', 'u', 'r', 'v', 0, 0, 0, 0, 0, 0, 0, 3,
-                                      0x00, 0x00, 0x80, 0x01, 0xFF, 0xFF, 0, 0};
+  const std::vector<uint8_t> bytes = {'c', 'u', 'r',  'v',  0,    0,    0,    0,    0, 0,
+                                      0,   3,   0x00, 0x00, 0x80, 0x01, 0xFF, 0xFF, 0, 0};
   CIccTagCurve curve;
   CIccMemIO io;
   io.Attach(bytes.data(), bytes.size());

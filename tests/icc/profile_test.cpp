@@ -29,9 +29,7 @@ bool ReadAll(CIccProfile& p, const std::vector<uint8_t>& bytes) {
   return p.Read(&io);
 }
 
-std::vector<uint8_t> XYZTag(double x, double y, double z) {
-  return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z);
-}
+std::vector<uint8_t> XYZTag(double x, double y, double z) { return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z); }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
   return std::vector<uint8_t>(v.begin() + long(at), v.begin() + long(at + n));
@@ -64,8 +62,11 @@ TEST(IccProfile, NewProfileWrites132Bytes) {
 
 TEST(IccProfile, HeaderFieldsRoundTrip) {
   std::vector<uint8_t> image = MakeProfileImage({});
-  image[44] = 0x00; image[45] = 0x01; image[47] = 0x03;  // flags: CMM bits kept
-  image[56] = 0x12; image[63] = 0x0F;                    // attributes: both halves
+  image[44] = 0x00;
+  image[45] = 0x01;
+  image[47] = 0x03;  // flags: CMM bits kept
+  image[56] = 0x12;
+  image[63] = 0x0F;                                       // attributes: both halves
   for (int i = 100; i < 128; ++i) image[i] = uint8_t(i);  // reserved bytes kept
   CIccProfile p;
   ASSERT_TRUE(ReadAll(p, image));

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "IccDefs.h"
 #include "display/ext.h"
 #include "display/matrix.h"
 #include "display/white.h"
-#include "IccDefs.h"
 #include "tags/xyz.h"
 #include "tessokit.h"
 
@@ -72,8 +72,7 @@ TEST(ExtMatrix, ConstructionAndRowMajorCopies) {
 }
 
 TEST(ExtMatrix, ProductSumsInIndexOrderFromZero) {
-  ExpectElements(FromRows({{1, 2, 3}, {4, 5, 6}}) * FromRows({{7, 8}, {9, 10}, {11, 12}}), {{58, 64}, {139, 154}},
-                 0.0);
+  ExpectElements(FromRows({{1, 2, 3}, {4, 5, 6}}) * FromRows({{7, 8}, {9, 10}, {11, 12}}), {{58, 64}, {139, 154}}, 0.0);
   // ((0 + 1e16) + 1) - 1e16 is 0 in doubles; another order would give 1.
   EXPECT_EQ((FromRows({{1e16, 1, -1e16}}) * ExtMatrix::Column(1, 1, 1)).At(0, 0), 0.0);
 }
@@ -89,10 +88,10 @@ TEST(ExtMatrix, InverseByGaussJordan) {
 
 TEST(ExtMatrix, SingularOrNonSquareMatrixIsItsOwnInverse) {
   const std::vector<ExtMatrix> cases = {
-      ExtMatrix(3, 3),                                     // zeros
-      FromRows({{1, 1, 3}, {2, 2, 1}, {3, 3, 2}}),         // two equal columns
-      FromRows({{1, 2}, {2, 4}}),                          // singular only after the first column
-      FromRows({{1, 2, 3}, {4, 5, 6}}),                    // not square
+      ExtMatrix(3, 3),                              // zeros
+      FromRows({{1, 1, 3}, {2, 2, 1}, {3, 3, 2}}),  // two equal columns
+      FromRows({{1, 2}, {2, 4}}),                   // singular only after the first column
+      FromRows({{1, 2, 3}, {4, 5, 6}}),             // not square
       ExtMatrix::Column(1, 2, 3),
   };
   for (const ExtMatrix& m : cases) ExpectSame(m.Inverse(), m);

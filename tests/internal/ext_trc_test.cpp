@@ -52,14 +52,10 @@ TEST(ExtTrcEvaluate, TableTakesTheNearestEntryHalvesUp) {
     size_t index8, index10;
   };
   const Case cases[] = {
-      {0.0, 0, 0},
-      {0.6 / 255.0, 1, 2},
-      {0.49 / 255.0, 0, 2},
-      {0.5, 128, 512},  // 127.5 and 511.5: halves round up
-      {1.0, 255, 1023},
-      {1.5, 255, 1023},  // held to the table
-      {-0.25, 0, 0},
-      {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+      {0.0, 0, 0},          {0.6 / 255.0, 1, 2},
+      {0.49 / 255.0, 0, 2}, {0.5, 128, 512},   // 127.5 and 511.5: halves round up
+      {1.0, 255, 1023},     {1.5, 255, 1023},  // held to the table
+      {-0.25, 0, 0},        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EvaluateExtTRC(t8, c.x), t8.table[c.index8]) << c.x;
@@ -75,8 +71,8 @@ TEST(ExtTrcEvaluate, ParametricFunctionsWithTheirThresholds) {
   };
   const Case cases[] = {
       {0, {2.0}, 0.5, 0.25},
-      {1, {2.0, 1.0, -0.1}, 0.0, 0.0},          // below -b/a = 0.1
-      {1, {2.0, 1.0, -0.1}, 0.1, 0.0},          // the threshold takes the power branch: 0^2
+      {1, {2.0, 1.0, -0.1}, 0.0, 0.0},  // below -b/a = 0.1
+      {1, {2.0, 1.0, -0.1}, 0.1, 0.0},  // the threshold takes the power branch: 0^2
       {1, {2.0, 1.0, -0.1}, 0.6, 0.25},
       {2, {2.0, 1.0, -0.5, 0.1}, 0.25, 0.1},
       {2, {2.0, 1.0, -0.5, 0.1}, 1.0, 0.35},
@@ -163,11 +159,10 @@ TEST(ExtTrcResample, LongerTablesArePickedByNearestIndex) {
     size_t n, length, index, source;
   };
   const Case cases[] = {
-      {256, 256, 17, 17},       // equal lengths: a copy
-      {1024, 256, 1, 4},        // 1 / 255 × 1023 + 0.5 = 4.51
-      {1024, 256, 255, 1023},
-      {1024, 256, 128, 514},    // 128 / 255 × 1023 + 0.5 = 514.0
-      {4096, 1024, 1, 4},       // 4095 / 1023 + 0.5 = 4.50
+      {256, 256, 17, 17},                               // equal lengths: a copy
+      {1024, 256, 1, 4},                                // 1 / 255 × 1023 + 0.5 = 4.51
+      {1024, 256, 255, 1023},   {1024, 256, 128, 514},  // 128 / 255 × 1023 + 0.5 = 514.0
+      {4096, 1024, 1, 4},                               // 4095 / 1023 + 0.5 = 4.50
       {4096, 1024, 1023, 4095},
   };
   for (const Case& c : cases) {

@@ -19,7 +19,8 @@ std::string Curve(const cmsToneCurve* c) {
 
 std::string Pipeline(const cmsPipeline* p) {
   const cmsUInt32Number nIn = cmsPipelineInputChannels(p), nOut = cmsPipelineOutputChannels(p);
-  if (nIn == 0 || nIn > 15 || nOut == 0 || nOut > 15) return "pipeline " + std::to_string(nIn) + "x" + std::to_string(nOut);
+  if (nIn == 0 || nIn > 15 || nOut == 0 || nOut > 15)
+    return "pipeline " + std::to_string(nIn) + "x" + std::to_string(nOut);
   std::string s;
   const int steps = nIn <= 4 ? 3 : 2;
   size_t points = 1;
@@ -43,7 +44,8 @@ std::string Mlu(const cmsMLU* m) {
   std::string s = n ? std::string(buf) : std::string();
   wchar_t wbuf[2048];
   n = cmsMLUgetWide(m, cmsNoLanguage, cmsNoCountry, wbuf, sizeof(wbuf));
-  for (cmsUInt32Number i = 0; n && i < n / sizeof(wchar_t) && wbuf[i]; ++i) s += " " + std::to_string(unsigned(wbuf[i]));
+  for (cmsUInt32Number i = 0; n && i < n / sizeof(wchar_t) && wbuf[i]; ++i)
+    s += " " + std::to_string(unsigned(wbuf[i]));
   return "mlu " + s + " #" + std::to_string(cmsMLUtranslationsCount(m));
 }
 
@@ -57,21 +59,38 @@ std::string LcmsTagDump(cmsHPROFILE profile, cmsTagSignature sig) {
   void* tag = cmsReadTag(profile, sig);
   if (!tag) return "";
   switch (uint32_t(sig)) {
-    case cmsSigMediaWhitePointTag: case cmsSigMediaBlackPointTag: case cmsSigRedColorantTag:
-    case cmsSigGreenColorantTag: case cmsSigBlueColorantTag: case cmsSigLuminanceTag: {
+    case cmsSigMediaWhitePointTag:
+    case cmsSigMediaBlackPointTag:
+    case cmsSigRedColorantTag:
+    case cmsSigGreenColorantTag:
+    case cmsSigBlueColorantTag:
+    case cmsSigLuminanceTag: {
       auto* v = static_cast<cmsCIEXYZ*>(tag);
       return "xyz " + Num(v->X) + " " + Num(v->Y) + " " + Num(v->Z);
     }
-    case cmsSigRedTRCTag: case cmsSigGreenTRCTag: case cmsSigBlueTRCTag: case cmsSigGrayTRCTag:
-      return "curve " + Curve(static_cast<cmsToneCurve*>(tag));
-    case cmsSigProfileDescriptionTag: case cmsSigCopyrightTag: case cmsSigDeviceMfgDescTag:
-    case cmsSigDeviceModelDescTag: case cmsSigViewingCondDescTag: case cmsSigProfileDescriptionMLTag:
-    case cmsSigScreeningDescTag:
-      return Mlu(static_cast<cmsMLU*>(tag));
-    case cmsSigAToB0Tag: case cmsSigAToB1Tag: case cmsSigAToB2Tag: case cmsSigBToA0Tag:
-    case cmsSigBToA1Tag: case cmsSigBToA2Tag: case cmsSigGamutTag: case cmsSigPreview0Tag:
-    case cmsSigPreview1Tag: case cmsSigPreview2Tag: case cmsSigDToB0Tag: case cmsSigBToD0Tag:
-      return "pipeline " + Pipeline(static_cast<cmsPipeline*>(tag));
+    case cmsSigRedTRCTag:
+    case cmsSigGreenTRCTag:
+    case cmsSigBlueTRCTag:
+    case cmsSigGrayTRCTag: return "curve " + Curve(static_cast<cmsToneCurve*>(tag));
+    case cmsSigProfileDescriptionTag:
+    case cmsSigCopyrightTag:
+    case cmsSigDeviceMfgDescTag:
+    case cmsSigDeviceModelDescTag:
+    case cmsSigViewingCondDescTag:
+    case cmsSigProfileDescriptionMLTag:
+    case cmsSigScreeningDescTag: return Mlu(static_cast<cmsMLU*>(tag));
+    case cmsSigAToB0Tag:
+    case cmsSigAToB1Tag:
+    case cmsSigAToB2Tag:
+    case cmsSigBToA0Tag:
+    case cmsSigBToA1Tag:
+    case cmsSigBToA2Tag:
+    case cmsSigGamutTag:
+    case cmsSigPreview0Tag:
+    case cmsSigPreview1Tag:
+    case cmsSigPreview2Tag:
+    case cmsSigDToB0Tag:
+    case cmsSigBToD0Tag: return "pipeline " + Pipeline(static_cast<cmsPipeline*>(tag));
     case cmsSigChromaticAdaptationTag: {
       auto* m = static_cast<cmsFloat64Number*>(tag);
       std::string s = "matrix";
@@ -80,16 +99,15 @@ std::string LcmsTagDump(cmsHPROFILE profile, cmsTagSignature sig) {
     }
     case cmsSigChromaticityTag: {
       auto* c = static_cast<cmsCIExyYTRIPLE*>(tag);
-      return "chrm " + Num(c->Red.x) + " " + Num(c->Red.y) + " " + Num(c->Green.x) + " " + Num(c->Green.y) +
-             " " + Num(c->Blue.x) + " " + Num(c->Blue.y);
+      return "chrm " + Num(c->Red.x) + " " + Num(c->Red.y) + " " + Num(c->Green.x) + " " + Num(c->Green.y) + " " +
+             Num(c->Blue.x) + " " + Num(c->Blue.y);
     }
-    case cmsSigTechnologyTag: case cmsSigColorimetricIntentImageStateTag:
-      return "sig " + std::to_string(*static_cast<cmsSignature*>(tag));
+    case cmsSigTechnologyTag:
+    case cmsSigColorimetricIntentImageStateTag: return "sig " + std::to_string(*static_cast<cmsSignature*>(tag));
     case cmsSigVcgtTag: {
       auto** curves = static_cast<cmsToneCurve**>(tag);
       return "vcgt " + Curve(curves[0]) + Curve(curves[1]) + Curve(curves[2]);
     }
-    default:
-      return "?";
+    default: return "?";
   }
 }

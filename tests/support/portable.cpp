@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <system_error>
 #include <random>
+#include <system_error>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -70,8 +70,8 @@ size_t OpenFiles() {
 }
 
 SaveFailure::SaveFailure(const fs::path& target) {
-  held_ = CreateFileW(target.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+  held_ =
+      CreateFileW(target.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held_ == INVALID_HANDLE_VALUE) throw fs::filesystem_error("cannot hold the file open", target, {});
 }
 
@@ -94,8 +94,10 @@ std::time_t UtcToTime(std::tm* tm) { return timegm(tm); }
 bool LocalTime(std::time_t t, std::tm* out) { return localtime_r(&t, out) != nullptr; }
 
 void SetEnv(const char* name, const char* value) {
-  if (value) setenv(name, value, 1);
-  else unsetenv(name);
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
 }
 
 void ReadTimeZone() { tzset(); }

@@ -1,7 +1,7 @@
 #include "profile_image.h"
 
-std::vector<uint8_t> MakeProfileImage(const std::vector<TagBytes>& tags, uint32_t version,
-                                      const char* cls, const char* space, const char* pcs) {
+std::vector<uint8_t> MakeProfileImage(const std::vector<TagBytes>& tags, uint32_t version, const char* cls,
+                                      const char* space, const char* pcs) {
   Bytes b;
   b.u32(0).sig("TEST").u32(version).sig(cls).sig(space).sig(pcs);
   b.u16(2026).u16(12).u16(22).u16(12).u16(0).u16(0);

@@ -17,10 +17,8 @@ struct TagBytes {
 
 // A version 4 display-class RGB/XYZ header (or the given class/space/PCS),
 // followed by the tags in order, each 4-aligned.
-std::vector<uint8_t> MakeProfileImage(const std::vector<TagBytes>& tags,
-                                      uint32_t version = 0x04200000,
-                                      const char* cls = "mntr", const char* space = "RGB ",
-                                      const char* pcs = "XYZ ");
+std::vector<uint8_t> MakeProfileImage(const std::vector<TagBytes>& tags, uint32_t version = 0x04200000,
+                                      const char* cls = "mntr", const char* space = "RGB ", const char* pcs = "XYZ ");
 
 // A 'curv' tag with the given 16-bit entries (none: the identity; one: a
 // gamma in u8Fixed8Number), padded to 4 bytes as the core writes it.

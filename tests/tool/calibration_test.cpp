@@ -44,7 +44,9 @@ const char* const kDisplay = "/usr/share/color/argyll/ref/sRGB.icm";
 fs::path g_dir;
 
 // Runs a shell command in the scratch folder.
-Result Sh(const std::string& command) { return toolrun::Capture("cd " + Quote(g_dir.string()) + " && " + command, g_dir); }
+Result Sh(const std::string& command) {
+  return toolrun::Capture("cd " + Quote(g_dir.string()) + " && " + command, g_dir);
+}
 
 bool Ok(const std::string& command) {
   const Result r = Sh(command);
@@ -68,8 +70,10 @@ std::vector<std::vector<long>> Dump(const std::string& profile) {
   std::string line;
   while (std::getline(in, line)) {
     long index, value;
-    if (line.find("channel #") != std::string::npos) channels.emplace_back();
-    else if (!channels.empty() && std::sscanf(line.c_str(), " %ld: %ld", &index, &value) == 2) channels.back().push_back(value);
+    if (line.find("channel #") != std::string::npos)
+      channels.emplace_back();
+    else if (!channels.empty() && std::sscanf(line.c_str(), " %ld: %ld", &index, &value) == 2)
+      channels.back().push_back(value);
   }
   return channels;
 }
@@ -268,10 +272,14 @@ TEST_F(Calibration, AMalformedJsonCalibrationIsRefused) {
       {"no blue", json{{"red", {0, 1}}, {"green", {0, 1}}}, "calibration.blue: missing"},
       {"lengths differ", json{{"red", {0, 1}}, {"green", {0, 0.5, 1}}, {"blue", {0, 1}}},
        "calibration.green: 3 entries, but calibration.red has 2"},
-      {"one entry", json{{"red", {0}}, {"green", {0}}, {"blue", {0}}}, "calibration.red: 1 entries, expected 2 to 65535"},
-      {"out of range", json{{"red", {0, 1}}, {"green", {0, 1}}, {"blue", {0, 1.25}}}, "calibration.blue[1]: 1.25 is outside 0 to 1"},
-      {"a string", json{{"red", {0, "1"}}, {"green", {0, 1}}, {"blue", {0, 1}}}, "calibration.red[1]: must be a number"},
-      {"misspelt", json{{"red", {0, 1}}, {"green", {0, 1}}, {"blue", {0, 1}}, {"gren", {0, 1}}}, "calibration.gren: unknown member"},
+      {"one entry", json{{"red", {0}}, {"green", {0}}, {"blue", {0}}},
+       "calibration.red: 1 entries, expected 2 to 65535"},
+      {"out of range", json{{"red", {0, 1}}, {"green", {0, 1}}, {"blue", {0, 1.25}}},
+       "calibration.blue[1]: 1.25 is outside 0 to 1"},
+      {"a string", json{{"red", {0, "1"}}, {"green", {0, 1}}, {"blue", {0, 1}}},
+       "calibration.red[1]: must be a number"},
+      {"misspelt", json{{"red", {0, 1}}, {"green", {0, 1}}, {"blue", {0, 1}}, {"gren", {0, 1}}},
+       "calibration.gren: unknown member"},
   };
   for (const Row& r : rows) {
     json doc = json::parse(ReadText(TESSOKIT_EXAMPLE));
@@ -291,8 +299,8 @@ TEST_F(Calibration, AFormulaIsShownAndExtractedAsItSays) {
   Bytes tag;
   tag.sig("vcgt").u32(0).u32(1);
   for (double v : f) tag.s15(v);
-  const std::vector<uint8_t> image =
-      MakeProfileImage({{"wtpt", Bytes().sig("XYZ ").u32(0).s15(0.9642).s15(1.0).s15(0.8249)}, {"vcgt", tag}}, 0x02100000);
+  const std::vector<uint8_t> image = MakeProfileImage(
+      {{"wtpt", Bytes().sig("XYZ ").u32(0).s15(0.9642).s15(1.0).s15(0.8249)}, {"vcgt", tag}}, 0x02100000);
   WriteText(g_dir / "formula.icc", std::string(image.begin(), image.end()));
 
   const Result shown = Sh(kTool + " show formula.icc --json");

@@ -78,8 +78,7 @@ TEST(CgatsReader, ReadsTablesKeywordsFieldsAndSets) {
     EXPECT_EQ(t.Keyword("COLOR_REP")->value, "RGB_XYZ");
     EXPECT_EQ(t.Keyword("KEYWORD")->value, "LUMINANCE_XYZ_CDM2");
     EXPECT_EQ(t.Keyword("DEVICE_CLASS"), nullptr);  // the second table's
-    EXPECT_EQ(t.fields,
-              (std::vector<std::string>{"SAMPLE_ID", "RGB_R", "RGB_G", "RGB_B", "XYZ_X", "XYZ_Y", "XYZ_Z"}));
+    EXPECT_EQ(t.fields, (std::vector<std::string>{"SAMPLE_ID", "RGB_R", "RGB_G", "RGB_B", "XYZ_X", "XYZ_Y", "XYZ_Z"}));
     EXPECT_EQ(t.formatLine, 11u);
     EXPECT_EQ(t.Field("XYZ_Y"), 5);
     EXPECT_EQ(t.Field("LAB_L"), -1);
@@ -157,7 +156,9 @@ TEST(CgatsReader, TellsCgatsFromJson) {
     bool cgats;
   } cases[] = {
       {"CTI3   \n\nDESCRIPTOR \"x\"\n", true},
-      {"\xEF\xBB\xBF" "CGATS.17\r\nORIGINATOR \"instrument\"\r\n", true},
+      {"\xEF\xBB\xBF"
+       "CGATS.17\r\nORIGINATOR \"instrument\"\r\n",
+       true},
       {"# made by hand\nORIGINATOR \"x\"\nBEGIN_DATA_FORMAT\nA\n", true},
       {"  {\"white\": {}}", false},
       {"[1, 2]", false},
@@ -191,9 +192,7 @@ void ExpectColour(const tool::Xyz& got, const Vec& want, double tolerance, const
   EXPECT_NEAR(got.Z, want[2], tolerance) << what;
 }
 
-void Erase(std::vector<Row>& rows, const std::function<bool(const Row&)>& which) {
-  std::erase_if(rows, which);
-}
+void Erase(std::vector<Row>& rows, const std::function<bool(const Row&)>& which) { std::erase_if(rows, which); }
 
 // The XYZ the measurements give for drive values 0 ... 1: the primaries
 // times the curve tables (interpolated), as the profile will.
@@ -322,7 +321,6 @@ std::size_t Find(const std::vector<Row>& rows, double r, double g, double b) {
   return 0;
 }
 
-
 TEST(Ti3Conversion, BadChartsAreRefused) {
   const Display d;
   const std::vector<Row> base = Patches(d);
@@ -426,11 +424,9 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
          return Ti3(Patches(flat));
        },
        "the three channels' colours lie on one line of the chromaticity diagram"},
-      {"a bad luminance",
-       [&] { return Ti3(base, "LUMINANCE_XYZ_CDM2 \"120 cd/m2\"\n"); },
+      {"a bad luminance", [&] { return Ti3(base, "LUMINANCE_XYZ_CDM2 \"120 cd/m2\"\n"); },
        "line 5: LUMINANCE_XYZ_CDM2 needs three numbers X Y Z, not \"120 cd/m2\""},
-      {"no luminance",
-       [&] { return Ti3(base, "LUMINANCE_XYZ_CDM2 \"0 0 0\"\n"); },
+      {"no luminance", [&] { return Ti3(base, "LUMINANCE_XYZ_CDM2 \"0 0 0\"\n"); },
        "line 5: LUMINANCE_XYZ_CDM2 gives Y = 0; it must be above 0"},
   };
   for (const auto& c : cases) {

@@ -112,9 +112,7 @@ ViewgamFigures Viewgam(const fs::path& dir, const std::string& a, const std::str
 
 class AgainstArgyll : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override {
-    dir_ = portable::MakeTempDir("tessokit-gamut");
-  }
+  void SetUp() override { dir_ = portable::MakeTempDir("tessokit-gamut"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // The profile under test as dir/NAME.icm: a reference profile, a display
@@ -161,8 +159,7 @@ TEST_P(AgainstArgyll, VolumeAndCoverageAgree) {
   EXPECT_EQ(g["model"], name == "lut" ? "LUT" : "matrix/TRC");
 
   for (const auto& [key, file] : kArgyllReference)
-    if (!fs::exists(dir_ / (file + ".icm")))
-      fs::copy_file(kRef + file + ".icm", dir_ / (file + ".icm"));
+    if (!fs::exists(dir_ / (file + ".icm"))) fs::copy_file(kRef + file + ".icm", dir_ / (file + ".icm"));
   std::string gamuts = "iccgamut -ir -pl " + name + ".icm";
   for (const auto& [key, file] : kArgyllReference)
     if (file != name) gamuts += " && iccgamut -ir -pl " + file + ".icm";
@@ -195,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(ReferenceProfiles, AgainstArgyll,
 
 TEST(GamutShow, OnlyForRgbDisplayProfiles) {
   // An abstract Lab profile has no gamut section; a display profile does.
-  for (const auto& [file, expected] : std::vector<std::pair<std::string, bool>>{{"lab2lab.icm", false},
-                                                                                 {"sRGB.icm", true}}) {
+  for (const auto& [file, expected] :
+       std::vector<std::pair<std::string, bool>>{{"lab2lab.icm", false}, {"sRGB.icm", true}}) {
     const fs::path dir = portable::MakeTempDir("tessokit-gamut");
     int code = 0;
     const std::string shown = Shell(dir, Quote(TESSOKIT_TOOL) + " show --json " + Quote(kRef + file), &code);

@@ -38,9 +38,7 @@ json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 
 class Hostile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = portable::MakeTempDir("tessokit-hostile");
-  }
+  void SetUp() override { dir_ = portable::MakeTempDir("tessokit-hostile"); }
   void TearDown() override {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
@@ -86,27 +84,46 @@ struct BadValue {
   const char* message;              // expected after "tessokit: FILE: "
 };
 
-json Para(int type, std::vector<double> params) {
-  return json{{"parametric", {{"type", type}, {"params", params}}}};
-}
+json Para(int type, std::vector<double> params) { return json{{"parametric", {{"type", type}, {"params", params}}}}; }
 
 TEST_F(Hostile, ValuesWithoutSenseAreRefusedWithTheirPlace) {
   const BadValue cases[] = {
       {"gamma below 0 as a parametric exponent", [](json& d) { d["trc"]["blue"] = Para(0, {-2.2}); },
        "trc.blue.parametric.params[0]: the exponent g is -2.2; it must be above 0"},
-      {"exponent 0", [](json& d) { d["trc"]["blue"] = Para(3, {0, 1, 0, 0.1, 0.05}); },
+      {"exponent 0",
+       [](json& d) {
+         d["trc"]["blue"] = Para(3, {0, 1, 0, 0.1, 0.05});
+       },
        "trc.blue.parametric.params[0]: the exponent g is 0"},
-      {"type 1 with a = 0 never rises", [](json& d) { d["trc"]["blue"] = Para(1, {2.2, 0, 0.5}); },
+      {"type 1 with a = 0 never rises",
+       [](json& d) {
+         d["trc"]["blue"] = Para(1, {2.2, 0, 0.5});
+       },
        "trc.blue.parametric.params[1]: a is 0, so the curve never rises"},
-      {"falling power part", [](json& d) { d["trc"]["blue"] = Para(3, {2.2, -1, 1, 0, 0}); },
+      {"falling power part",
+       [](json& d) {
+         d["trc"]["blue"] = Para(3, {2.2, -1, 1, 0, 0});
+       },
        "trc.blue.parametric: falls from 1 to"},
-      {"falling at the threshold", [](json& d) { d["trc"]["blue"] = Para(3, {2.4, 0.5, 0, 10, 0.5}); },
+      {"falling at the threshold",
+       [](json& d) {
+         d["trc"]["blue"] = Para(3, {2.4, 0.5, 0, 10, 0.5});
+       },
        "trc.blue.parametric: falls from 5 to"},
-      {"no finite value", [](json& d) { d["trc"]["blue"] = Para(3, {0.5, 1, -2, 0, 0}); },
+      {"no finite value",
+       [](json& d) {
+         d["trc"]["blue"] = Para(3, {0.5, 1, -2, 0, 0});
+       },
        "trc.blue.parametric: has no finite value at x = 0"},
-      {"ends above 1", [](json& d) { d["trc"]["blue"] = Para(2, {2.2, 1, 0, 0.5}); },
+      {"ends above 1",
+       [](json& d) {
+         d["trc"]["blue"] = Para(2, {2.2, 1, 0, 0.5});
+       },
        "trc.blue.parametric: ends at 1.5 at x = 1; a tone curve ends between 0 and 1"},
-      {"ends at 0", [](json& d) { d["trc"]["blue"] = Para(3, {2.2, 0, 0, 0, 0}); },
+      {"ends at 0",
+       [](json& d) {
+         d["trc"]["blue"] = Para(3, {2.2, 0, 0, 0, 0});
+       },
        "trc.blue.parametric: ends at 0 at x = 1"},
       {"decreasing table", [](json& d) { d["trc"]["green"]["table"][100] = 0.01; },
        "trc.green.table[100]: 0.01 is below the entry before it"},
@@ -114,11 +131,20 @@ TEST_F(Hostile, ValuesWithoutSenseAreRefusedWithTheirPlace) {
        "trc.green.table: every entry is 0"},
       {"luminance beyond 'lumi'", [](json& d) { d["whiteLuminance"] = 1e300; },
        "whiteLuminance: 1e+300 cd/m² is more than a profile's 'lumi' holds"},
-      {"white of 1e300", [](json& d) { d["white"] = {{"X", 1e300}, {"Y", 1e300}, {"Z", 1e300}}; },
+      {"white of 1e300",
+       [](json& d) {
+         d["white"] = {{"X", 1e300}, {"Y", 1e300}, {"Z", 1e300}};
+       },
        "white: X is 1e+300, more than a profile's XYZ numbers hold"},
-      {"white outside the spectral locus", [](json& d) { d["white"] = {{"X", 500}, {"Y", 1}, {"Z", 500}}; },
+      {"white outside the spectral locus",
+       [](json& d) {
+         d["white"] = {{"X", 500}, {"Y", 1}, {"Z", 500}};
+       },
        "white: x 0.4995, y 0.0010 lies outside the spectral locus"},
-      {"white outside the primaries", [](json& d) { d["white"] = {{"x", 0.7}, {"y", 0.29}, {"Y", 120}}; },
+      {"white outside the primaries",
+       [](json& d) {
+         d["white"] = {{"x", 0.7}, {"y", 0.29}, {"Y", 120}};
+       },
        "white: x 0.7000, y 0.2900 lies outside the triangle of the primaries (red x 0.6402"},
   };
   for (const BadValue& c : cases) {
@@ -163,11 +189,14 @@ TEST_F(Hostile, DuplicateMembersAndDeepNestingAreRefusedWhileParsing) {
       {"deep arrays in an ignored member",
        "{" + body + ", \"_deep\": " + std::string(1 << 20, '[') + std::string(1 << 20, ']') + "}",
        "_deep[0][0][0]...: nested deeper than 64 levels"},
-      {"deep objects", "{" + body + ", \"_o\": " + [] {
-         std::string s;
-         for (int i = 0; i < 70; ++i) s += "{\"k\": ";
-         return s + "0" + std::string(70, '}');
-       }() + "}",
+      {"deep objects",
+       "{" + body + ", \"_o\": " +
+           [] {
+             std::string s;
+             for (int i = 0; i < 70; ++i) s += "{\"k\": ";
+             return s + "0" + std::string(70, '}');
+           }() +
+           "}",
        "_o.k.k.k...: nested deeper than 64 levels"},
   };
   for (const auto& c : cases) {
@@ -450,8 +479,7 @@ TEST_F(Hostile, ShowOnACutProfileSaysBothSizesAndFails) {
   EXPECT_EQ(j["size"], whole.size());
   EXPECT_EQ(j["fileSize"], cut);
   EXPECT_FALSE(j["opened"].get<bool>());
-  for (const json& t : j["tags"])
-    EXPECT_EQ(t["readable"].get<bool>(), t["signature"] != "vcgt") << t;
+  for (const json& t : j["tags"]) EXPECT_EQ(t["readable"].get<bool>(), t["signature"] != "vcgt") << t;
 
   // The whole file: one size, every tag readable.
   const json w = json::parse(Run({"show", "--json", icc.string()}).out);
@@ -470,9 +498,9 @@ TEST_F(Hostile, CommandLineMistakes) {
   } cases[] = {
       {{"bogus"}, 2, "no subcommand 'bogus' (the subcommands: create, show"},
       {{"--version", "bogus"}, 2, "no subcommand 'bogus'"},
-      {{"create", input, "-o", Path("x.icc").string(), "--table-size", "1024"}, 2,
-       "--table-size is for a .ti3 file"},
-      {{"create", input, "-o", Path("x.icc").string(), "--black-in-curves", "--no-black-in-curves"}, 2,
+      {{"create", input, "-o", Path("x.icc").string(), "--table-size", "1024"}, 2, "--table-size is for a .ti3 file"},
+      {{"create", input, "-o", Path("x.icc").string(), "--black-in-curves", "--no-black-in-curves"},
+       2,
        "say the opposite"},
       {{"default", "v4", "-o", ""}, 2, "empty path"},
       {{"create", "--help"}, 0, "(default: off for JSON; on for a .ti3"},
@@ -531,8 +559,9 @@ TEST_F(Hostile, Ti3ColoursNameTheirLines) {
                                                "LUMINANCE_XYZ_CDM2 \"1000000 1000000 1000000\"\n"));
   const Result bright = Run({"create", Path("bright.ti3").string(), "-o", Path("x.icc").string()});
   EXPECT_EQ(bright.code, 1);
-  EXPECT_NE(bright.err.find("bright.ti3: line 5: LUMINANCE_XYZ_CDM2: 1000000 cd/m² is more than a profile's 'lumi' holds"),
-            std::string::npos)
+  EXPECT_NE(
+      bright.err.find("bright.ti3: line 5: LUMINANCE_XYZ_CDM2: 1000000 cd/m² is more than a profile's 'lumi' holds"),
+      std::string::npos)
       << bright.err;
   EXPECT_FALSE(fs::exists(Path("x.icc")));
 }

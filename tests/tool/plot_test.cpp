@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,9 +81,7 @@ bool WithVcgt(const std::string& profile) {
 
 class Plot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = portable::MakeTempDir("tessokit-plot");
-  }
+  void SetUp() override { dir_ = portable::MakeTempDir("tessokit-plot"); }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
@@ -116,9 +114,8 @@ TEST(PlotLocus, PassesTheKnownChromaticities) {
     double x, y;
   };
   // CIE 015 Table T.4's chromaticities of the spectrum.
-  const Known known[] = {{380, 0.1741, 0.0050}, {450, 0.1566, 0.0177}, {500, 0.0082, 0.5384},
-                         {520, 0.0743, 0.8338}, {550, 0.3016, 0.6923}, {600, 0.6270, 0.3725},
-                         {700, 0.7347, 0.2653}};
+  const Known known[] = {{380, 0.1741, 0.0050}, {450, 0.1566, 0.0177}, {500, 0.0082, 0.5384}, {520, 0.0743, 0.8338},
+                         {550, 0.3016, 0.6923}, {600, 0.6270, 0.3725}, {700, 0.7347, 0.2653}};
   for (const Known& k : known) {
     const auto it = std::find_if(locus.begin(), locus.end(), [&](const tool::LocusPoint& p) { return p.nm == k.nm; });
     ASSERT_NE(it, locus.end()) << k.nm;
@@ -137,9 +134,9 @@ TEST_F(Plot, PngIsOfTheAskedSize) {
     int width, height;
   };
   const Case cases[] = {
-      {{}, 1280, 640},                               // both panels, 640 x 640 each
-      {{"--kind", "gamut"}, 640, 640},               // one
-      {{"--uv"}, 1920, 640},                         // xy, u'v', curves
+      {{}, 1280, 640},                  // both panels, 640 x 640 each
+      {{"--kind", "gamut"}, 640, 640},  // one
+      {{"--uv"}, 1920, 640},            // xy, u'v', curves
       {{"--kind", "curves", "--size", "300x200"}, 300, 200},
       {{"--size", "1000x400", "--uv", "--kind", "gamut"}, 1000, 400},
   };
@@ -158,9 +155,10 @@ TEST_F(Plot, PngIsOfTheAskedSize) {
 
 TEST_F(Plot, SvgParsesAndPdfIsWhole) {
   ASSERT_EQ(Run({"plot", kRef + "DisplayP3.icm", "-o", Path("p.svg").string(), "--uv"}).code, 0);
-  const std::string check = "python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
-                            "sys.exit(0 if r.tag.endswith('svg') and r.get('width') == '1920pt' else 1)\" " +
-                            Quote(Path("p.svg").string());
+  const std::string check =
+      "python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
+      "sys.exit(0 if r.tag.endswith('svg') and r.get('width') == '1920pt' else 1)\" " +
+      Quote(Path("p.svg").string());
   EXPECT_EQ(std::system(check.c_str()), 0);
   // Text is drawn as glyphs; the SVG holds them.
   EXPECT_NE(ReadText(Path("p.svg")).find("id=\"glyph"), std::string::npos);
@@ -275,8 +273,7 @@ TEST_F(Plot, AProfileWithoutTheTagsSaysWhatIsMissing) {
   for (const tool::Axes& a : {*l.xy, *l.curves}) {
     const double cx = a.left + a.width / 2, cy = a.top + a.height / 2;
     int filled = 0;
-    for (int dx = -60; dx <= 60; ++dx)
-      filled += pic.Nearest(cx + dx, cy + 20, {255, 247, 230}, 0) <= 4;
+    for (int dx = -60; dx <= 60; ++dx) filled += pic.Nearest(cx + dx, cy + 20, {255, 247, 230}, 0) <= 4;
     EXPECT_GT(filled, 60);
   }
 }
@@ -290,10 +287,10 @@ TEST_F(Plot, CalibrationCurvesGetAPanelOfTheirOwn) {
   d.white = tool::Xy{0.3127, 0.3290};
   const tool::SampledCurve g22 = tool::SampleFunction([](double x) { return std::pow(x, 2.2); }, "gamma 2.20");
   d.trc = std::array<tool::SampledCurve, 3>{g22, g22, g22};
-  d.vcgt = std::array<tool::SampledCurve, 3>{
-      tool::SampleFunction([](double x) { return std::pow(x, 0.8); }, "formula"),
-      tool::SampleTable({0.0, 0.25, 0.5, 0.75, 1.0}, "table of 5 entries"),
-      tool::SampleFunction([](double x) { return std::pow(x, 1.3); }, "formula")};
+  d.vcgt =
+      std::array<tool::SampledCurve, 3>{tool::SampleFunction([](double x) { return std::pow(x, 0.8); }, "formula"),
+                                        tool::SampleTable({0.0, 0.25, 0.5, 0.75, 1.0}, "table of 5 entries"),
+                                        tool::SampleFunction([](double x) { return std::pow(x, 1.3); }, "formula")};
   EXPECT_NEAR(*(*d.vcgt)[0].effectiveGamma, 0.8, 1e-9);
   EXPECT_NEAR(*(*d.vcgt)[1].effectiveGamma, 1.0, 1e-9);
 
@@ -309,8 +306,7 @@ TEST_F(Plot, CalibrationCurvesGetAPanelOfTheirOwn) {
   const double gamma[3] = {0.8, 1.0, 1.3};
   for (int i = 0; i < 3; ++i)
     for (double x : {0.3, 0.7})
-      EXPECT_LE(pic.Nearest(l.vcgt->Px(x), l.vcgt->Py(std::pow(x, gamma[i])), tool::kPrimaryMarker[std::size_t(i)]),
-                40)
+      EXPECT_LE(pic.Nearest(l.vcgt->Px(x), l.vcgt->Py(std::pow(x, gamma[i])), tool::kPrimaryMarker[std::size_t(i)]), 40)
           << i << " at " << x;
   // Without channels, no such panel.
   EXPECT_FALSE(tool::LayoutPlot(tool::PlotKind::All, false, false, 0, 0).vcgt);
@@ -324,15 +320,15 @@ TEST_F(Plot, RefusesWhatItCannotDo) {
   };
   const std::string out = Path("p.png").string();
   const Case cases[] = {
-      {{"plot", kRef + "sRGB.icm", "-o", Path("p.gif").string()}, 2},      // no such format
-      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "640"}, 2},        // not WxH
-      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "50x50"}, 2},      // too small
-      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "9000x640"}, 2},   // too large
-      {{"plot", kRef + "sRGB.icm", "-o", out, "--kind", "vcgt"}, 2},       // no such kind
-      {{"plot", kRef + "sRGB.icm"}, 2},                                    // no output
-      {{"plot", kRef + "ColorChecker.cie", "-o", out}, 1},                 // not a profile
-      {{"plot", Path("none.icc").string(), "-o", out}, 1},                 // no file
-      {{"plot", kRef + "sRGB.icm", "-o", Path("no/p.png").string()}, 1},   // no folder
+      {{"plot", kRef + "sRGB.icm", "-o", Path("p.gif").string()}, 2},     // no such format
+      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "640"}, 2},       // not WxH
+      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "50x50"}, 2},     // too small
+      {{"plot", kRef + "sRGB.icm", "-o", out, "--size", "9000x640"}, 2},  // too large
+      {{"plot", kRef + "sRGB.icm", "-o", out, "--kind", "vcgt"}, 2},      // no such kind
+      {{"plot", kRef + "sRGB.icm"}, 2},                                   // no output
+      {{"plot", kRef + "ColorChecker.cie", "-o", out}, 1},                // not a profile
+      {{"plot", Path("none.icc").string(), "-o", out}, 1},                // no file
+      {{"plot", kRef + "sRGB.icm", "-o", Path("no/p.png").string()}, 1},  // no folder
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "cgats.h"
-#include "ti3.h"
 #include "portable.h"
+#include "ti3.h"
 #include "ti3_chart.h"
 #include "tool_run.h"
 
@@ -138,8 +138,8 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
   // added to the failure when it fails.
   bool Run(const std::string& command) {
     const fs::path log = dir_ / "log";
-    const std::string cmd = "cd " + Quote(dir_.string()) + " && (" + command + ") >" + Quote(log.string()) +
-                            " 2>&1 </dev/null";
+    const std::string cmd =
+        "cd " + Quote(dir_.string()) + " && (" + command + ") >" + Quote(log.string()) + " 2>&1 </dev/null";
     if (portable::RunShell(cmd) == 0) return true;
     ADD_FAILURE() << command << " failed:\n" << ReadText(log);
     return false;
@@ -148,8 +148,10 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
   // Lab (D50, relative to the white) of fakeread's readings of the RGB
   // values of the display with that black.
   std::vector<cmsCIELab> Read(const std::vector<double>& rgb, const std::string& black, const std::string& source) {
-    std::string t = "CTI1\n\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
-                    "END_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rgb.size() / 3) + "\nBEGIN_DATA\n";
+    std::string t =
+        "CTI1\n\nCOLOR_REP \"RGB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
+        "END_DATA_FORMAT\nNUMBER_OF_SETS " +
+        std::to_string(rgb.size() / 3) + "\nBEGIN_DATA\n";
     for (std::size_t i = 0; i < rgb.size(); i += 3) {
       char line[96];
       std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f\n", i / 3 + 1, rgb[i] * 100, rgb[i + 1] * 100,
@@ -190,8 +192,8 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
 TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
   const Case c = GetParam();
   for (const char* peer : {"targen", "fakeread", "colprof"})
-    ASSERT_TRUE(Run(std::string("command -v ") + peer)) << "ArgyllCMS's " << peer
-                                                         << " is missing (scripts/test installs the argyll package)";
+    ASSERT_TRUE(Run(std::string("command -v ") + peer))
+        << "ArgyllCMS's " << peer << " is missing (scripts/test installs the argyll package)";
   std::string source = c.source;
   if (source.rfind("lut:", 0) == 0) {
     ASSERT_TRUE(Run("targen -d3 -f 400 lutchart && fakeread -R 1 -S 5 " + Quote(source.substr(4)) +
@@ -201,8 +203,8 @@ TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
   ASSERT_TRUE(fs::exists(source)) << source;
   ASSERT_TRUE(Run(std::string("targen -d3 ") + c.targen + " chart"));
   ASSERT_TRUE(Run(std::string("fakeread ") + c.noise + " " + c.black + " " + Quote(source) + " chart"));
-  ASSERT_TRUE(Run("colprof -as -D as -O as.icc chart & colprof -aS -D aS -O aS.icc chart & " +
-                  Quote(TESSOKIT_TOOL) + " create chart.ti3 -o ours.icc; r=$?; wait %1 && wait %2 && exit $r"));
+  ASSERT_TRUE(Run("colprof -as -D as -O as.icc chart & colprof -aS -D aS -O aS.icc chart & " + Quote(TESSOKIT_TOOL) +
+                  " create chart.ti3 -o ours.icc; r=$?; wait %1 && wait %2 && exit $r"));
 
   const std::vector<double> rgb = Samples();
   const std::vector<cmsCIELab> src = *c.black ? Read(rgb, c.black, source) : ToLab(source, rgb);
@@ -215,9 +217,10 @@ TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
     d[i] = Compare(lab, src);
   }
   const Difference& best = d[1].mean <= d[2].mean ? d[1] : d[2];
-  std::printf("  %-18s tessokit %.3f / %.3f / %.3f   colprof -as %.3f / %.3f / %.3f   -aS %.3f / %.3f / %.3f"
-              "   (mean / p95 / max)\n",
-              c.name, d[0].mean, d[0].p95, d[0].max, d[1].mean, d[1].p95, d[1].max, d[2].mean, d[2].p95, d[2].max);
+  std::printf(
+      "  %-18s tessokit %.3f / %.3f / %.3f   colprof -as %.3f / %.3f / %.3f   -aS %.3f / %.3f / %.3f"
+      "   (mean / p95 / max)\n",
+      c.name, d[0].mean, d[0].p95, d[0].max, d[1].mean, d[1].p95, d[1].max, d[2].mean, d[2].p95, d[2].max);
   RecordProperty("tessokit_mean", std::to_string(d[0].mean));
   RecordProperty("tessokit_p95", std::to_string(d[0].p95));
   RecordProperty("colprof_mean", std::to_string(best.mean));
@@ -287,9 +290,7 @@ struct Result {
 
 class Ti3Create : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = portable::MakeTempDir("tessokit-ti3");
-  }
+  void SetUp() override { dir_ = portable::MakeTempDir("tessokit-ti3"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, const std::string& text) const {
@@ -298,8 +299,9 @@ class Ti3Create : public ::testing::Test {
   }
   // `tessokit verify` with its stdout in out.
   Result Verify(const fs::path& chart, const fs::path& profile, std::string* out = nullptr) const {
-    const toolrun::Result r = toolrun::Capture(
-        toolrun::CommandLine(TESSOKIT_TOOL, {"verify", chart.string(), profile.string()}), dir_, portable::kNullDevice, true);
+    const toolrun::Result r =
+        toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, {"verify", chart.string(), profile.string()}), dir_,
+                         portable::kNullDevice, true);
     if (out) *out = r.out;
     return {r.code, r.err};
   }
@@ -326,8 +328,8 @@ Made Inspect(const fs::path& profile) {
   if (const auto* c = static_cast<const cmsToneCurve*>(cmsReadTag(p, cmsSigGreenTRCTag)))
     m.entries = cmsGetToneCurveEstimatedTableEntries(c);
   cmsHPROFILE xyz = cmsCreateXYZProfile();
-  if (cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                           cmsFLAGS_NOOPTIMIZE)) {
+  if (cmsHTRANSFORM t =
+          cmsCreateTransform(p, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)) {
     const double zero[3] = {0, 0, 0};
     cmsCIEXYZ out{};
     cmsDoTransform(t, zero, &out, 1);
@@ -398,8 +400,8 @@ TEST_F(Ti3Create, BadChartsAreRefusedWithTheLine) {
     std::string message;
   } cases[] = {
       {"CTI3\nBEGIN_DATA_FORMAT\nRGB_R RGB_G\n", "line 3: the file ends inside BEGIN_DATA_FORMAT (line 2)"},
-      {shortSet, "line " + std::to_string(ti3_chart::kFirstSetLine + 2) +
-                     ": 6 values, but the format (line 7) has 7 fields"},
+      {shortSet,
+       "line " + std::to_string(ti3_chart::kFirstSetLine + 2) + ": 6 values, but the format (line 7) has 7 fields"},
       {ti3_chart::Ti3(noWhite), "no white patch (RGB_R, RGB_G, RGB_B 100 100 100)"},
   };
   for (const auto& c : cases) {
@@ -439,8 +441,9 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
       {"{\"patches\": []}", "", "no patches"},
       {"{\"patches\": [{\"rgb\": [0, 0, 2], \"xyz\": [1, 1, 1]}]}", "", "patches[0].rgb: drive values are 0 to 1"},
       {"{\"patches\": [{\"rgb\": [0, 0, 1], \"xyz\": [1, \"x\", 1]}]}", "", "patches[0].xyz[1]: not a number"},
-      {lastBad, "", "line " + std::to_string(ti3_chart::kFirstSetLine + ti3_chart::Patches(d).size() - 1) +
-                        ": XYZ_Z is \"-\", not a number"},
+      {lastBad, "",
+       "line " + std::to_string(ti3_chart::kFirstSetLine + ti3_chart::Patches(d).size() - 1) +
+           ": XYZ_Z is \"-\", not a number"},
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
        "Little CMS cannot open it as an ICC profile"},
   };

@@ -35,9 +35,7 @@ json Example() { return json::parse(ReadText(TESSOKIT_EXAMPLE)); }
 // Each test runs in a scratch folder of its own.
 class Tool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = portable::MakeTempDir("tessokit-tool");
-  }
+  void SetUp() override { dir_ = portable::MakeTempDir("tessokit-tool"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
@@ -88,11 +86,10 @@ std::array<double, 2> Xy(const Vec& v) {
 // Bradford adaptation of v from the white w to D50.
 Vec AdaptToD50(const Vec& v, const Vec& w) {
   static const double B[3][3] = {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
-  static const double Binv[3][3] = {{0.9869929, -0.1470543, 0.1599627},
-                                    {0.4323053, 0.5183603, 0.0492912},
-                                    {-0.0085287, 0.0400428, 0.9684867}};
+  static const double Binv[3][3] = {
+      {0.9869929, -0.1470543, 0.1599627}, {0.4323053, 0.5183603, 0.0492912}, {-0.0085287, 0.0400428, 0.9684867}};
   const Vec d50 = {0.9642, 1.0, 0.8249};
-  auto mul = [](const double (&m)[3][3], const Vec& a) {
+  auto mul = [](const double(&m)[3][3], const Vec& a) {
     return Vec{m[0][0] * a[0] + m[0][1] * a[1] + m[0][2] * a[2], m[1][0] * a[0] + m[1][1] * a[1] + m[1][2] * a[2],
                m[2][0] * a[0] + m[2][1] * a[1] + m[2][2] * a[2]};
   };
@@ -207,8 +204,7 @@ TEST_P(CreateProfile, LittleCmsReadsTheMeasurementsBack) {
 INSTANTIATE_TEST_SUITE_P(Forms, CreateProfile,
                          ::testing::Values(Form{"2.2", 256}, Form{"2.2", 1024}, Form{"4.2", 256}, Form{"4.2", 1024}),
                          [](const auto& info) {
-                           return std::string("V") + info.param.version[0] + "_" +
-                                  std::to_string(info.param.entries);
+                           return std::string("V") + info.param.version[0] + "_" + std::to_string(info.param.entries);
                          });
 
 TEST_F(Tool, ShowJsonRoundTripsTheKeyValues) {
@@ -387,7 +383,11 @@ TEST_F(Tool, ExitCodes) {
       {{"frobnicate"}, 2, ""},
       {{"create", example}, 2, "--output"},
       {{"create", example, "-o", out, "--icc-version", "3.0"}, 2, "3.0"},
-      {{"create", example, "-o", out, "--icc-version", "2.2", "--description", "\xC3\xA9" "cran"}, 2, "ASCII"},
+      {{"create", example, "-o", out, "--icc-version", "2.2", "--description",
+        "\xC3\xA9"
+        "cran"},
+       2,
+       "ASCII"},
       {{"default", "v3", "-o", out}, 2, "v3"},
       {{"show"}, 2, "PROFILE"},
       {{"show", example}, 1, "not an ICC profile"},

@@ -40,11 +40,16 @@ bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& 
 const std::vector<uint8_t> kEcranUtf16 = {0x00, 0xC9, 0x00, 'c', 0x00, 'r', 0x00, 'a', 0x00, 'n'};
 
 TEST_F(CodePage, V4TextsAreStoredAsUtf16AndReadBackInTheCodePage) {
-  ASSERT_EQ(TessoV4SetDESCtag(h_, kEnglish, kUnitedStates, "\xC9" "cran"), TessoErrorNone);
+  ASSERT_EQ(TessoV4SetDESCtag(h_, kEnglish, kUnitedStates,
+                              "\xC9"
+                              "cran"),
+            TessoErrorNone);
   EXPECT_TRUE(Contains(WrittenBytes(h_), kEcranUtf16));
   char text[16] = {};
   ASSERT_EQ(TessoV4GetDESCtagByLang(h_, kEnglish, kUnitedStates, text), TessoErrorNone);
-  EXPECT_STREQ(text, "\xC9" "cran");
+  EXPECT_STREQ(text,
+               "\xC9"
+               "cran");
 }
 
 // A record with characters Windows-1252 lacks reads back with the code

@@ -67,11 +67,12 @@ Calibration ReadCalTable(const CgatsTable& t) {
     const double want = double(s) / double(n - 1);
     const double input = Number(t.Cell(s, std::size_t(column[0])), "RGB_I", line);
     if (std::fabs(input - want) > kInputSlack)
-      Fail(line, "RGB_I is " + Num(input) + ", expected " + Num(want) +
-                     " (the inputs run evenly from 0 to 1, one set each)");
+      Fail(line,
+           "RGB_I is " + Num(input) + ", expected " + Num(want) + " (the inputs run evenly from 0 to 1, one set each)");
     for (int ch = 0; ch < 3; ++ch) {
       double v = Number(t.Cell(s, std::size_t(column[ch + 1])), kCalFields[ch + 1], line);
-      if (!(v >= -kSlack && v <= 1.0 + kSlack)) Fail(line, std::string(kCalFields[ch + 1]) + " " + Num(v) + " is outside 0 to 1");
+      if (!(v >= -kSlack && v <= 1.0 + kSlack))
+        Fail(line, std::string(kCalFields[ch + 1]) + " " + Num(v) + " is outside 0 to 1");
       c.curves[std::size_t(ch)][s] = std::fmin(std::fmax(v, 0.0), 1.0);
     }
   }
@@ -94,7 +95,8 @@ Calibration ReadCalFile(std::string_view text) {
     throw InputError(e.what());
   }
   const CgatsTable* t = FindCalTable(file);
-  if (!t) Fail(file.tables.empty() ? 1 : file.tables[0].line, "no calibration table (CAL, with RGB_I RGB_R RGB_G RGB_B)");
+  if (!t)
+    Fail(file.tables.empty() ? 1 : file.tables[0].line, "no calibration table (CAL, with RGB_I RGB_R RGB_G RGB_B)");
   return ReadCalTable(*t);
 }
 
@@ -138,14 +140,18 @@ std::string CalFileText(const Calibration& c, const std::string& created) {
       "CAL    \n\n"
       "DESCRIPTOR \"Device Calibration Curves\"\n"
       "ORIGINATOR \"tessokit\"\n"
-      "CREATED \"" + created + "\"\n"
+      "CREATED \"" +
+      created +
+      "\"\n"
       "DEVICE_CLASS \"DISPLAY\"\n"
       "COLOR_REP \"RGB\"\n\n"
       "NUMBER_OF_FIELDS 4\n"
       "BEGIN_DATA_FORMAT\n"
       "RGB_I RGB_R RGB_G RGB_B\n"
       "END_DATA_FORMAT\n\n"
-      "NUMBER_OF_SETS " + std::to_string(c.Entries()) + "\n"
+      "NUMBER_OF_SETS " +
+      std::to_string(c.Entries()) +
+      "\n"
       "BEGIN_DATA\n";
   const std::size_t n = c.Entries();
   for (std::size_t i = 0; i < n; ++i) {

@@ -54,8 +54,7 @@ std::vector<Token> Tokenize(std::string_view line, std::size_t number) {
       if (i < line.size() && !IsBlank(line[i])) Fail(number, "text right after a closing quote");
     } else {
       const std::size_t start = i;
-      while (i < line.size() && !IsBlank(line[i]) && static_cast<unsigned char>(line[i]) >= 0x20 &&
-             line[i] != 0x7F)
+      while (i < line.size() && !IsBlank(line[i]) && static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7F)
         ++i;
       t.text.assign(line.substr(start, i - start));
     }
@@ -78,8 +77,8 @@ std::size_t Count(const std::vector<Token>& tokens, std::size_t line) {
 class Parser {
  public:
   CgatsFile Finish(std::size_t lastLine) {
-    if (state_ == State::Format) Fail(lastLine, "the file ends inside BEGIN_DATA_FORMAT (line " +
-                                                    std::to_string(Current().formatLine) + ")");
+    if (state_ == State::Format)
+      Fail(lastLine, "the file ends inside BEGIN_DATA_FORMAT (line " + std::to_string(Current().formatLine) + ")");
     if (state_ == State::Data)
       Fail(lastLine, "the file ends inside BEGIN_DATA (line " + std::to_string(dataLine_) + "): END_DATA missing");
     if (state_ == State::Header) {
@@ -102,15 +101,9 @@ class Parser {
         }
         Header(tokens, line);
         return;
-      case State::Header:
-        Header(tokens, line);
-        return;
-      case State::Format:
-        Format(tokens, 0, line);
-        return;
-      case State::Data:
-        Data(tokens, line);
-        return;
+      case State::Header: Header(tokens, line); return;
+      case State::Format: Format(tokens, 0, line); return;
+      case State::Data: Data(tokens, line); return;
     }
   }
 
@@ -182,8 +175,7 @@ class Parser {
       }
       if (IsStructural(tok)) Fail(line, tok.text + " inside the format (END_DATA_FORMAT missing?)");
       if (t.Field(tok.text) >= 0) Fail(line, "the field " + tok.text + " is named twice");
-      if (t.fields.size() >= kCgatsMaxFields)
-        Fail(line, "more than " + std::to_string(kCgatsMaxFields) + " fields");
+      if (t.fields.size() >= kCgatsMaxFields) Fail(line, "more than " + std::to_string(kCgatsMaxFields) + " fields");
       t.fields.push_back(tok.text);
     }
   }
@@ -273,8 +265,8 @@ bool LooksLikeCgats(std::string_view text) {
   bool identifier = !first.empty() && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z')) &&
                     first != "true" && first != "false" && first != "null";
   for (char c : first) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                      c == '.' || c == '-';
+    const bool word =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
     identifier = identifier && word;
   }
   if (identifier) return true;

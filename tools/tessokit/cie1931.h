@@ -4,8 +4,8 @@
 namespace tool {
 
 struct Cmf {
-  int nm;            // wavelength
-  double x, y, z;    // x̄, ȳ, z̄
+  int nm;          // wavelength
+  double x, y, z;  // x̄, ȳ, z̄
 };
 
 constexpr int kCie1931Count = 95;  // 360, 365, ..., 830 nm

@@ -11,8 +11,8 @@
 namespace tool {
 
 struct CreateOptions {
-  std::string input;          // the measurement file
-  std::string output;         // the profile to write
+  std::string input;              // the measurement file
+  std::string output;             // the profile to write
   uint32_t version = 0x04020000;  // 0x02020000 or 0x04020000
   std::string description = "Display";
   bool hasCopyright = false;  // else the library's default text

@@ -142,8 +142,7 @@ int RunCreate(const CreateOptions& o) {
     if (!IsStdStream(o.output) && SameFile(o.calibrationFile, o.output))
       return Fail(o.output + ": is the calibration file itself; give another output");
     std::string cal;
-    if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why))
-      return Fail(InputName(o.calibrationFile) + ": " + why);
+    if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why)) return Fail(InputName(o.calibrationFile) + ": " + why);
     try {
       calibration = ReadCalFile(cal);
     } catch (const InputError& e) {

@@ -7,10 +7,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,9 +43,7 @@ namespace {
 // Descriptors and metadata through the wide-character calls, so a name in
 // the code page reaches the file it names.
 using Stat = struct _stat64;
-int OpenRead(const std::string& path) {
-  return _wopen(ToPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
+int OpenRead(const std::string& path) { return _wopen(ToPath(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
 int StatPath(const std::string& path, Stat* st) { return _wstat64(ToPath(path).c_str(), st); }
 int StatFd(int fd, Stat* st) { return _fstat64(fd, st); }
 int ReadFd(int fd, char* data, std::size_t size) { return _read(fd, data, unsigned(size)); }

@@ -29,11 +29,11 @@ struct FitPatch {
 };
 
 struct FitResult {
-  std::array<double, 3> white{};                 // M 1, in the patches' scale
+  std::array<double, 3> white{};                   // M 1, in the patches' scale
   std::array<std::array<double, 3>, 3> primary{};  // the columns of M
-  std::array<double, 3> black{};                 // M o
-  std::array<double, 3> offset{};                // o
-  std::array<std::vector<double>, 3> table;      // f_c at tableSize even steps
+  std::array<double, 3> black{};                   // M o
+  std::array<double, 3> offset{};                  // o
+  std::array<std::vector<double>, 3> table;        // f_c at tableSize even steps
 };
 
 // The fewest patches the model is fitted to.

@@ -11,7 +11,8 @@
 
 namespace tool {
 
-const char* const kGamutMethod = "device-cube surface mesh, 33x33 per face; L* columns, nonzero winding (docs/gamut.md)";
+const char* const kGamutMethod =
+    "device-cube surface mesh, 33x33 per face; L* columns, nonzero winding (docs/gamut.md)";
 
 const std::array<ReferenceGamut, 4> kReferenceGamuts = {{
     {"sRGB", "sRGB", {0.640, 0.330}, {0.300, 0.600}, {0.150, 0.060}, {0.3127, 0.3290}},
@@ -234,8 +235,7 @@ std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vect
       }
     }
   }
-  for (std::size_t k = 0; k < references.size(); ++k)
-    out[k] = {inside[k] * step * step, inter[k] * step * step};
+  for (std::size_t k = 0; k < references.size(); ++k) out[k] = {inside[k] * step * step, inter[k] * step * step};
   return out;
 }
 

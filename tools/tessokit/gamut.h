@@ -50,10 +50,9 @@ double MeshVolume(const GamutMesh& mesh);
 struct Overlap {
   double reference = 0.0, intersection = 0.0;
 };
-std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vector<GamutMesh>& references,
-                                         double step);
+std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vector<GamutMesh>& references, double step);
 
-constexpr int kCubeSamples = 33;  // points along each edge of the device cube
+constexpr int kCubeSamples = 33;     // points along each edge of the device cube
 constexpr double kColumnStep = 1.0;  // a*b* column width of the intersections
 
 struct Coverage {
@@ -67,9 +66,9 @@ struct Coverage {
 };
 
 struct GamutFigures {
-  std::string error;     // empty: the figures below hold
-  std::string model;     // "matrix/TRC" or "LUT"
-  double volume = 0.0;   // CIELAB cubic units
+  std::string error;    // empty: the figures below hold
+  std::string model;    // "matrix/TRC" or "LUT"
+  double volume = 0.0;  // CIELAB cubic units
   std::vector<Coverage> coverage;
 };
 

@@ -62,20 +62,21 @@ int main(int argc, char** argv) {
 
   tool::CreateOptions create;
   std::string iccVersion = "4.2";
-  CLI::App* createCmd = app.add_subcommand(
-      "create", "Makes a display profile from a measurement file (format: docs/measurements.md).");
-  createCmd->add_option("MEASUREMENTS", create.input,
-                        "The measurement file: JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes")
+  CLI::App* createCmd =
+      app.add_subcommand("create", "Makes a display profile from a measurement file (format: docs/measurements.md).");
+  createCmd
+      ->add_option("MEASUREMENTS", create.input,
+                   "The measurement file: JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes")
       ->required();
-  createCmd->add_option("-o,--output", create.output,
-                        "The profile to write (an existing file is replaced; - for standard output)")
+  createCmd
+      ->add_option("-o,--output", create.output,
+                   "The profile to write (an existing file is replaced; - for standard output)")
       ->required()
       ->check(kNonEmptyPath);
   createCmd->add_option("--icc-version", iccVersion, "ICC version of the profile")
       ->check(CLI::IsMember({"2.2", "4.2"}))
       ->capture_default_str();
-  createCmd->add_option("--description", create.description, "The profile description ('desc')")
-      ->capture_default_str();
+  createCmd->add_option("--description", create.description, "The profile description ('desc')")->capture_default_str();
   CLI::Option* copyright = createCmd->add_option(
       "--copyright", create.copyright,
       "The copyright text ('cprt'); default: \"Copyright (C) <year> TAVI Corporation. All rights reserved.\"");
@@ -100,8 +101,9 @@ int main(int argc, char** argv) {
   CLI::Option* calibrationFile = createCmd->add_option(
       "--calibration", create.calibrationFile,
       "Take the video-card gamma table ('vcgt') from this ArgyllCMS .cal file instead of the measurement file");
-  createCmd->add_flag("--no-calibration", create.noCalibration,
-                      "Write a linear 'vcgt', whatever calibration the measurement file carries")
+  createCmd
+      ->add_flag("--no-calibration", create.noCalibration,
+                 "Write a linear 'vcgt', whatever calibration the measurement file carries")
       ->excludes(calibrationFile);
 
   std::string showPath;
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
   CLI::App* defaultCmd = app.add_subcommand(
       "default", "Writes the library's placeholder display profile of ICC version 2.2 (v2) or 4.2 (v4).");
   defaultCmd->add_option("VERSION", which, "v2 or v4")->required()->check(CLI::IsMember({"v2", "v4"}));
-  defaultCmd->add_option("-o,--output", defaultOutput,
-                         "The profile to write (an existing file is replaced; - for standard output)")
+  defaultCmd
+      ->add_option("-o,--output", defaultOutput,
+                   "The profile to write (an existing file is replaced; - for standard output)")
       ->required()
       ->check(kNonEmptyPath);
 
@@ -137,14 +140,17 @@ int main(int argc, char** argv) {
   plotCmd->add_option("-o,--output", plot.output, "The picture to write: .png, .svg or .pdf (replaced)")
       ->required()
       ->check([](const std::string& s) {
-        return tool::FormatOf(s) == tool::PictureFormat::Unknown ? std::string("the name must end in .png, .svg or .pdf")
-                                                                 : std::string();
+        return tool::FormatOf(s) == tool::PictureFormat::Unknown
+                   ? std::string("the name must end in .png, .svg or .pdf")
+                   : std::string();
       });
   plotCmd->add_option("--kind", plotKind, "What to draw")
       ->check(CLI::IsMember({"gamut", "curves", "all"}))
       ->capture_default_str();
-  plotCmd->add_option("--size", plotSize, "WIDTHxHEIGHT in pixels (points for PDF), each 100 ... 8000; "
-                                          "default 640 by 640 per panel")
+  plotCmd
+      ->add_option("--size", plotSize,
+                   "WIDTHxHEIGHT in pixels (points for PDF), each 100 ... 8000; "
+                   "default 640 by 640 per panel")
       ->check([&plot](const std::string& s) {
         int w = 0, h = 0;
         const char* const end = s.data() + s.size();
@@ -171,8 +177,9 @@ int main(int argc, char** argv) {
   verifyCmd->add_flag("--json", verifyJson, "Print JSON instead of text");
 
   // Set last, so that the subcommands do not take it over.
-  app.footer("Run 'tessokit SUBCOMMAND --help' for the options of each subcommand.\n"
-             "Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.");
+  app.footer(
+      "Run 'tessokit SUBCOMMAND --help' for the options of each subcommand.\n"
+      "Exit codes: 0 success, 1 bad input or a failed operation, 2 usage.");
 
   if (const char* unknown = UnknownSubcommand(app, argc, argv)) {
     std::string names;
@@ -215,7 +222,7 @@ int main(int argc, char** argv) {
     }
     if (*calibrationCmd) return tool::RunCalibration(calibrationPath, calibrationOutput);
     if (*plotCmd) {
-      plot.kind = plotKind == "gamut" ? tool::PlotKind::Gamut
+      plot.kind = plotKind == "gamut"    ? tool::PlotKind::Gamut
                   : plotKind == "curves" ? tool::PlotKind::Curves
                                          : tool::PlotKind::All;
       return tool::RunPlot(plot);

@@ -1,9 +1,9 @@
 #include "measurements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -89,8 +89,7 @@ struct Node {
 Xyz ParseColour(const Node& n, bool black) {
   n.ExpectObject({"X", "Y", "Z", "x", "y"});
   const bool chromaticity = n.Has("x") || n.Has("y");
-  if (chromaticity && (n.Has("X") || n.Has("Z")))
-    n.Fail("mixes the {X, Y, Z} and {x, y, Y} forms; give one of them");
+  if (chromaticity && (n.Has("X") || n.Has("Z"))) n.Fail("mixes the {X, Y, Z} and {x, y, Y} forms; give one of them");
   const Node lum = n.Member("Y");
   const double Y = lum.Number();
   if (black ? Y < 0.0 : Y <= 0.0) lum.Fail(black ? "must not be negative" : "must be above 0");
@@ -180,7 +179,8 @@ void CheckParametric(const Node& curve, const Node& params, const Curve& c) {
       curve.Fail("falls from " + Num(before) + " to " + Num(y) + " at x = " + Num(x) + "; a tone curve does not fall");
     last = y;
   }
-  if (!(last >= 0.0 && last <= 1.0)) curve.Fail("ends at " + Num(last) + " at x = 1; a tone curve ends between 0 and 1");
+  if (!(last >= 0.0 && last <= 1.0))
+    curve.Fail("ends at " + Num(last) + " at x = 1; a tone curve ends between 0 and 1");
   if (!(last > 0.0)) curve.Fail("ends at 0 at x = 1; a tone curve rises above 0");
 }
 
@@ -255,9 +255,7 @@ class GuardedParse {
         frames_->pop_back();
         Next();
         break;
-      case json::parse_event_t::value:
-        Next();
-        break;
+      case json::parse_event_t::value: Next(); break;
     }
     return true;
   }
@@ -323,8 +321,7 @@ bool InsideSpectralLocus(const Xy& p) {
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const double* a = kSpectralLocus[i];
     const double* b = kSpectralLocus[j];
-    if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < (b[0] - a[0]) * (p[1] - a[1]) / (b[1] - a[1]) + a[0])
-      inside = !inside;
+    if ((a[1] > p[1]) != (b[1] > p[1]) && p[0] < (b[0] - a[0]) * (p[1] - a[1]) / (b[1] - a[1]) + a[0]) inside = !inside;
   }
   return inside;
 }
@@ -351,8 +348,8 @@ double ChromaticityArea(const Xyz& a, const Xyz& b, const Xyz& c) {
 void CheckColours(const Measurements& m) {
   const Places& at = m.places;
   if (m.whiteLuminance > kMaxFixedNumber)
-    throw InputError(at.whiteLuminance + ": " + Num(m.whiteLuminance) + " cd/m² is more than a profile's 'lumi' holds (" +
-                     Num(kMaxFixedNumber) + ")");
+    throw InputError(at.whiteLuminance + ": " + Num(m.whiteLuminance) +
+                     " cd/m² is more than a profile's 'lumi' holds (" + Num(kMaxFixedNumber) + ")");
   const Xyz* colours[5] = {&m.white, &m.black, &m.red, &m.green, &m.blue};
   const std::string* places[5] = {&at.white, &at.black, &at.primaries[0], &at.primaries[1], &at.primaries[2]};
   for (int i = 0; i < 5; ++i) {
@@ -368,9 +365,9 @@ void CheckColours(const Measurements& m) {
   const Xy r = Chromaticity(m.red), g = Chromaticity(m.green), b = Chromaticity(m.blue);
   const double s1 = Side(r, g, w), s2 = Side(g, b, w), s3 = Side(b, r, w);
   if (!((s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0)))
-    throw InputError(at.white + ": " + XyText(w) + " lies outside the triangle of the primaries (" +
-                     at.primaries[0] + " " + XyText(r) + "; " + at.primaries[1] + " " + XyText(g) + "; " +
-                     at.primaries[2] + " " + XyText(b) + "), which no mix of them reaches");
+    throw InputError(at.white + ": " + XyText(w) + " lies outside the triangle of the primaries (" + at.primaries[0] +
+                     " " + XyText(r) + "; " + at.primaries[1] + " " + XyText(g) + "; " + at.primaries[2] + " " +
+                     XyText(b) + "), which no mix of them reaches");
 }
 
 std::size_t Measurements::TableLength() const {
@@ -424,9 +421,10 @@ Measurements ParseMeasurements(const std::string& text) {
     if (first < 0) {
       first = i;
     } else if (m.curves[i].table.size() != m.curves[first].table.size()) {
-      trc.Member(channels[i]).Member("table").Fail(
-          std::to_string(m.curves[i].table.size()) + " entries, but trc." + channels[first] + ".table has " +
-          std::to_string(m.curves[first].table.size()) + " (all tables of a file need one length)");
+      trc.Member(channels[i])
+          .Member("table")
+          .Fail(std::to_string(m.curves[i].table.size()) + " entries, but trc." + channels[first] + ".table has " +
+                std::to_string(m.curves[first].table.size()) + " (all tables of a file need one length)");
     }
   }
   return m;

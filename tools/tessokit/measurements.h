@@ -28,8 +28,8 @@ struct Curve {
   enum class Kind { Gamma, Table, Parametric };
   Kind kind = Kind::Gamma;
   double gamma = 1.0;
-  std::vector<double> table;  // 256 or 1024 outputs over evenly spaced inputs
-  int functionType = 0;       // ICC parametricCurveType function 0 ... 4
+  std::vector<double> table;       // 256 or 1024 outputs over evenly spaced inputs
+  int functionType = 0;            // ICC parametricCurveType function 0 ... 4
   std::array<double, 7> params{};  // g, a, b, c, d, e, f; unused ones 0.0
 };
 

@@ -47,7 +47,6 @@ constexpr uint32_t kCurv = 0x63757276;  // 'curv'
 constexpr uint32_t kPara = 0x70617261;  // 'para'
 constexpr int kCurveSamples = 1024;     // segments of a drawn curve
 
-
 std::optional<double> EffectiveGamma(double mid) {
   if (!(mid > 0.0 && mid < 1.0)) return std::nullopt;
   return std::log(mid) / std::log(0.5);
@@ -78,9 +77,7 @@ double Lookup(const std::vector<double>& t, double x) {
 
 }  // namespace
 
-SampledCurve SampleFunction(const std::function<double(double)>& f, const std::string& form) {
-  return Sample(f, form);
-}
+SampledCurve SampleFunction(const std::function<double(double)>& f, const std::string& form) { return Sample(f, form); }
 
 SampledCurve SampleTable(const std::vector<double>& table, const std::string& form) {
   if (table.size() < 2) return Sample([](double x) { return x; }, form);
@@ -98,8 +95,7 @@ struct TrcReaders {
 };
 const TrcReaders kTrc[3] = {
     {"rTRC", TessoGetRedTRCtagInfo, TessoGetRedTRCtagGamma, TessoGetRedTRCtagEntries, TessoGetRedTRCtagParams},
-    {"gTRC", TessoGetGreenTRCtagInfo, TessoGetGreenTRCtagGamma, TessoGetGreenTRCtagEntries,
-     TessoGetGreenTRCtagParams},
+    {"gTRC", TessoGetGreenTRCtagInfo, TessoGetGreenTRCtagGamma, TessoGetGreenTRCtagEntries, TessoGetGreenTRCtagParams},
     {"bTRC", TessoGetBlueTRCtagInfo, TessoGetBlueTRCtagGamma, TessoGetBlueTRCtagEntries, TessoGetBlueTRCtagParams},
 };
 
@@ -144,8 +140,8 @@ std::string Join(const std::vector<std::string>& parts) {
 
 // The 3x3 inverse (row-major); false when singular.
 bool Invert(const double (&m)[9], double (&out)[9]) {
-  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                     m[2] * (m[3] * m[7] - m[4] * m[6]);
+  const double det =
+      m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
   if (!(std::abs(det) > 1e-12)) return false;
   out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
   out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
@@ -216,7 +212,7 @@ PlotData ReadPlotData(int32_t h, const std::string& path) {
   // adapted back from D50.
   std::vector<std::string> missing;
   TessoError (*const colorants[3])(int32_t, double*, double*, double*) = {TessoGetRedXYZtag, TessoGetGreenXYZtag,
-                                                                         TessoGetBlueXYZtag};
+                                                                          TessoGetBlueXYZtag};
   const char* const colorantTags[3] = {"rXYZ", "gXYZ", "bXYZ"};
   for (int i = 0; i < 3; ++i) {
     double x, y, z;
@@ -336,7 +332,7 @@ Rgb Of(const std::array<int, 3>& c) { return {c[0] / 255.0, c[1] / 255.0, c[2] /
 const Rgb kInk{0.1, 0.1, 0.1};
 const Rgb kGrid{0.86, 0.86, 0.86};
 const Rgb kReferenceColour[3] = {{0.45, 0.45, 0.45}, {0.90, 0.55, 0.0}, {0.0, 0.55, 0.80}};  // sRGB, P3, 2020
-const std::size_t kReferenceIndex[3] = {0, 2, 3};  // in kReferenceGamuts
+const std::size_t kReferenceIndex[3] = {0, 2, 3};                                            // in kReferenceGamuts
 
 // Text from a file: printable ASCII only (Cairo takes UTF-8).
 std::string Printable(const std::string& s) {
@@ -502,7 +498,9 @@ void Polygon(cairo_t* cr, const std::vector<Xy>& points, Map map, bool close) {
   if (close) cairo_close_path(cr);
 }
 
-std::string XyText(const char* label, Xy c) { return std::string(label) + Format("  x %.4f", c.x) + Format("  y %.4f", c.y); }
+std::string XyText(const char* label, Xy c) {
+  return std::string(label) + Format("  x %.4f", c.x) + Format("  y %.4f", c.y);
+}
 
 // A chromaticity diagram: xy, or u'v' when uv.
 void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
@@ -535,8 +533,8 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
   // Wavelength marks, pointing away from the equal-energy white.
   const Xy e = map({1.0 / 3, 1.0 / 3});
   for (const LocusPoint& l : locus) {
-    const bool labelled = (l.nm >= 460 && l.nm <= 620 && l.nm % 10 == 0 && (l.nm <= 520 || l.nm % 20 == 0)) ||
-                          l.nm == 700 || l.nm == 380;
+    const bool labelled =
+        (l.nm >= 460 && l.nm <= 620 && l.nm % 10 == 0 && (l.nm <= 520 || l.nm % 20 == 0)) || l.nm == 700 || l.nm == 380;
     if (!labelled) continue;
     const Xy q = map(l.xy);
     double dx = q.x - e.x, dy = q.y - e.y;
@@ -592,8 +590,8 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
   if (d.primaries) {
     const char* const names[3] = {"Red", "Green", "Blue"};
     for (int i = 0; i < 3; ++i)
-      rows.push_back({LegendRow::Marker, Of(kPrimaryMarker[std::size_t(i)]),
-                      XyText(names[i], (*d.primaries)[std::size_t(i)])});
+      rows.push_back(
+          {LegendRow::Marker, Of(kPrimaryMarker[std::size_t(i)]), XyText(names[i], (*d.primaries)[std::size_t(i)])});
   }
   if (d.white) rows.push_back({LegendRow::Marker, {1, 1, 1}, XyText("White", *d.white)});
   for (int i = 0; i < 3; ++i)
@@ -653,8 +651,8 @@ void DrawCurves(Painter& p, const Axes& a, const std::optional<std::array<Sample
 void Draw(cairo_t* cr, const PlotLayout& l, const PlotData& d) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  const std::size_t panels = std::size_t(l.xy.has_value()) + l.uv.has_value() + l.curves.has_value() +
-                             l.vcgt.has_value();
+  const std::size_t panels =
+      std::size_t(l.xy.has_value()) + l.uv.has_value() + l.curves.has_value() + l.vcgt.has_value();
   Painter p(cr, PanelScale(double(l.width) / double(panels), double(l.height)));
   if (l.xy) DrawChromaticity(p, *l.xy, d, false);
   if (l.uv) DrawChromaticity(p, *l.uv, d, true);
@@ -703,7 +701,8 @@ bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout&
     Draw(cr.get(), l, d);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
   }
-  if (format == PictureFormat::Png) return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  if (format == PictureFormat::Png)
+    return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_finish(surface.get());
   return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
 }

@@ -30,15 +30,15 @@ int RunPlot(const PlotOptions& options);
 
 // One channel's curve sampled at evenly spaced inputs 0 ... 1.
 struct SampledCurve {
-  std::vector<double> out;  // at least 2 samples
-  std::string form;         // "gamma 2.20", "table of 256 entries", "parametric type 3"
+  std::vector<double> out;               // at least 2 samples
+  std::string form;                      // "gamma 2.20", "table of 256 entries", "parametric type 3"
   std::optional<double> effectiveGamma;  // g for which the output at 0.5 is 0.5^g
 };
 
 struct PlotData {
-  std::string name;  // the profile's file name
+  std::string name;                            // the profile's file name
   std::optional<std::array<Xy, 3>> primaries;  // red, green, blue
-  bool primariesFromLut = false;  // from the profile's A2B table (it has no colorant tags)
+  bool primariesFromLut = false;               // from the profile's A2B table (it has no colorant tags)
   std::optional<Xy> white;
   std::string gamutMissing;  // why there are no primaries or white ("" when both are there)
   std::optional<std::array<SampledCurve, 3>> trc;
@@ -65,7 +65,7 @@ std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profi
 
 struct Axes {
   double left = 0, top = 0, width = 0, height = 0;  // the plot area, in pixels (points for PDF)
-  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;             // the data at its edges
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;            // the data at its edges
   double Px(double x) const { return left + (x - x0) / (x1 - x0) * width; }
   double Py(double y) const { return top + height - (y - y0) / (y1 - y0) * height; }
 };

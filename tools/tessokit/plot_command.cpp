@@ -23,7 +23,8 @@ int RunPlot(const PlotOptions& o) {
   if (fs::is_directory(o.output, ec)) return Fail(o.output + ": is a folder");
 
   int32_t h = 0;
-  if (TessoOpen(o.input.c_str(), &h) != TessoErrorNone) return Fail(o.input + ": not an ICC profile (or a damaged one)");
+  if (TessoOpen(o.input.c_str(), &h) != TessoErrorNone)
+    return Fail(o.input + ": not an ICC profile (or a damaged one)");
   const PlotData d = ReadPlotData(h, o.input);
   TessoClose(h);
 
@@ -44,8 +45,7 @@ int RunPlot(const PlotOptions& o) {
   std::printf("Wrote %s (%dx%d)\n", o.output.c_str(), layout.width, layout.height);
   if (o.kind != PlotKind::Curves && !d.gamutMissing.empty())
     std::printf("  chromaticity diagram without primaries: %s\n", d.gamutMissing.c_str());
-  if (o.kind != PlotKind::Gamut && !d.trc)
-    std::printf("  tone curves missing: %s\n", d.trcMissing.c_str());
+  if (o.kind != PlotKind::Gamut && !d.trc) std::printf("  tone curves missing: %s\n", d.trcMissing.c_str());
   return 0;
 }
 

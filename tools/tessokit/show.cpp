@@ -37,13 +37,13 @@ Json SigJson(uint32_t sig) { return sig ? Json(SigText(sig)) : Json(nullptr); }
 
 const char* ClassName(uint32_t sig) {
   switch (sig) {
-    case 0x73636E72: return "input device";  // 'scnr'
+    case 0x73636E72: return "input device";    // 'scnr'
     case 0x6D6E7472: return "display device";  // 'mntr'
-    case 0x70727472: return "output device";  // 'prtr'
-    case 0x6C696E6B: return "device link";  // 'link'
-    case 0x73706163: return "colour space";  // 'spac'
-    case 0x61627374: return "abstract";  // 'abst'
-    case 0x6E6D636C: return "named colour";  // 'nmcl'
+    case 0x70727472: return "output device";   // 'prtr'
+    case 0x6C696E6B: return "device link";     // 'link'
+    case 0x73706163: return "colour space";    // 'spac'
+    case 0x61627374: return "abstract";        // 'abst'
+    case 0x6E6D636C: return "named colour";    // 'nmcl'
   }
   return "unknown class";
 }
@@ -103,7 +103,6 @@ int32_t LocalizedRecords(const TessoSummary* s, Count count, Get get, Json& reco
 }
 
 // ---- Display data ----
-
 
 // The curve's output at x (tables interpolated linearly).
 template <typename Trc>
@@ -214,7 +213,8 @@ std::string Text(const Json& v) {
 // A record's text, and what was cut from it.
 std::string RecordText(const Json& r) {
   std::string text = Text(r["text"]);
-  if (r.contains("textOmitted")) text += "\u2026 and " + std::to_string(r["textOmitted"].get<std::size_t>()) + " more characters";
+  if (r.contains("textOmitted"))
+    text += "\u2026 and " + std::to_string(r["textOmitted"].get<std::size_t>()) + " more characters";
   return text;
 }
 
@@ -222,7 +222,8 @@ void PrintText(const Json& info) {
   const Json& h = info["header"];
   auto row = [](const char* label, const std::string& value) { std::printf("%-17s %s\n", label, value.c_str()); };
   auto more = [&](const char* label, const Json& omitted) {
-    if (omitted.get<int64_t>() > 0) row(label, "\u2026 and " + std::to_string(omitted.get<int64_t>()) + " more records");
+    if (omitted.get<int64_t>() > 0)
+      row(label, "\u2026 and " + std::to_string(omitted.get<int64_t>()) + " more records");
   };
   row("File", Text(info["file"]));
   const uint64_t size = info["size"].get<uint64_t>(), fileSize = info["fileSize"].get<uint64_t>();
@@ -258,8 +259,7 @@ void PrintText(const Json& info) {
                 Text(t["type"]).c_str(), Text(t["typeName"]).c_str(), t["offset"].get<uint32_t>(),
                 t["size"].get<uint32_t>(), t["readable"].get<bool>() ? "" : "  beyond the end of the file");
 
-  if (!info["opened"].get<bool>())
-    std::printf("  (tag types unknown: the library cannot open this profile)\n");
+  if (!info["opened"].get<bool>()) std::printf("  (tag types unknown: the library cannot open this profile)\n");
 
   const Json& d = info["display"];
   if (d.is_null()) return;
@@ -289,7 +289,8 @@ void PrintText(const Json& info) {
       kind = "table of " + std::to_string(c["entries"].get<uint32_t>()) + " entries";
     else
       kind = "parametric, function type " + std::to_string(c["functionType"].get<int>());
-    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), kind.c_str(), Fixed(c["effectiveGamma"], 2).c_str());
+    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), kind.c_str(),
+                Fixed(c["effectiveGamma"], 2).c_str());
   }
 }
 
@@ -365,8 +366,7 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
 
   // Descriptions: the version 2 text as one record without language.
   Json descriptions = Json::array();
-  if (const char* v2 = TessoSummaryGetV2Desc(summary.get()))
-    descriptions.push_back(TextRecord(nullptr, nullptr, v2));
+  if (const char* v2 = TessoSummaryGetV2Desc(summary.get())) descriptions.push_back(TextRecord(nullptr, nullptr, v2));
   const int32_t descriptionOmitted =
       LocalizedRecords(summary.get(), TessoSummaryGetV4DescNum, TessoSummaryGetV4DescByIndex, descriptions);
   info["description"] = descriptions;

@@ -81,8 +81,9 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
     }
   }
   if (!table)
-    Fail("no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's "
-         "dispread has)");
+    Fail(
+        "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's "
+        "dispread has)");
 
   std::vector<Patch> patches;
   patches.reserve(table->SetCount());
@@ -217,16 +218,15 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
 
   FitResult r;
   switch (FitDisplay(fit, K, withBlack, tableSize, r)) {
-    case FitProblem::None:
-      break;
+    case FitProblem::None: break;
     case FitProblem::TooFewPatches:
       Fail("too few patches: " + std::to_string(patches.size()) + "; the display model needs at least " +
            std::to_string(kFitMinPatches) + " (a white, a black and others, e.g. targen -d3 -f 25)");
     case FitProblem::ChannelsNotSeparated:
-      Fail("the patches do not tell the three channels apart (the chart needs patches with the channels at "
-           "different levels, as targen -d3 makes)");
-    case FitProblem::NoFit:
-      Fail("no display model fits the patches");
+      Fail(
+          "the patches do not tell the three channels apart (the chart needs patches with the channels at "
+          "different levels, as targen -d3 makes)");
+    case FitProblem::NoFit: Fail("no display model fits the patches");
   }
 
   // Each channel must add light, and the three in different colours.
@@ -257,8 +257,8 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
     xy[c][0] = P[0] / sum;
     xy[c][1] = P[1] / sum;
   }
-  const double area = 0.5 * std::fabs((xy[1][0] - xy[0][0]) * (xy[2][1] - xy[0][1]) -
-                                      (xy[2][0] - xy[0][0]) * (xy[1][1] - xy[0][1]));
+  const double area =
+      0.5 * std::fabs((xy[1][0] - xy[0][0]) * (xy[2][1] - xy[0][1]) - (xy[2][0] - xy[0][0]) * (xy[1][1] - xy[0][1]));
   if (!(area >= kMinPrimariesArea))
     Fail("the three channels' colours span almost no gamut: their xy triangle has an area of " + Num(area) +
          " (sRGB's is 0.112; is one channel a mix of the other two?)");

@@ -12,8 +12,8 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "cgats.h"
 #include "measurements.h"

@@ -96,8 +96,9 @@ void PrintVcgt(const Json& vcgt) {
   std::printf("\nVideo-card gamma table (vcgt)\n");
   const std::string form = vcgt["form"].get<std::string>();
   if (form == "unknown") {
-    std::printf("  %-13s %s\n", "Form", vcgt.contains("error") ? vcgt["error"].get<std::string>().c_str()
-                                                               : "unknown (kept as it is, not evaluated)");
+    std::printf(
+        "  %-13s %s\n", "Form",
+        vcgt.contains("error") ? vcgt["error"].get<std::string>().c_str() : "unknown (kept as it is, not evaluated)");
     return;
   }
   if (form == "table") {
@@ -115,7 +116,8 @@ void PrintVcgt(const Json& vcgt) {
     label[0] = char(label[0] - 'a' + 'A');
     std::string what = Fixed(c["min"], 4) + " ... " + Fixed(c["max"], 4);
     if (c.contains("formula")) what = "gamma " + Fixed(c["formula"]["gamma"], 4) + ", " + what;
-    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), what.c_str(), Fixed(c["effectiveGamma"], 2).c_str());
+    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), what.c_str(),
+                Fixed(c["effectiveGamma"], 2).c_str());
   }
 }
 
@@ -162,7 +164,8 @@ int RunCalibration(const std::string& path, const std::string& output) {
 
   const std::time_t now = std::time(nullptr);
   char created[64] = "";
-  if (const std::tm* local = std::localtime(&now)) std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
   const std::string text = CalFileText(*c, created);
 
   // Written beside the target and renamed over it: an existing file is
