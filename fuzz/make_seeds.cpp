@@ -6,6 +6,9 @@
 // are seeds too; scripts/fuzz and the replay tests add them.
 //
 // Usage: fuzz_make_seeds DIR
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -167,8 +170,7 @@ int main(int argc, char** argv) {
     return b.vec();
   }());
   add("duplicate-signature", MakeProfileImage({{"desc", Desc("first")}, {"desc", Desc("second")}}));
-  add("lut8",
-      MakeProfileImage({{"A2B0", Lut8()}, {"B2A0", Lut8()}, {"gamt", Lut8()}}, 0x02100000, "prtr", "RGB ", "Lab "));
+  add("lut8", MakeProfileImage({{"A2B0", Lut8()}, {"B2A0", Lut8()}, {"gamt", Lut8()}}, 0x02100000, "prtr", "RGB ", "Lab "));
   add("lut16", MakeProfileImage({{"A2B1", Lut16()}, {"B2A1", Lut16()}}, 0x02100000, "scnr", "RGB ", "XYZ "));
   add("lutAtoB-lutBtoA", MakeProfileImage({{"A2B0", LutAB("mAB ")}, {"B2A0", LutAB("mBA ")}, {"A2B2", LutAB("mAB ")}},
                                           0x04200000, "prtr", "RGB ", "Lab "));
@@ -180,8 +182,8 @@ int main(int argc, char** argv) {
   if (TessoV4CreateTaviProfile(&h) == TessoErrorNone) add("tavi-v4", BytesOf(h));
   if (TessoCreate(&h) == TessoErrorNone) {
     const uint32_t grid[3] = {3, 3, 3};
-    TessoSetColorSpace(h, 0x52474220);                    // 'RGB '
-    TessoSetPCS(h, 0x4C616220);                           // 'Lab '
+    TessoSetColorSpace(h, 0x52474220);  // 'RGB '
+    TessoSetPCS(h, 0x4C616220);         // 'Lab '
     TessoSetAToB0TagBasic(h, 3, grid, 3, 0x6D667432, 2);  // 'mft2'
     TessoSetAToB1TagBasic(h, 3, grid, 3, 0x6D667431, 1);  // 'mft1'
     TessoSetAToB2TagBasic(h, 3, grid, 3, 0x6D414220, 2);  // 'mAB '
@@ -205,21 +207,9 @@ int main(int argc, char** argv) {
   const auto vcgt = [&add](const std::string& name, const Bytes& tag) {
     add("vcgt-" + name, MakeProfileImage({{"wtpt", XYZ(0.9642, 1.0, 0.8249)}, {"vcgt", tag}}));
   };
-  vcgt("formula",
-       Bytes().sig("vcgt").u32(0).u32(1).s15(2.2).s15(0).s15(1).s15(1.8).s15(0.1).s15(0.9).s15(1).s15(0).s15(1));
-  vcgt("formula-hostile", Bytes()
-                              .sig("vcgt")
-                              .u32(0)
-                              .u32(1)
-                              .s15(-3)
-                              .s15(-5)
-                              .s15(300)
-                              .s15(0)
-                              .s15(2)
-                              .s15(-2)
-                              .u32(0x80000000)
-                              .u32(0x7FFFFFFF)
-                              .u32(0x80000000));
+  vcgt("formula", Bytes().sig("vcgt").u32(0).u32(1).s15(2.2).s15(0).s15(1).s15(1.8).s15(0.1).s15(0.9).s15(1).s15(0).s15(1));
+  vcgt("formula-hostile", Bytes().sig("vcgt").u32(0).u32(1).s15(-3).s15(-5).s15(300).s15(0).s15(2).s15(-2)
+                              .u32(0x80000000).u32(0x7FFFFFFF).u32(0x80000000));
   vcgt("formula-cut", Bytes().sig("vcgt").u32(0).u32(1).s15(2.2).s15(0));
   vcgt("table-1-channel-8-bit", Bytes().sig("vcgt").u32(0).u32(0).u16(1).u16(4).u16(1).u8(0).u8(80).u8(170).u8(255));
   vcgt("table-count-past-the-tag", Bytes().sig("vcgt").u32(0).u32(0).u16(3).u16(65535).u16(2).zeros(16));

@@ -1,6 +1,9 @@
 // Kept bytes through the exported interface: a tag read from a file is
 // written back as the file held it until it is changed, and a refused change
 // changes nothing, kept bytes included.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,30 +26,13 @@ constexpr uint32_t kA2B0 = 0x41324230, kA2B1 = 0x41324231;
 // two bytes inside its recorded size that its writer would not write.
 std::vector<uint8_t> Lut16WithTrailer() {
   return Bytes()
-      .sig("mft2")
-      .u32(0)
-      .u8(1)
-      .u8(1)
-      .u8(2)
-      .u8(0)
-      .s15(1)
-      .s15(0)
-      .s15(0)
-      .s15(0)
-      .s15(1)
-      .s15(0)
-      .s15(0)
-      .s15(0)
-      .s15(1)
-      .u16(2)
-      .u16(2)
-      .u16(0)
-      .u16(0xFFFF)  // input table
-      .u16(10)
-      .u16(20)  // CLUT
-      .u16(0)
-      .u16(0xFFFF)  // output table
-      .u16(0xBEEF)  // not part of the model
+      .sig("mft2").u32(0).u8(1).u8(1).u8(2).u8(0)
+      .s15(1).s15(0).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+      .u16(2).u16(2)
+      .u16(0).u16(0xFFFF)   // input table
+      .u16(10).u16(20)      // CLUT
+      .u16(0).u16(0xFFFF)   // output table
+      .u16(0xBEEF)          // not part of the model
       .vec();
 }
 
@@ -97,8 +83,7 @@ TEST_F(KeptBytesTest, RefusedChangesKeepEveryByte) {
     // The tag under two signatures sharing one object, as profiles do.
     std::vector<uint8_t> image = MakeProfileImage({{"A2B0", t.tag}, {"A2B1", t.tag}});
     Bytes fix;
-    fix.raw(image).put32(132 + 12 + 4,
-                         uint32_t(image[132 + 4] << 24 | image[132 + 5] << 16 | image[132 + 6] << 8 | image[132 + 7]));
+    fix.raw(image).put32(132 + 12 + 4, uint32_t(image[132 + 4] << 24 | image[132 + 5] << 16 | image[132 + 6] << 8 | image[132 + 7]));
     const int32_t h = LoadImage(fix.vec());
     ASSERT_EQ(WrittenTag(h, kA2B0), t.tag);
     const std::vector<uint8_t> before = WrittenBytes(h);

@@ -1,6 +1,9 @@
 // LUT tags through the exported interface: Info and Basic for every LUT
 // type, and the lut8/lut16 matrix and tables, on all seven tags; tags made
 // elsewhere; and Little CMS evaluating the lut16 tags we wrote.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -47,15 +50,15 @@ struct LutTag {
   TessoError (*setClut)(int32_t, uint32_t, const double*);
 };
 
-#define LUT_TAG(X, sig, lcmsSig)                                                                         \
-  LutTag {                                                                                               \
-#X, Sig(sig), lcmsSig, TessoGet##X##TagInfo, TessoSet##X##TagBasic, TessoGet##X##TagMatrixInLutType, \
-        TessoSet##X##TagMatrixInLutType,                                                                 \
-        {TessoGet##X##TagNumInputChannelEntriesInLutType, TessoGet##X##TagInputChannelEntryInLutType,    \
-         TessoGet##X##TagInputChannelEntriesInLutType, TessoSet##X##TagInputChannelInLutType },          \
-         {TessoGet##X##TagNumOutputChannelEntriesInLutType, TessoGet##X##TagOutputChannelEntryInLutType, \
-          TessoGet##X##TagOutputChannelEntriesInLutType, TessoSet##X##TagOutputChannelInLutType },       \
-          TessoGet##X##TagCLUTEntriesInLutType, TessoSet##X##TagCLUTEntriesInLutType                     \
+#define LUT_TAG(X, sig, lcmsSig)                                                                             \
+  LutTag {                                                                                                 \
+    #X, Sig(sig), lcmsSig, TessoGet##X##TagInfo, TessoSet##X##TagBasic, TessoGet##X##TagMatrixInLutType,   \
+        TessoSet##X##TagMatrixInLutType,                                                                   \
+        {TessoGet##X##TagNumInputChannelEntriesInLutType, TessoGet##X##TagInputChannelEntryInLutType,      \
+         TessoGet##X##TagInputChannelEntriesInLutType, TessoSet##X##TagInputChannelInLutType},             \
+        {TessoGet##X##TagNumOutputChannelEntriesInLutType, TessoGet##X##TagOutputChannelEntryInLutType,    \
+         TessoGet##X##TagOutputChannelEntriesInLutType, TessoSet##X##TagOutputChannelInLutType},           \
+        TessoGet##X##TagCLUTEntriesInLutType, TessoSet##X##TagCLUTEntriesInLutType                         \
   }
 const LutTag kTags[] = {
     LUT_TAG(AToB0, "A2B0", cmsSigAToB0Tag), LUT_TAG(AToB1, "A2B1", cmsSigAToB1Tag),
@@ -106,35 +109,13 @@ std::vector<double> Matrix(const LutTag& t, int32_t h) {
 // output table of 2; a matrix that is not the identity.
 std::vector<uint8_t> Lut16Tag() {
   return Bytes()
-      .sig("mft2")
-      .u32(0)
-      .u8(2)
-      .u8(1)
-      .u8(2)
-      .u8(0)
-      .s15(1.5)
-      .s15(-0.25)
-      .s15(0)
-      .s15(0)
-      .s15(1)
-      .s15(0)
-      .s15(0.125)
-      .s15(0)
-      .s15(2)
-      .u16(3)
-      .u16(2)
-      .u16(0)
-      .u16(0x8000)
-      .u16(0xFFFF)  // input table 0
-      .u16(0x1000)
-      .u16(0x2000)
-      .u16(0x3000)  // input table 1
-      .u16(100)
-      .u16(200)
-      .u16(300)
-      .u16(400)  // CLUT, (0,0) (0,1) (1,0) (1,1)
-      .u16(0xFFFF)
-      .u16(0)  // output table 0
+      .sig("mft2").u32(0).u8(2).u8(1).u8(2).u8(0)
+      .s15(1.5).s15(-0.25).s15(0).s15(0).s15(1).s15(0).s15(0.125).s15(0).s15(2)
+      .u16(3).u16(2)
+      .u16(0).u16(0x8000).u16(0xFFFF)      // input table 0
+      .u16(0x1000).u16(0x2000).u16(0x3000)  // input table 1
+      .u16(100).u16(200).u16(300).u16(400)  // CLUT, (0,0) (0,1) (1,0) (1,1)
+      .u16(0xFFFF).u16(0)                   // output table 0
       .vec();
 }
 
@@ -185,39 +166,17 @@ TEST_P(LutMftTag, Lut16BasicIsTheIdentityWithAZeroClut) {
   std::vector<double> clut(4913 * 3, -7), zeros;
   ASSERT_EQ(t().getClut(h_, &space, clut.data()), TessoErrorNone);
   for (int k = 0; k < 4913; ++k)
-    for (double v : space == kLab ? std::vector<double>{0, -128, -128} : std::vector<double>{0, 0, 0})
-      zeros.push_back(v);
+    for (double v : space == kLab ? std::vector<double>{0, -128, -128} : std::vector<double>{0, 0, 0}) zeros.push_back(v);
   EXPECT_EQ(space, SigText(t().sig).rfind("A2B", 0) == 0 ? kLab : 0u);
   EXPECT_EQ(clut, zeros);
 
   // 52 + 2·(2·3 + 4913·3 + 2·3) bytes, the identity matrix, two-entry tables.
   const std::vector<uint8_t> tag = WrittenTag(h_, t().sig);
   ASSERT_EQ(tag.size(), 29554u);
-  EXPECT_EQ(std::vector<uint8_t>(tag.begin(), tag.begin() + 64), Bytes()
-                                                                     .sig("mft2")
-                                                                     .u32(0)
-                                                                     .u8(3)
-                                                                     .u8(3)
-                                                                     .u8(17)
-                                                                     .u8(0)
-                                                                     .s15(1)
-                                                                     .s15(0)
-                                                                     .s15(0)
-                                                                     .s15(0)
-                                                                     .s15(1)
-                                                                     .s15(0)
-                                                                     .s15(0)
-                                                                     .s15(0)
-                                                                     .s15(1)
-                                                                     .u16(2)
-                                                                     .u16(2)
-                                                                     .u16(0)
-                                                                     .u16(0xFFFF)
-                                                                     .u16(0)
-                                                                     .u16(0xFFFF)
-                                                                     .u16(0)
-                                                                     .u16(0xFFFF)
-                                                                     .vec());
+  EXPECT_EQ(std::vector<uint8_t>(tag.begin(), tag.begin() + 64),
+            Bytes().sig("mft2").u32(0).u8(3).u8(3).u8(17).u8(0)
+                .s15(1).s15(0).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+                .u16(2).u16(2).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).vec());
 }
 
 TEST_P(LutMftTag, Lut8BasicHasRampTables) {
@@ -276,9 +235,9 @@ TEST_F(LutMftTest, BasicRemovesTheOldTagThenDecides) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(TessoSetAToB0TagBasic(h_, 1, small, 1, kMft2, 0), TessoErrorNone);
-    EXPECT_EQ(
-        TessoSetAToB0TagBasic(h_, k.nIn, k.grid.empty() ? nullptr : k.grid.data(), k.nOut, k.tagType, k.precision),
-        k.result);
+    EXPECT_EQ(TessoSetAToB0TagBasic(h_, k.nIn, k.grid.empty() ? nullptr : k.grid.data(), k.nOut, k.tagType,
+                                    k.precision),
+              k.result);
     EXPECT_EQ(TypeOf(h_, Sig("A2B0")), k.result == TessoErrorNone ? k.tagType : 0u);
   }
   const uint32_t grid[] = {17};
@@ -357,21 +316,13 @@ TEST_P(LutMftTag, MatrixIsStoredAsS15Fixed16) {
   EXPECT_EQ(LastTag(h_), Sig("rTRC"));  // changed in place
   // 1/3 is the nearest s15Fixed16 21845 / 65536, in single precision.
   const std::vector<double> expected = {1.5, -0.25, 32767.0, double(float(21845 / 65536.0)), -32768.0, 0.0,
-                                        2.0, -1.0,  32767.0};
+                                        2.0, -1.0, 32767.0};
   EXPECT_EQ(Matrix(t(), h_), expected);
   const std::vector<uint8_t> tag = WrittenTag(h_, t().sig);
   ASSERT_GE(tag.size(), 48u);
-  EXPECT_EQ(std::vector<uint8_t>(tag.begin() + 12, tag.begin() + 48), Bytes()
-                                                                          .u32(0x18000)
-                                                                          .u32(0xFFFFC000)
-                                                                          .u32(0x7FFF0000)
-                                                                          .u32(21845)
-                                                                          .u32(0x80000000)
-                                                                          .u32(0)
-                                                                          .u32(0x20000)
-                                                                          .u32(0xFFFF0000)
-                                                                          .u32(0x7FFF0000)
-                                                                          .vec());
+  EXPECT_EQ(std::vector<uint8_t>(tag.begin() + 12, tag.begin() + 48),
+            Bytes().u32(0x18000).u32(0xFFFFC000).u32(0x7FFF0000).u32(21845).u32(0x80000000).u32(0)
+                .u32(0x20000).u32(0xFFFF0000).u32(0x7FFF0000).vec());
 
   // A NaN changes nothing.
   const double withNaN[9] = {1, 0, 0, 0, kNaN, 0, 0, 0, 1};
@@ -459,8 +410,7 @@ TEST_F(LutMftTest, TableChecks) {
     int32_t channels;
     TessoError entryOnOtherType;
   };
-  for (const Side& s :
-       {Side{"input", kAToB0.in, 2, TessoErrorNoTag}, Side{"output", kAToB0.out, 3, TessoErrorFailed}}) {
+  for (const Side& s : {Side{"input", kAToB0.in, 2, TessoErrorNoTag}, Side{"output", kAToB0.out, 3, TessoErrorFailed}}) {
     SCOPED_TRACE(s.name);
     const TableExports& t = s.t;
     // Handle and tag first, before any pointer.
@@ -573,9 +523,9 @@ TEST_F(LutMftTest, LittleCmsEvaluatesTheFunctionAtTheGridPoints) {
     uint32_t type;
     uint32_t g;
     uint32_t space;
-    Fn fn;                                   // in the caller's units
+    Fn fn;                                  // in the caller's units
     std::function<double(int, float)> unit;  // Little CMS's output in those units
-    double tolerance;                        // in those units
+    double tolerance;                       // in those units
   };
   const Fn lab = [](const double* x, double* o) {
     o[0] = 100.0 * (x[0] + x[1] + x[2]) / 3.0;

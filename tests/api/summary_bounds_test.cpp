@@ -1,5 +1,8 @@
 // The summary reads a text tag to the last byte of its recorded size and not
 // one byte further, for every field of the tag.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,40 +43,11 @@ TEST(SummaryBounds, EveryFieldEndsWithinTheRecordedSize) {
   };
   const Tag tags[] = {
       {"'desc' with Unicode and a ScriptCode part", "desc",
-       Bytes()
-           .sig("desc")
-           .u32(0)
-           .u32(4)
-           .str("Mon")
-           .u8(0)
-           .u32(0x656E5553)
-           .u32(3)
-           .u16('M')
-           .u16('o')
-           .u16(0)
-           .u16(1)
-           .u8(5)
-           .str("Mon")
-           .u8(0)
-           .u8(0)
-           .vec()},
-      {"'desc' without Unicode", "desc",
-       Bytes().sig("desc").u32(0).u32(2).str("M").u8(0).u32(0).u32(0).u16(0).u8(1).u8(0).vec()},
+       Bytes().sig("desc").u32(0).u32(4).str("Mon").u8(0).u32(0x656E5553).u32(3).u16('M').u16('o').u16(0)
+           .u16(1).u8(5).str("Mon").u8(0).u8(0).vec()},
+      {"'desc' without Unicode", "desc", Bytes().sig("desc").u32(0).u32(2).str("M").u8(0).u32(0).u32(0).u16(0).u8(1).u8(0).vec()},
       {"'mluc' of two records", "desc",
-       Bytes()
-           .sig("mluc")
-           .u32(0)
-           .u32(2)
-           .u32(12)
-           .str("enUS")
-           .u32(2)
-           .u32(40)
-           .str("deDE")
-           .u32(2)
-           .u32(42)
-           .u16('a')
-           .u16('b')
-           .vec()},
+       Bytes().sig("mluc").u32(0).u32(2).u32(12).str("enUS").u32(2).u32(40).str("deDE").u32(2).u32(42).u16('a').u16('b').vec()},
       {"'dscm'", "dscm", Bytes().sig("mluc").u32(0).u32(1).u32(12).str("enUS").u32(2).u32(28).u16('a').vec()},
   };
   for (const Tag& t : tags) {

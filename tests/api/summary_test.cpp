@@ -1,6 +1,9 @@
 // The profile summary through the exported interface: hand-made files for
 // every failure and every by-index rule, and the real-profile corpus against
 // TessoOpen's header and tag-directory exports and against Little CMS.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -40,8 +43,7 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
   std::string Write(const std::vector<uint8_t>& bytes, const std::string& name = "p.icc") const {
     const fs::path p = path / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return portable::PathText(p);
   }
 };
@@ -59,17 +61,8 @@ Summary Summarise(const std::vector<uint8_t>& bytes) {
 // textDescriptionType: the ASCII count (NUL included), the text, an empty
 // Unicode part and an empty 67-byte ScriptCode part.
 std::vector<uint8_t> TextDesc(const std::string& ascii) {
-  return Bytes()
-      .sig("desc")
-      .u32(0)
-      .u32(uint32_t(ascii.size() + 1))
-      .str(ascii)
-      .u8(0)
-      .u32(0)
-      .u32(0)
-      .u16(0)
-      .u8(0)
-      .zeros(67);
+  return Bytes().sig("desc").u32(0).u32(uint32_t(ascii.size() + 1)).str(ascii).u8(0)
+      .u32(0).u32(0).u16(0).u8(0).zeros(67);
 }
 
 // One 'enUS' record with the given length and offset, over raw UTF-16 units
@@ -114,6 +107,7 @@ Answer Read(ByIndex read, const TessoSummary* s, uint32_t index) {
 
 size_t OpenDescriptors() { return portable::OpenFiles(); }
 
+
 // Little CMS hands out UTF-16 units one per wchar_t: as UTF-8, paired, cut
 // at the first NUL.
 std::string Utf8(const std::vector<wchar_t>& w) {
@@ -137,8 +131,7 @@ std::string Utf8(const std::vector<wchar_t>& w) {
   };
   for (size_t i = 0; i < w.size() && w[i] != 0; ++i) {
     const uint32_t u = uint32_t(w[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && uint32_t(w[i + 1]) >= 0xDC00 &&
-        uint32_t(w[i + 1]) <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && uint32_t(w[i + 1]) >= 0xDC00 && uint32_t(w[i + 1]) <= 0xDFFF) {
       put(0x10000 + ((u - 0xD800) << 10) + (uint32_t(w[i + 1]) - 0xDC00));
       ++i;
     } else {
@@ -184,8 +177,7 @@ void ExpectRecordsMatch(const TessoSummary* s, ByIndex read, uint32_t count, con
 // ---- TessoSummaryCreate ----
 
 TEST(SummaryCreate, FailuresGiveFailedAndStoreNothing) {
-  const std::vector<uint8_t> good =
-      Image({{"desc", TextDesc("Display")}, {"dscm", MlucTag({{"en", "US", u"Display"}})}});
+  const std::vector<uint8_t> good = Image({{"desc", TextDesc("Display")}, {"dscm", MlucTag({{"en", "US", u"Display"}})}});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
   auto with = [&](size_t at, uint32_t v) {
     Bytes b;
@@ -215,20 +207,16 @@ TEST(SummaryCreate, FailuresGiveFailedAndStoreNothing) {
       {"'desc' of type 'text'", Image({{"desc", Bytes().sig("text").u32(0).str("Display").u8(0)}})},
       {"v2 ASCII count past the tag", Image({{"desc", Bytes().sig("desc").u32(0).u32(100).str("Display").u8(0)}})},
       {"v2 cut after the ASCII text", Image({{"desc", Bytes().sig("desc").u32(0).u32(3).str("ab").u8(0)}})},
-      {"v2 Unicode without its 0",
-       Image({{"desc", Bytes().sig("desc").u32(0).u32(1).u8(0).u32(0).u32(3).u16('a').u16('b').u16('c')}})},
-      {"v2 ScriptCode count past the tag",
-       Image({{"desc", Bytes().sig("desc").u32(0).u32(1).u8(0).u32(0).u32(0).u16(0).u8(67).zeros(10)}})},
+      {"v2 Unicode without its 0", Image({{"desc", Bytes().sig("desc").u32(0).u32(1).u8(0).u32(0).u32(3).u16('a').u16('b').u16('c')}})},
+      {"v2 ScriptCode count past the tag", Image({{"desc", Bytes().sig("desc").u32(0).u32(1).u8(0).u32(0).u32(0).u16(0).u8(67).zeros(10)}})},
       {"mluc record size 10", Image({{"desc", Bytes().sig("mluc").u32(0).u32(1).u32(10).str("enUS").u32(0).u32(28)}})},
-      {"mluc record count past the tag",
-       Image({{"desc", Bytes().sig("mluc").u32(0).u32(2).u32(12).str("enUS").u32(0).u32(28)}})},
+      {"mluc record count past the tag", Image({{"desc", Bytes().sig("mluc").u32(0).u32(2).u32(12).str("enUS").u32(0).u32(28)}})},
       {"mluc record count 0xFFFFFFFF", Image({{"desc", Bytes().sig("mluc").u32(0).u32(0xFFFFFFFF).u32(12)}})},
       {"mluc cut before the record size", Image({{"desc", Bytes().sig("mluc").u32(0).u32(1)}})},
       {"'dscm' of type 'desc'", Image({{"dscm", TextDesc("Display")}})},
       {"'dscm' reaches past the file", with(EntryAt(1) + 8, 0x10000)},
       {"'dscm' record size 0", Image({{"dscm", Bytes().sig("mluc").u32(0).u32(0).u32(0)}})},
-      {"a later 'desc' entry replaces a good one",
-       Image({{"desc", TextDesc("Display")}, {"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}})},
+      {"a later 'desc' entry replaces a good one", Image({{"desc", TextDesc("Display")}, {"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}})},
   };
   TempDir dir;
   for (const Row& row : rows) {
@@ -255,8 +243,7 @@ TEST(SummaryCreate, ReadsOnlyWhatItNeeds) {
     b.raw(image).put32(at, v);
     return b.vec();
   };
-  const std::vector<uint8_t> rxyzAndDscm =
-      Image({{"rXYZ", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"dscm", MlucTag({{"en", "US", u"Studio"}})}});
+  const std::vector<uint8_t> rxyzAndDscm = Image({{"rXYZ", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"dscm", MlucTag({{"en", "US", u"Studio"}})}});
   struct Row {
     const char* why;
     std::vector<uint8_t> bytes;
@@ -271,15 +258,10 @@ TEST(SummaryCreate, ReadsOnlyWhatItNeeds) {
       {"another tag past the file", with(rxyzAndDscm, EntryAt(0) + 8, 0xFFFFFFFF), nullptr, 0, 1},
       {"another tag of nonsense", Image({{"rXYZ", Bytes().sig("????").u32(7)}, {"desc", TextDesc("Ok")}}), "Ok", 0, 0},
       {"header size field wrong", with(Image({{"desc", TextDesc("Ok")}}), 0, 12345), "Ok", 0, 0},
-      {"a later 'desc' entry replaces a bad one",
-       Image({{"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"desc", MlucTag({{"en", "US", u"B"}})}}), nullptr, 1, 0},
-      {"v2 with nothing after the ScriptCode count",
-       Image({{"desc", Bytes().sig("desc").u32(0).u32(3).str("ab").u8(0).u32(0).u32(0).u16(0).u8(0)}}), "ab", 0, 0},
-      {"v2 Unicode count larger than its text",
-       Image({{"desc", Bytes().sig("desc").u32(0).u32(2).str("a").u8(0).u32(0).u32(40).u16('a').u16(0).u16(0).u8(0)}}),
-       "a", 0, 0},
-      {"v2 beside a 'dscm'",
-       Image({{"desc", TextDesc("Desk")}, {"dscm", MlucTag({{"en", "US", u"A"}, {"de", "DE", u"B"}})}}), "Desk", 0, 2},
+      {"a later 'desc' entry replaces a bad one", Image({{"desc", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"desc", MlucTag({{"en", "US", u"B"}})}}), nullptr, 1, 0},
+      {"v2 with nothing after the ScriptCode count", Image({{"desc", Bytes().sig("desc").u32(0).u32(3).str("ab").u8(0).u32(0).u32(0).u16(0).u8(0)}}), "ab", 0, 0},
+      {"v2 Unicode count larger than its text", Image({{"desc", Bytes().sig("desc").u32(0).u32(2).str("a").u8(0).u32(0).u32(40).u16('a').u16(0).u16(0).u8(0)}}), "a", 0, 0},
+      {"v2 beside a 'dscm'", Image({{"desc", TextDesc("Desk")}, {"dscm", MlucTag({{"en", "US", u"A"}, {"de", "DE", u"B"}})}}), "Desk", 0, 2},
   };
   for (const Row& row : rows) {
     Summary s = Summarise(row.bytes);
@@ -390,12 +372,12 @@ TEST(SummaryHeader, DecodesEveryField) {
 }
 
 TEST(SummaryTagInfo, QueryAndCopy) {
-  const std::vector<uint8_t> image = Image({{"desc", TextDesc("A")},
-                                            {"wtpt", Bytes().sig("XYZ ").u32(0).zeros(12)},
-                                            {"cprt", Bytes().sig("text").u32(0).str("C").u8(0)}});
+  const std::vector<uint8_t> image =
+      Image({{"desc", TextDesc("A")}, {"wtpt", Bytes().sig("XYZ ").u32(0).zeros(12)}, {"cprt", Bytes().sig("text").u32(0).str("C").u8(0)}});
   Summary s = Summarise(image);
   ASSERT_TRUE(s);
-  const TessoSummaryTagInfo want[] = {{0x64657363, 168, 92}, {0x77747074, 260, 20}, {0x63707274, 280, 10}};
+  const TessoSummaryTagInfo want[] = {
+      {0x64657363, 168, 92}, {0x77747074, 260, 20}, {0x63707274, 280, 10}};
 
   uint32_t count = 0;
   EXPECT_EQ(TessoSummaryGetTagInfo(s.get(), nullptr, &count), TessoErrorNone);
@@ -445,12 +427,9 @@ TEST(SummaryText, VersionTwoDescription) {
   const Row rows[] = {
       {"count includes the NUL", TextDesc("sRGB display"), "sRGB display"},
       {"no NUL at all", Bytes().sig("desc").u32(0).u32(3).str("abc").u32(0).u32(0).u16(0).u8(0), "abc"},
-      {"cut at the first NUL",
-       Bytes().sig("desc").u32(0).u32(6).str("ab").u8(0).str("cd").u8(0).u32(0).u32(0).u16(0).u8(0), "ab"},
+      {"cut at the first NUL", Bytes().sig("desc").u32(0).u32(6).str("ab").u8(0).str("cd").u8(0).u32(0).u32(0).u16(0).u8(0), "ab"},
       {"count 0", Bytes().sig("desc").u32(0).u32(0).u32(0).u32(0).u16(0).u8(0), ""},
-      {"with Unicode and ScriptCode",
-       Bytes().sig("desc").u32(0).u32(2).str("x").u8(0).sig("enUS").u32(2).u16('y').u16(0).u16(7).u8(3).str("zz").u8(0),
-       "x"},
+      {"with Unicode and ScriptCode", Bytes().sig("desc").u32(0).u32(2).str("x").u8(0).sig("enUS").u32(2).u16('y').u16(0).u16(7).u8(3).str("zz").u8(0), "x"},
   };
   for (const Row& row : rows) {
     Summary s = Summarise(Image({{"desc", row.tag}}));
@@ -466,9 +445,8 @@ TEST(SummaryText, VersionTwoDescription) {
 }
 
 TEST(SummaryText, ByIndexRules) {
-  const std::vector<uint8_t> image =
-      Image({{"desc", MlucTag({{"en", "US", u"Display"}, {"ja", "JP", u"ディスプレイ"}})},
-             {"dscm", MlucTag({{"fr", "FR", u"Écran"}})}});
+  const std::vector<uint8_t> image = Image({{"desc", MlucTag({{"en", "US", u"Display"}, {"ja", "JP", u"ディスプレイ"}})},
+                                            {"dscm", MlucTag({{"fr", "FR", u"Écran"}})}});
   Summary s = Summarise(image);
   ASSERT_TRUE(s);
   {  // Little CMS reads the same records.
@@ -489,8 +467,7 @@ TEST(SummaryText, ByIndexRules) {
     ByIndex read;
     uint32_t records;
   };
-  for (const Reader& r :
-       {Reader{"desc", TessoSummaryGetV4DescByIndex, 2}, Reader{"dscm", TessoSummaryGetDscmByIndex, 1}}) {
+  for (const Reader& r : {Reader{"desc", TessoSummaryGetV4DescByIndex, 2}, Reader{"dscm", TessoSummaryGetDscmByIndex, 1}}) {
     SCOPED_TRACE(r.name);
     const uint32_t last = r.records - 1;
     uint16_t lang = 0, country = 0;
@@ -564,21 +541,14 @@ TEST(SummaryText, RecordTextConversion) {
       {"cut at the first NUL", {'a', 'b', 0, 'c'}, kAuto, kAuto, "ab"},
       {"two- and three-byte forms", {0xE9, 0x20AC, 0xFFFF}, kAuto, kAuto, "\xC3\xA9\xE2\x82\xAC\xEF\xBF\xBF"},
       {"surrogate pair", {0xD83D, 0xDE00}, kAuto, kAuto, "\xF0\x9F\x98\x80", kUncompared},
-      {"lone high surrogate",
-       {0xD83D, 'A'},
-       kAuto,
-       kAuto,
-       "\xEF\xBF\xBD"
-       "A",
-       kUncompared},
+      {"lone high surrogate", {0xD83D, 'A'}, kAuto, kAuto, "\xEF\xBF\xBD" "A", kUncompared},
       {"lone low surrogate", {'A', 0xDE00}, kAuto, kAuto, "A\xEF\xBF\xBD", kUncompared},
       {"pair split by the length", {0xD83D, 0xDE00}, 2, kAuto, "\xEF\xBF\xBD", kUncompared},
       {"string ends at the tag's end", {'x', 'y'}, 4, 28, "xy"},
       {"string one byte past the tag", {'x', 'y'}, 4, 29, "", kRefuses},
       {"string offset past the tag", {'x'}, 2, 0x1000, "", kRefuses},
       {"offset + length wraps 32 bits", {'x'}, 0xFFFFFFF0, 0x20, "", kRefuses},
-      {"string over the record itself", {}, 8, 16, "\xE6\x95\xAE\xE5\x95\x93", kRefuses},  // 'en' 'US' as units, then
-                                                                                           // the length's 0
+      {"string over the record itself", {}, 8, 16, "\xE6\x95\xAE\xE5\x95\x93", kRefuses},  // 'en' 'US' as units, then the length's 0
   };
   for (const Row& row : rows) {
     const uint32_t length = row.length == kAuto ? uint32_t(2 * row.units.size()) : row.length;
@@ -649,8 +619,7 @@ TEST(SummaryCorpus, MatchesOpenAndLittleCms) {
       EXPECT_EQ(raw32(TessoGetCreator), h.creator);
       double version = 0;
       ASSERT_EQ(TessoGetVersion(p, &version), TessoErrorNone);
-      EXPECT_FLOAT_EQ(float(version),
-                      float((h.version >> 24) + (h.version >> 20 & 0xF) / 10.0 + (h.version >> 16 & 0xF) / 100.0));
+      EXPECT_FLOAT_EQ(float(version), float((h.version >> 24) + (h.version >> 20 & 0xF) / 10.0 + (h.version >> 16 & 0xF) / 100.0));
       TessoDateTime t{};
       ASSERT_EQ(TessoGetDateTime(p, &t), TessoErrorNone);
       EXPECT_EQ(std::memcmp(&t, &h.dateTime, sizeof t), 0);

@@ -1,6 +1,9 @@
 // The bounded reading of the core: the cursor at its edges, every tag kind
 // read to its last byte and not one further, and the images built to cost a
 // reader memory or time (tests/support/bombs.h).
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -126,52 +129,10 @@ TEST(BoundedTagRead, EveryKindReadsToTheEndOfTheSourceAndNoFurther) {
       {"curv", Bytes().sig("curv").u32(0).u32(3).u16(0).u16(0x8000).u16(0xFFFF).vec()},
       {"para", Bytes().sig("para").u32(0).u16(1).u16(0).s15(2.2).s15(1).s15(0).vec()},
       {"unknown type", Bytes().sig("zzzz").u32(0).u32(1).u8(9).vec()},
-      {"mft2", Bytes()
-                   .sig("mft2")
-                   .u32(0)
-                   .u8(1)
-                   .u8(1)
-                   .u8(2)
-                   .u8(0)
-                   .s15(1)
-                   .s15(0)
-                   .s15(0)
-                   .s15(0)
-                   .s15(1)
-                   .s15(0)
-                   .s15(0)
-                   .s15(0)
-                   .s15(1)
-                   .u16(2)
-                   .u16(2)
-                   .u16(0)
-                   .u16(0xFFFF)
-                   .u16(0)
-                   .u16(0xFFFF)
-                   .u16(0)
-                   .u16(0xFFFF)
-                   .vec()},
-      {"mft1", Bytes()
-                   .sig("mft1")
-                   .u32(0)
-                   .u8(1)
-                   .u8(1)
-                   .u8(2)
-                   .u8(0)
-                   .s15(1)
-                   .s15(0)
-                   .s15(0)
-                   .s15(0)
-                   .s15(1)
-                   .s15(0)
-                   .s15(0)
-                   .s15(0)
-                   .s15(1)
-                   .zeros(256)
-                   .u8(0)
-                   .u8(255)
-                   .zeros(256)
-                   .vec()},
+      {"mft2", Bytes().sig("mft2").u32(0).u8(1).u8(1).u8(2).u8(0).s15(1).s15(0).s15(0).s15(0).s15(1).s15(0)
+                   .s15(0).s15(0).s15(1).u16(2).u16(2).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).vec()},
+      {"mft1", Bytes().sig("mft1").u32(0).u8(1).u8(1).u8(2).u8(0).s15(1).s15(0).s15(0).s15(0).s15(1).s15(0)
+                   .s15(0).s15(0).s15(1).zeros(256).u8(0).u8(255).zeros(256).vec()},
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.name);

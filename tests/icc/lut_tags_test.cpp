@@ -1,6 +1,9 @@
 // The LUT tags 'mft1', 'mft2', 'mAB ' and 'mBA ': bytes written for small
 // cases, reading them back, hostile images, writer refusals, the block
 // model, and Little CMS evaluating our written tags as A2B0/B2A0.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -15,8 +18,8 @@
 #include "IccTagLut.h"
 #include "IccUtil.h"
 #include "bytes.h"
-#include "profile_image.h"
 #include "tag_io.h"
+#include "profile_image.h"
 
 namespace {
 
@@ -72,7 +75,9 @@ Bytes MftHead(const char* sig, int nIn, int nOut, int g) {
   return Bytes().sig(sig).u32(0).u8(nIn).u8(nOut).u8(g).u8(0);
 }
 
-Bytes IdentityRaw() { return Bytes().u32(0x10000).u32(0).u32(0).u32(0).u32(0x10000).u32(0).u32(0).u32(0).u32(0x10000); }
+Bytes IdentityRaw() {
+  return Bytes().u32(0x10000).u32(0).u32(0).u32(0).u32(0x10000).u32(0).u32(0).u32(0).u32(0x10000);
+}
 
 // lut8: 1 in, 1 out, g = 2, an odd raw matrix (written as held), an
 // identity input table, CLUT {0.2, 0.8}, an inverted output table.
@@ -111,27 +116,17 @@ TagPtr TinyLut16() {
 }
 
 Bytes TinyLut16Bytes() {
-  return MftHead("mft2", 2, 1, 2)
-      .raw(IdentityRaw())
-      .u16(2)
-      .u16(3)
-      .u16(0)
-      .u16(65535)
-      .u16(65535)
-      .u16(0)  // input tables
-      .u16(0)
-      .u16(16384)
-      .u16(32768)
-      .u16(65535)  // CLUT
-      .u16(0)
-      .u16(32768)
-      .u16(65535);  // output table
+  return MftHead("mft2", 2, 1, 2).raw(IdentityRaw()).u16(2).u16(3)
+      .u16(0).u16(65535).u16(65535).u16(0)   // input tables
+      .u16(0).u16(16384).u16(32768).u16(65535)  // CLUT
+      .u16(0).u16(32768).u16(65535);  // output table
 }
 
 // Elements of the 'mAB ' fixture (2 in, 1 out), each complete.
 Bytes ParaGamma1() { return Bytes().sig("para").u32(0).u16(0).u16(0).u32(0x10000); }
 Bytes MatrixElement() {
-  return Bytes().s15(1).s15(0.5).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1).s15(0.25).s15(0).s15(-0.125);
+  return Bytes().s15(1).s15(0.5).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+      .s15(0.25).s15(0).s15(-0.125);
 }
 Bytes CurvGamma1() { return Bytes().sig("curv").u32(0).u32(1).u16(256).u16(0); }
 Bytes ClutElement() {
@@ -140,7 +135,8 @@ Bytes ClutElement() {
 Bytes Curv3() { return Bytes().sig("curv").u32(0).u32(3).u16(0).u16(32768).u16(65535).u16(0); }
 Bytes Curv0() { return Bytes().sig("curv").u32(0).u32(0); }
 
-Bytes ABHead(const char* sig, int nIn, int nOut, uint32_t b, uint32_t matrix, uint32_t m, uint32_t clut, uint32_t a) {
+Bytes ABHead(const char* sig, int nIn, int nOut, uint32_t b, uint32_t matrix, uint32_t m,
+             uint32_t clut, uint32_t a) {
   return Bytes().sig(sig).u32(0).u8(nIn).u8(nOut).u16(0).u32(b).u32(matrix).u32(m).u32(clut).u32(a);
 }
 
@@ -161,24 +157,14 @@ TagPtr TinyAtoB() {
 // Written order B, matrix, M, CLUT, A; each element 4-aligned.
 Bytes TinyAtoBBytes() {
   return ABHead("mAB ", 2, 1, 32, 48, 96, 112, 140)
-      .raw(ParaGamma1())
-      .raw(MatrixElement())
-      .raw(CurvGamma1())
-      .raw(ClutElement())
-      .pad4()
-      .raw(Curv3())
-      .raw(Curv0());
+      .raw(ParaGamma1()).raw(MatrixElement()).raw(CurvGamma1()).raw(ClutElement()).pad4()
+      .raw(Curv3()).raw(Curv0());
 }
 
 // The same tag with its elements laid out in the opposite order.
 Bytes TinyAtoBReversed() {
   return ABHead("mAB ", 2, 1, 156, 108, 92, 64, 32)
-      .raw(Curv3())
-      .raw(Curv0())
-      .raw(ClutElement())
-      .pad4()
-      .raw(CurvGamma1())
-      .raw(MatrixElement())
+      .raw(Curv3()).raw(Curv0()).raw(ClutElement()).pad4().raw(CurvGamma1()).raw(MatrixElement())
       .raw(ParaGamma1());
 }
 
@@ -195,28 +181,9 @@ TagPtr TinyBtoA() {
 Bytes TinyBtoABytes() {
   return ABHead("mBA ", 1, 2, 32, 0, 0, 44, 76)
       .raw(Curv0())
-      .u8(3)
-      .zeros(15)
-      .u8(2)
-      .zeros(3)
-      .u16(0)
-      .u16(65535)
-      .u16(32768)
-      .u16(32768)
-      .u16(65535)
-      .u16(0)
-      .sig("para")
-      .u32(0)
-      .u16(0)
-      .u16(0)
-      .u32(0x20000)
-      .sig("para")
-      .u32(0)
-      .u16(1)
-      .u16(0)
-      .u32(0x10000)
-      .u32(0x10000)
-      .u32(0);
+      .u8(3).zeros(15).u8(2).zeros(3).u16(0).u16(65535).u16(32768).u16(32768).u16(65535).u16(0)
+      .sig("para").u32(0).u16(0).u16(0).u32(0x20000)
+      .sig("para").u32(0).u16(1).u16(0).u32(0x10000).u32(0x10000).u32(0);
 }
 
 struct WrittenCase {
@@ -281,25 +248,9 @@ TEST(LutTagBytes, ReadValuesAreTheTables) {
 
 TEST(LutTagBytes, KeptBytesSurviveReadAndWrite) {
   // Reserved word, padding and the grid byte of an unused dimension.
-  Bytes ab = Bytes()
-                 .sig("mAB ")
-                 .u32(0x01020304)
-                 .u8(1)
-                 .u8(1)
-                 .u16(0xABCD)
-                 .u32(0)
-                 .u32(0)
-                 .u32(0)
-                 .u32(32)
-                 .u32(0)
-                 .u8(2)
-                 .zeros(8)
-                 .u8(5)
-                 .zeros(6)
-                 .u8(2)
-                 .zeros(3)
-                 .u16(1)
-                 .u16(2);
+  Bytes ab = Bytes().sig("mAB ").u32(0x01020304).u8(1).u8(1).u16(0xABCD)
+                 .u32(0).u32(0).u32(0).u32(32).u32(0)
+                 .u8(2).zeros(8).u8(5).zeros(6).u8(2).zeros(3).u16(1).u16(2);
   CIccTagLutAtoB t;
   ASSERT_TRUE(ReadFrom(t, ab));
   EXPECT_EQ(t.GetPad(), 0xABCD);
@@ -333,8 +284,7 @@ TEST(LutTagRead, RefusesHostileImages) {
       {"mft1 source ends in the head", icSigLut8Type, Cut(MftHead("mft1", 1, 1, 2).raw(IdentityRaw()), 40), 562},
       {"mft1 nIn 0", icSigLut8Type, MftHead("mft1", 0, 1, 2).raw(IdentityRaw()).zeros(600), -1},
       {"mft1 nIn 17", icSigLut8Type, MftHead("mft1", 17, 1, 2).raw(IdentityRaw()).zeros(5000), -1},
-      {"mft1 input table past the tag", icSigLut8Type, MftHead("mft1", 1, 1, 2).raw(IdentityRaw()).zeros(600),
-       48 + 255},
+      {"mft1 input table past the tag", icSigLut8Type, MftHead("mft1", 1, 1, 2).raw(IdentityRaw()).zeros(600), 48 + 255},
       {"mft1 CLUT past the tag", icSigLut8Type, MftHead("mft1", 1, 1, 2).raw(IdentityRaw()).zeros(600), 48 + 256 + 1},
       {"mft1 255 points in 15 dimensions", icSigLut8Type,
        MftHead("mft1", 15, 3, 255).raw(IdentityRaw()).zeros(15 * 256 + 64), -1},
@@ -353,23 +303,20 @@ TEST(LutTagRead, RefusesHostileImages) {
       {"mAB CLUT with nIn 0", icSigLutAtoBType,
        ABHead("mAB ", 0, 1, 0, 0, 0, 32, 0).u8(2).zeros(15).u8(1).zeros(3).zeros(8), -1},
       {"mAB CLUT with nIn 17", icSigLutAtoBType,
-       ABHead("mAB ", 17, 1, 0, 0, 0, 32, 0)
-           .raw(Bytes().u32(0x02020202).u32(0x02020202).u32(0x02020202).u32(0x02020202))
-           .u8(1)
-           .zeros(3)
-           .zeros(64),
-       -1},
+       ABHead("mAB ", 17, 1, 0, 0, 0, 32, 0).raw(Bytes().u32(0x02020202).u32(0x02020202).u32(0x02020202).u32(0x02020202))
+           .u8(1).zeros(3).zeros(64), -1},
       {"mAB CLUT precision 3", icSigLutAtoBType,
        ABHead("mAB ", 1, 1, 0, 0, 0, 32, 0).u8(2).zeros(15).u8(3).zeros(3).zeros(8), -1},
-      {"mAB CLUT offset past the tag", icSigLutAtoBType, ABHead("mAB ", 1, 1, 0, 0, 0, 40, 0).zeros(100), 48},
+      {"mAB CLUT offset past the tag", icSigLutAtoBType,
+       ABHead("mAB ", 1, 1, 0, 0, 0, 40, 0).zeros(100), 48},
       {"mAB CLUT values past the tag", icSigLutAtoBType,
        ABHead("mAB ", 2, 1, 0, 0, 0, 32, 0).u8(2).u8(2).zeros(14).u8(2).zeros(3).zeros(100), 32 + 20 + 4},
       {"mAB 255 points in 15 dimensions", icSigLutAtoBType,
        ABHead("mAB ", 15, 3, 0, 0, 0, 32, 0).raw(grid255x15).u8(0).u8(2).zeros(3).zeros(100), -1},
       {"mAB matrix past the tag", icSigLutAtoBType, ABHead("mAB ", 3, 3, 0, 32, 0, 0, 0).zeros(100), 32 + 40},
       {"mAB offset beyond the source", icSigLutAtoBType, ABHead("mAB ", 1, 1, 0x7FFFFFF0, 0, 0, 0, 0).zeros(40), -1},
-      {"mAB curve neither curv nor para", icSigLutAtoBType, ABHead("mAB ", 1, 1, 32, 0, 0, 0, 0).sig("XYZ ").zeros(16),
-       -1},
+      {"mAB curve neither curv nor para", icSigLutAtoBType,
+       ABHead("mAB ", 1, 1, 32, 0, 0, 0, 0).sig("XYZ ").zeros(16), -1},
       {"mAB curve of 0xFFFFFFFF entries in 200 bytes", icSigLutAtoBType,
        ABHead("mAB ", 1, 1, 32, 0, 0, 0, 0).sig("curv").u32(0).u32(0xFFFFFFFF).zeros(156), -1},
       {"mAB curve past the tag", icSigLutAtoBType,
@@ -412,26 +359,10 @@ TEST(LutTagWrite, RefusesWhatTheFormatCannotHold) {
       {"lut8 without a CLUT", [] { return Lut8(true, false, true); }},
       {"lut8 without input tables", [] { return Lut8(false, true, true); }},
       {"lut8 without output tables", [] { return Lut8(true, true, false); }},
-      {"lut8 table of 255 entries",
-       [] {
-         auto t = Lut8(true, true, true);
-         t->EditCurvesB()->SetCurve(1, Ramp(255));
-         return t;
-       }},
-      {"lut8 'para' table",
-       [] {
-         auto t = Lut8(true, true, true);
-         t->EditCurvesA()->SetCurve(0, Para(0, {1}));
-         return t;
-       }},
-      {"lut8 empty slot",
-       [] {
-         auto t = Lut8(true, true, true);
-         t->EditCurvesB()->SetCurve(0, nullptr);
-         return t;
-       }},
-      {"lut8 nIn 0",
-       [] {
+      {"lut8 table of 255 entries", [] { auto t = Lut8(true, true, true); t->EditCurvesB()->SetCurve(1, Ramp(255)); return t; }},
+      {"lut8 'para' table", [] { auto t = Lut8(true, true, true); t->EditCurvesA()->SetCurve(0, Para(0, {1})); return t; }},
+      {"lut8 empty slot", [] { auto t = Lut8(true, true, true); t->EditCurvesB()->SetCurve(0, nullptr); return t; }},
+      {"lut8 nIn 0", [] {
          auto t = std::make_unique<CIccTagLut8>();
          t->Init(0, 1);
          t->NewCurvesB();
@@ -439,41 +370,27 @@ TEST(LutTagWrite, RefusesWhatTheFormatCannotHold) {
          EXPECT_EQ(t->NewCLUT(2, 1), nullptr);
          return t;
        }},
-      {"lut8 CLUT with grids 2 and 3",
-       [] {
+      {"lut8 CLUT with grids 2 and 3", [] {
          auto t = Lut8(true, false, true);
          const icUInt8Number grid[16] = {2, 3};
          t->NewCLUT(grid, 1);
          return t;
        }},
       {"lut16 without a CLUT", [] { return Lut16(false); }},
-      {"lut16 input tables of 2 and 3 entries",
-       [] {
-         auto t = Lut16();
-         t->EditCurvesB()->SetCurve(1, Ramp(3));
-         return t;
-       }},
-      {"lut16 tables of 65536 entries",
-       [] {
+      {"lut16 input tables of 2 and 3 entries", [] { auto t = Lut16(); t->EditCurvesB()->SetCurve(1, Ramp(3)); return t; }},
+      {"lut16 tables of 65536 entries", [] {
          auto t = Lut16();
          Fill(t->EditCurvesB(), {Ramp(65536), Ramp(65536)});
          return t;
        }},
-      {"lut16 empty output slot",
-       [] {
-         auto t = Lut16();
-         t->EditCurvesA()->SetCurve(0, nullptr);
-         return t;
-       }},
-      {"mAB empty slot in the B curves",
-       [] {
+      {"lut16 empty output slot", [] { auto t = Lut16(); t->EditCurvesA()->SetCurve(0, nullptr); return t; }},
+      {"mAB empty slot in the B curves", [] {
          auto t = std::make_unique<CIccTagLutAtoB>();
          t->Init(1, 2);
          t->NewCurvesB()->SetCurve(0, Curv({}));
          return t;
        }},
-      {"mBA CLUT precision 3",
-       [] {
+      {"mBA CLUT precision 3", [] {
          auto t = std::make_unique<CIccTagLutBtoA>();
          t->Init(1, 1);
          EXPECT_NE(t->NewCLUT(2, 3), nullptr);
@@ -502,7 +419,8 @@ TEST(LutTagModel, SlotCountsPerClass) {
     icUInt32Number a, m, b;  // for nIn 3, nOut 2
   };
   const Case cases[] = {
-      {icSigLut8Type, 2, 3, 3}, {icSigLut16Type, 2, 3, 3}, {icSigLutAtoBType, 3, 2, 2}, {icSigLutBtoAType, 2, 3, 3}};
+      {icSigLut8Type, 2, 3, 3}, {icSigLut16Type, 2, 3, 3},
+      {icSigLutAtoBType, 3, 2, 2}, {icSigLutBtoAType, 2, 3, 3}};
   for (const Case& c : cases) {
     char sig[10];
     SCOPED_TRACE(icGetSigStr(sig, c.type));
@@ -572,7 +490,8 @@ TEST(LutTagModel, NewCLUTSizesValuesAndRefusals) {
     ASSERT_NE(clut, nullptr);
     EXPECT_EQ(clut->NumPoints(), c.points);
     EXPECT_EQ(clut->NumValues(), c.points * c.nOut);
-    for (int i = 0; i < c.nIn; ++i) EXPECT_EQ(clut->GridPoint(i), c.grid.size() == 1 ? c.grid[0] : c.grid[i]);
+    for (int i = 0; i < c.nIn; ++i)
+      EXPECT_EQ(clut->GridPoint(i), c.grid.size() == 1 ? c.grid[0] : c.grid[i]);
     EXPECT_EQ(clut->GridPoint(c.nIn), 0);
     bool allZero = true;
     for (icUInt64Number i = 0; i < clut->NumValues(); ++i) allZero = allZero && clut->GetValue(i) == 0.0f;
@@ -621,8 +540,8 @@ TEST(LutTagModel, NewCopyIsDeep) {
 // Little CMS reads from it.
 class LcmsPipeline {
  public:
-  LcmsPipeline(const char* sig, cmsTagSignature lcmsSig, const std::vector<uint8_t>& tag, const char* space,
-               const char* pcs) {
+  LcmsPipeline(const char* sig, cmsTagSignature lcmsSig, const std::vector<uint8_t>& tag,
+               const char* space, const char* pcs) {
     image_ = MakeProfileImage({{sig, tag}}, 0x04200000, "mntr", space, pcs);
     profile_ = cmsOpenProfileFromMem(image_.data(), cmsUInt32Number(image_.size()));
     if (profile_) pipe_ = static_cast<cmsPipeline*>(cmsReadTag(profile_, lcmsSig));
@@ -770,7 +689,8 @@ TEST(LutTagLcms, EvaluatesOurWrittenLutTags) {
   const Case cases[] = {
       {"lut16 as A2B0", "A2B0", cmsSigAToB0Tag, PeerLut16, "RGB ", "XYZ ", ExpectLut16, 1e-4},
       {"lut8 as A2B0", "A2B0", cmsSigAToB0Tag, PeerLut8, "RGB ", "XYZ ", ExpectLut8, 1e-3},
-      {"lut16 with a matrix as B2A0", "B2A0", cmsSigBToA0Tag, PeerLut16Matrix, "RGB ", "XYZ ", ExpectLut16Matrix, 1e-4},
+      {"lut16 with a matrix as B2A0", "B2A0", cmsSigBToA0Tag, PeerLut16Matrix, "RGB ", "XYZ ",
+       ExpectLut16Matrix, 1e-4},
       {"mAB as A2B0", "A2B0", cmsSigAToB0Tag, PeerAtoB, "RGB ", "XYZ ", ExpectAtoB, 2e-4},
       {"mBA as B2A0", "B2A0", cmsSigBToA0Tag, PeerBtoA, "GRAY", "XYZ ", ExpectBtoA, 1e-3},
   };

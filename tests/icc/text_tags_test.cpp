@@ -1,6 +1,9 @@
 // Text tags: 'text', 'desc' (version 2) and 'mluc' (version 4). The bytes
 // each writes, what each reader takes and refuses, the normal form a read
 // tag is written back in, and Little CMS reading what we write.
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -64,7 +67,9 @@ std::vector<uint16_t> Z16(std::u16string_view s) {
   return v;
 }
 
-std::u16string ToU16(const CIccLocalizedUnicode& rec) { return std::u16string(rec.m_units.begin(), rec.m_units.end()); }
+std::u16string ToU16(const CIccLocalizedUnicode& rec) {
+  return std::u16string(rec.m_units.begin(), rec.m_units.end());
+}
 
 // A 'desc' tag laid out field by field. The counts follow the fields unless
 // given; `script` is what the 67 ScriptCode bytes start with.
@@ -129,8 +134,8 @@ TEST(TextTagText, ReadsBytesBeforeTheFirstZeroAndWritesThemBackTerminated) {
   } cases[] = {
       {"no terminator gains one", Bytes().sig("text").u32(7).str("abc"), "abc",
        Bytes().sig("text").u32(7).str("abc").u8(0)},
-      {"bytes after the first zero are dropped", Bytes().sig("text").u32(0).str("ab\0cd\0\0\0"s), "ab",
-       Bytes().sig("text").u32(0).str("ab").u8(0)},
+      {"bytes after the first zero are dropped", Bytes().sig("text").u32(0).str("ab\0cd\0\0\0"s),
+       "ab", Bytes().sig("text").u32(0).str("ab").u8(0)},
       {"size 8 is the empty text", Bytes().sig("text").u32(0), "", Bytes().sig("text").u32(0).u8(0)},
       {"high bytes pass through", Bytes().sig("text").u32(0).str("\xA9 Tavi\0"s), "\xA9 Tavi",
        Bytes().sig("text").u32(0).str("\xA9 Tavi").u8(0)},
@@ -263,7 +268,8 @@ TEST(TextTagDesc, ReadsTruncatedTails) {
       {"tag ends after the ASCII part", Join(Cut(ascii(), 12 + 11), next), 12 + 11, ascii()},
       {"tag ends after the Unicode part", Join(Cut(uni(), 20 + 2 + 12), next), 20 + 2 + 12, uni()},
       {"tag ends after the language code", Join(Cut(lang(), 16 + 2), next), 16 + 2, lang()},
-      {"tag ends inside the language code", Join(Cut(ascii(), 12 + 11 + 3), next), 12 + 11 + 3, ascii()},
+      {"tag ends inside the language code", Join(Cut(ascii(), 12 + 11 + 3), next), 12 + 11 + 3,
+       ascii()},
       {"tag ends inside the ScriptCode head", Cut(head(), 20 + 2 + 12 + 2), 20 + 2 + 12 + 2, uni()},
       // The Unicode units and the 67 ScriptCode bytes are taken from the
       // source even past the tag's recorded end.
@@ -301,9 +307,11 @@ TEST(TextTagDesc, RefusesMalformedTags) {
       {"ScriptCode count 68", Desc{.scCount = 68}(), 91},
       {"ScriptCode count 255", Desc{.scCount = 255}(), 91},
       {"ScriptCode count beyond the tag", Desc{.script = "abcd"}(), 12 + 1 + 8 + 3 + 3},
-      {"ScriptCode bytes fewer than the count in the source", Cut(Desc{.script = "abcd"}(), 12 + 1 + 8 + 3 + 3), 91},
+      {"ScriptCode bytes fewer than the count in the source",
+       Cut(Desc{.script = "abcd"}(), 12 + 1 + 8 + 3 + 3), 91},
   };
-  for (const Case& c : cases) EXPECT_FALSE(ReadTag<CIccTagTextDescription>(c.src, c.size)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_FALSE(ReadTag<CIccTagTextDescription>(c.src, c.size)) << c.name;
 }
 
 // ---- 'mluc' ----
@@ -314,7 +322,8 @@ TEST(TextTagMluc, WritesRecordsThenStringsBackToBack) {
 
   CIccTagMultiLocalizedUnicode one;
   one.SetText(0x656E, 0x5553, Z16(u"V4 Tavi ICC Profile").data());
-  ByteVec oneBytes = MlucHead(1).u16(0x656E).u16(0x5553).u32(38).u32(28).raw(Utf16(u"V4 Tavi ICC Profile"));
+  ByteVec oneBytes = MlucHead(1).u16(0x656E).u16(0x5553).u32(38).u32(28).raw(
+      Utf16(u"V4 Tavi ICC Profile"));
   ASSERT_EQ(oneBytes.size(), 66u);
   EXPECT_EQ(Written(one), oneBytes);
 
@@ -323,20 +332,10 @@ TEST(TextTagMluc, WritesRecordsThenStringsBackToBack) {
   two.SetText(0x6A61, 0x4A50, Z16(u"\u30E2\u30CB\u30BF").data());
   two.SetText(0x6465, 0x4445, nullptr);  // empty text: length 0, offset at the end
   EXPECT_EQ(Written(two), MlucHead(3)
-                              .u16(0x656E)
-                              .u16(0x5553)
-                              .u32(14)
-                              .u32(52)
-                              .u16(0x6A61)
-                              .u16(0x4A50)
-                              .u32(6)
-                              .u32(66)
-                              .u16(0x6465)
-                              .u16(0x4445)
-                              .u32(0)
-                              .u32(72)
-                              .raw(Utf16(u"Monitor"))
-                              .raw(Utf16(u"\u30E2\u30CB\u30BF"))
+                              .u16(0x656E).u16(0x5553).u32(14).u32(52)
+                              .u16(0x6A61).u16(0x4A50).u32(6).u32(66)
+                              .u16(0x6465).u16(0x4445).u32(0).u32(72)
+                              .raw(Utf16(u"Monitor")).raw(Utf16(u"\u30E2\u30CB\u30BF"))
                               .vec());
 
   std::vector<uint16_t> units(68, 'x');
@@ -377,8 +376,10 @@ TEST(TextTagMluc, EditsRecordsByLanguageAndCountry) {
 }
 
 TEST(TextTagMluc, FindAndRemoveTakeTheFirstMatch) {
-  ByteVec src =
-      MlucHead(2).u16(0x656E).u16(0x5553).u32(2).u32(40).u16(0x656E).u16(0x5553).u32(2).u32(42).raw(Utf16(u"ab"));
+  ByteVec src = MlucHead(2)
+                    .u16(0x656E).u16(0x5553).u32(2).u32(40)
+                    .u16(0x656E).u16(0x5553).u32(2).u32(42)
+                    .raw(Utf16(u"ab"));
   auto tag = ReadTag<CIccTagMultiLocalizedUnicode>(src);
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->Find(0x656E, 0x5553), tag->GetRecord(0));
@@ -391,29 +392,12 @@ TEST(TextTagMluc, ReadsStringsAnywhereAndRewritesThemContiguously) {
   // Strings out of order, shared, overlapping, with a gap, an odd length
   // and a zero unit inside the length; the tag sits 6 bytes into the source.
   ByteVec src = MlucHead(5)
-                    .u16(0x656E)
-                    .u16(0x5553)
-                    .u32(8)
-                    .u32(84)  // "Disp" (after the gap)
-                    .u16(0x6465)
-                    .u16(0x4445)
-                    .u32(8)
-                    .u32(84)  // shared with en/US
-                    .u16(0x6672)
-                    .u16(0x4652)
-                    .u32(6)
-                    .u32(86)  // overlaps: "isp"
-                    .u16(0x6A61)
-                    .u16(0x4A50)
-                    .u32(5)
-                    .u32(76)  // odd: two units "x\0"
-                    .u16(0x6E6C)
-                    .u16(0x4E4C)
-                    .u32(0)
-                    .u32(0)  // empty
-                    .raw(Utf16(u"x\0y"s))
-                    .zeros(2)
-                    .raw(Utf16(u"Disp"));
+                    .u16(0x656E).u16(0x5553).u32(8).u32(84)   // "Disp" (after the gap)
+                    .u16(0x6465).u16(0x4445).u32(8).u32(84)   // shared with en/US
+                    .u16(0x6672).u16(0x4652).u32(6).u32(86)   // overlaps: "isp"
+                    .u16(0x6A61).u16(0x4A50).u32(5).u32(76)   // odd: two units "x\0"
+                    .u16(0x6E6C).u16(0x4E4C).u32(0).u32(0)    // empty
+                    .raw(Utf16(u"x\0y"s)).zeros(2).raw(Utf16(u"Disp"));
   const ByteVec prefix = {1, 2, 3, 4, 5, 6};
   auto tag = ReadTag<CIccTagMultiLocalizedUnicode>(Join(prefix, src), src.size(), prefix.size());
   ASSERT_TRUE(tag);
@@ -424,26 +408,11 @@ TEST(TextTagMluc, ReadsStringsAnywhereAndRewritesThemContiguously) {
   EXPECT_EQ(tag->GetRecord(3)->m_nCountryCode, 0x4A50);
 
   EXPECT_EQ(Written(*tag), MlucHead(5)
-                               .u16(0x656E)
-                               .u16(0x5553)
-                               .u32(8)
-                               .u32(76)
-                               .u16(0x6465)
-                               .u16(0x4445)
-                               .u32(8)
-                               .u32(84)
-                               .u16(0x6672)
-                               .u16(0x4652)
-                               .u32(6)
-                               .u32(92)
-                               .u16(0x6A61)
-                               .u16(0x4A50)
-                               .u32(4)
-                               .u32(98)
-                               .u16(0x6E6C)
-                               .u16(0x4E4C)
-                               .u32(0)
-                               .u32(102)
+                               .u16(0x656E).u16(0x5553).u32(8).u32(76)
+                               .u16(0x6465).u16(0x4445).u32(8).u32(84)
+                               .u16(0x6672).u16(0x4652).u32(6).u32(92)
+                               .u16(0x6A61).u16(0x4A50).u32(4).u32(98)
+                               .u16(0x6E6C).u16(0x4E4C).u32(0).u32(102)
                                .raw(Utf16(u"DispDispispx\0"s))
                                .vec());
 }
@@ -464,17 +433,21 @@ TEST(TextTagMluc, RefusesMalformedTags) {
       {"source shorter than the head", Cut(good, 12), good.size()},
       {"record size 16", MlucHead(1, 16).u16(1).u16(2).u32(16).u32(28).raw(str), 44},
       {"record size 0", MlucHead(0, 0), 16},
-      {"record count 0xFFFFFFFF in a 40-byte tag", MlucHead(0xFFFFFFFF).u16(1).u16(2).u32(0).u32(0).zeros(12), 40},
+      {"record count 0xFFFFFFFF in a 40-byte tag",
+       MlucHead(0xFFFFFFFF).u16(1).u16(2).u32(0).u32(0).zeros(12), 40},
       {"second record beyond the size", MlucHead(2).u16(1).u16(2).u32(0).u32(0).zeros(8), 36},
       {"offset + length beyond the size", MlucHead(1).u16(1).u16(2).u32(16).u32(29).raw(str), 44},
-      {"offset + length wraps in 32 bits", MlucHead(1).u16(1).u16(2).u32(0x20).u32(0xFFFFFFF0).raw(str), 44},
+      {"offset + length wraps in 32 bits",
+       MlucHead(1).u16(1).u16(2).u32(0x20).u32(0xFFFFFFF0).raw(str), 44},
       {"length 0xFFFFFFFF", MlucHead(1).u16(1).u16(2).u32(0xFFFFFFFF).u32(28).raw(str), 44},
       {"records beyond the source", Cut(good, 20), good.size()},
       {"string beyond the source", Cut(good, 36), good.size()},
-      {"string beyond a source that the size claims", MlucHead(1).u16(1).u16(2).u32(0x10000).u32(28), 0x10000 + 28},
+      {"string beyond a source that the size claims",
+       MlucHead(1).u16(1).u16(2).u32(0x10000).u32(28), 0x10000 + 28},
       {"shared strings copied beyond the cap", shared, shared.size()},
   };
-  for (const Case& c : cases) EXPECT_FALSE(ReadTag<CIccTagMultiLocalizedUnicode>(c.src, c.size)) << c.name;
+  for (const Case& c : cases)
+    EXPECT_FALSE(ReadTag<CIccTagMultiLocalizedUnicode>(c.src, c.size)) << c.name;
   EXPECT_TRUE(ReadTag<CIccTagMultiLocalizedUnicode>(good));
 }
 
@@ -529,7 +502,8 @@ namespace {
 
 // Opens the image with Little CMS and hands the text tag under `sig` to
 // `check`; false when the profile or the tag cannot be read.
-bool WithLcmsText(const ByteVec& image, cmsTagSignature sig, const std::function<void(const cmsMLU*)>& check) {
+bool WithLcmsText(const ByteVec& image, cmsTagSignature sig,
+                  const std::function<void(const cmsMLU*)>& check) {
   cmsHPROFILE h = cmsOpenProfileFromMem(image.data(), cmsUInt32Number(image.size()));
   if (!h) return false;
   const cmsMLU* mlu = static_cast<const cmsMLU*>(cmsReadTag(h, sig));
@@ -560,8 +534,9 @@ TEST(TextTagLcms, ReadsOurVersion2DescAndText) {
   CIccTagText cprt;
   cprt.SetText("Copyright (c) 2026 Tavi, 100% free");
   ByteVec image = MakeProfileImage({{"desc", Written(desc)}, {"cprt", Written(cprt)}}, 0x02100000);
-  EXPECT_TRUE(WithLcmsText(image, cmsSigProfileDescriptionTag,
-                           [](const cmsMLU* mlu) { EXPECT_EQ(LcmsAscii(mlu, "en", "US"), "V2 Tavi ICC Profile"); }));
+  EXPECT_TRUE(WithLcmsText(image, cmsSigProfileDescriptionTag, [](const cmsMLU* mlu) {
+    EXPECT_EQ(LcmsAscii(mlu, "en", "US"), "V2 Tavi ICC Profile");
+  }));
   EXPECT_TRUE(WithLcmsText(image, cmsSigCopyrightTag, [](const cmsMLU* mlu) {
     EXPECT_EQ(LcmsAscii(mlu, "en", "US"), "Copyright (c) 2026 Tavi, 100% free");
   }));
@@ -578,7 +553,8 @@ TEST(TextTagLcms, ReadsOurMlucRecords) {
     EXPECT_EQ(LcmsAscii(mlu, "en", "US"), "V4 Tavi ICC Profile");
     EXPECT_EQ(LcmsWide(mlu, "en", "US"), L"V4 Tavi ICC Profile");
     EXPECT_EQ(LcmsWide(mlu, "de", "DE"), L"Gr\u00FC\u00DFe an den Bildschirm");
-    EXPECT_EQ(LcmsWide(mlu, "ja", "JP"), L"\u65E5\u672C\u8A9E\u306E\u30D7\u30ED\u30D5\u30A1\u30A4\u30EB");
+    EXPECT_EQ(LcmsWide(mlu, "ja", "JP"),
+              L"\u65E5\u672C\u8A9E\u306E\u30D7\u30ED\u30D5\u30A1\u30A4\u30EB");
   }));
 }
 
@@ -586,10 +562,13 @@ TEST(TextTagLcms, ReadsOurMlucRecords) {
 // among them) reads, and gives the texts Little CMS gives.
 TEST(TextTagLcms, ReadsTheCorpusTextTagsAsLittleCmsDoes) {
   auto be32 = [](const ByteVec& v, uint64_t at) {
-    return at + 4 <= v.size() ? uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3]
+    return at + 4 <= v.size() ? uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 |
+                                    uint32_t(v[at + 2]) << 8 | v[at + 3]
                               : 0u;
   };
-  auto codes = [](uint16_t c, char out[3]) { out[0] = char(c >> 8), out[1] = char(c & 0xFF), out[2] = 0; };
+  auto codes = [](uint16_t c, char out[3]) {
+    out[0] = char(c >> 8), out[1] = char(c & 0xFF), out[2] = 0;
+  };
   size_t tags = 0;
   bool sawLStar = false;
   for (const std::string& path : CorpusFiles()) {
@@ -597,10 +576,13 @@ TEST(TextTagLcms, ReadsTheCorpusTextTagsAsLittleCmsDoes) {
     cmsHPROFILE h = cmsOpenProfileFromMem(image.data(), cmsUInt32Number(image.size()));
     const uint32_t count = be32(image, 128);
     for (uint64_t i = 0; h && i < count && 132 + 12 * (i + 1) <= image.size(); ++i) {
-      const uint32_t sig = be32(image, 132 + 12 * i), at = be32(image, 136 + 12 * i), size = be32(image, 140 + 12 * i);
+      const uint32_t sig = be32(image, 132 + 12 * i), at = be32(image, 136 + 12 * i),
+                     size = be32(image, 140 + 12 * i);
       if (uint64_t(at) + size > image.size()) continue;
       const uint32_t type = be32(image, at);
-      if (type != icSigTextType && type != icSigTextDescriptionType && type != icSigMultiLocalizedUnicodeType) continue;
+      if (type != icSigTextType && type != icSigTextDescriptionType &&
+          type != icSigMultiLocalizedUnicodeType)
+        continue;
       const cmsMLU* mlu = static_cast<const cmsMLU*>(cmsReadTag(h, cmsTagSignature(sig)));
       const std::string where = BaseName(path) + " tag " + std::to_string(i);
       if (!mlu) continue;  // a signature Little CMS does not read as text

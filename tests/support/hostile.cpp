@@ -1,3 +1,6 @@
+// The byte images here are laid out a field group to a line, as the
+// format reads; clang-format would give every field a line of its own.
+// clang-format off
 #include "hostile.h"
 
 #include "bytes.h"
@@ -13,11 +16,12 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t at, size_t n) {
   return std::vector<uint8_t>(v.begin() + long(at), v.begin() + long(at + n));
 }
 
-std::vector<uint8_t> XYZTag(double x, double y, double z) { return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z); }
+std::vector<uint8_t> XYZTag(double x, double y, double z) {
+  return Bytes().sig("XYZ ").u32(0).s15(x).s15(y).s15(z);
+}
 
 uint32_t icSig(const char* s) {
-  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-         uint8_t(s[3]);
+  return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) | uint8_t(s[3]);
 }
 
 }  // namespace
@@ -25,11 +29,7 @@ uint32_t icSig(const char* s) {
 std::vector<HostileImage> HostileImages() {
   const std::vector<uint8_t> good = MakeProfileImage({{"wtpt", XYZTag(0.1, 0.2, 0.3)}});
   const uint32_t tagAt = At32(good, 136);
-  auto with = [&](size_t at, uint32_t v) {
-    Bytes b;
-    b.raw(good).put32(at, v);
-    return b.vec();
-  };
+  auto with = [&](size_t at, uint32_t v) { Bytes b; b.raw(good).put32(at, v); return b.vec(); };
   return {
       {"empty", {}},
       {"short header", Slice(good, 0, 100)},
@@ -51,37 +51,11 @@ std::vector<HostileImage> HostileImages() {
       {"mluc with a huge record count",
        MakeProfileImage({{"desc", Bytes().sig("mluc").u32(0).u32(0xFFFFFFFF).u32(12).zeros(24)}})},
       {"lut16 CLUT of 255 points in 15 dimensions",
-       MakeProfileImage(
-           {{"A2B0", Bytes().sig("mft2").u32(0).u8(15).u8(3).u8(255).u8(0).zeros(36).u16(2).u16(2).zeros(200)}})},
-      {"lutAtoB CLUT of 255 points in 15 dimensions", MakeProfileImage({{"A2B0", Bytes()
-                                                                                     .sig("mAB ")
-                                                                                     .u32(0)
-                                                                                     .u8(15)
-                                                                                     .u8(3)
-                                                                                     .u16(0)
-                                                                                     .u32(0)
-                                                                                     .u32(0)
-                                                                                     .u32(0)
-                                                                                     .u32(32)
-                                                                                     .u32(0)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(255)
-                                                                                     .u8(0)
-                                                                                     .u8(2)
-                                                                                     .zeros(3)
-                                                                                     .zeros(64)}})},
+       MakeProfileImage({{"A2B0", Bytes().sig("mft2").u32(0).u8(15).u8(3).u8(255).u8(0).zeros(36).u16(2).u16(2).zeros(200)}})},
+      {"lutAtoB CLUT of 255 points in 15 dimensions",
+       MakeProfileImage({{"A2B0", Bytes().sig("mAB ").u32(0).u8(15).u8(3).u16(0).u32(0).u32(0).u32(0).u32(32).u32(0)
+                                      .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255)
+                                      .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(0)
+                                      .u8(2).zeros(3).zeros(64)}})},
   };
 }
