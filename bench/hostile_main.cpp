@@ -2,7 +2,7 @@
 // of TessoCreateWithBytes against the bound 8·n + 1 MiB for an image of n
 // bytes, and its time (best of several runs), which must grow linearly.
 //
-// Every operator new of the process is counted, as in memory_main.cpp.
+// Every operator new of the process is counted (heap_count.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,28 +12,10 @@
 #include <vector>
 
 #include "bombs.h"
+#include "heap_count.h"
 #include "tessokit.h"
 
 namespace {
-
-size_t g_live = 0, g_peak = 0;
-constexpr size_t kHead = 16;
-
-void* Allocate(size_t n) {
-  void* p = std::malloc(n + kHead);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = n;
-  g_live += n;
-  g_peak = std::max(g_peak, g_live);
-  return static_cast<char*>(p) + kHead;
-}
-
-void Release(void* p) {
-  if (!p) return;
-  char* block = static_cast<char*>(p) - kHead;
-  g_live -= *reinterpret_cast<size_t*>(block);
-  std::free(block);
-}
 
 struct Case {
   std::string name;
@@ -43,11 +25,11 @@ struct Case {
 void Run(const Case& c, double& worst) {
   const size_t n = c.image.size();
   // Heap peak of one open.
-  const size_t before = g_live;
-  g_peak = g_live;
+  const size_t before = bench::HeapLive();
+  bench::ResetHeapPeak();
   int32_t h = 0;
   const TessoError e = TessoCreateWithBytes(c.image.data(), uint32_t(n), &h);
-  const size_t peak = g_peak - before;
+  const size_t peak = bench::HeapPeak() - before;
   TessoClose(h);
   // Time: the best of runs that together take about 0.2 s (at least 3).
   double best = 1e9, total = 0;
@@ -66,21 +48,6 @@ void Run(const Case& c, double& worst) {
 }
 
 }  // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 int main() {
   std::vector<Case> cases;

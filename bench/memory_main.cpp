@@ -1,9 +1,8 @@
 // Heap held by one open profile, against its file size.
 //
-// Every operator new of the process is counted (the library's C++ objects
-// and containers all come from it): the bytes live after TessoCreateWithBytes
-// are what the open profile holds, the peak between the two is the most the
-// open needed. Little CMS allocates with malloc; its bytes held after
+// Every operator new of the process is counted (heap_count.h): the bytes
+// live after TessoCreateWithBytes are what the open profile holds, the peak
+// between the two is the most the open needed. Little CMS allocates with malloc; its bytes held after
 // cmsOpenProfileFromMem and cmsReadTag of every tag come from mallinfo2.
 #include <lcms2.h>
 #include <malloc.h>
@@ -14,42 +13,22 @@
 #include <new>
 #include <string>
 
+#include "heap_count.h"
 #include "tessokit.h"
 #include "workloads.h"
 
 namespace {
-
-size_t g_live = 0, g_peak = 0;
-
-// Each block carries its size in front of it.
-constexpr size_t kHead = 16;
-
-void* Allocate(size_t n) {
-  void* p = std::malloc(n + kHead);
-  if (!p) throw std::bad_alloc();
-  *static_cast<size_t*>(p) = n;
-  g_live += n;
-  g_peak = std::max(g_peak, g_live);
-  return static_cast<char*>(p) + kHead;
-}
-
-void Release(void* p) {
-  if (!p) return;
-  char* block = static_cast<char*>(p) - kHead;
-  g_live -= *reinterpret_cast<size_t*>(block);
-  std::free(block);
-}
 
 struct Held {
   size_t held, peak;
 };
 
 Held TessoHeld(const bench::Image& image) {
-  const size_t before = g_live;
-  g_peak = g_live;
+  const size_t before = bench::HeapLive();
+  bench::ResetHeapPeak();
   int32_t h = 0;
   if (TessoCreateWithBytes(image.bytes.data(), uint32_t(image.bytes.size()), &h) != TessoErrorNone) std::abort();
-  const Held r{g_live - before, g_peak - before};
+  const Held r{bench::HeapLive() - before, bench::HeapPeak() - before};
   TessoClose(h);
   return r;
 }
@@ -75,21 +54,6 @@ void Print(const bench::Image& image, double& worst) {
 }
 
 }  // namespace
-
-void* operator new(size_t n) { return Allocate(n); }
-void* operator new[](size_t n) { return Allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, size_t) noexcept { Release(p); }
-void operator delete[](void* p, size_t) noexcept { Release(p); }
 
 int main(int argc, char** argv) {
   const bool all = argc > 1 && std::string(argv[1]) == "--all";
