@@ -7,6 +7,7 @@ at the path in the environment variable TESSOKIT_LIBRARY.
 
 from __future__ import annotations
 
+from . import _errors
 from ._errors import (
     BadValueError,
     BufferTooSmallError,
@@ -99,14 +100,5 @@ __all__ = [
     "library_version",
     "sig_to_str",
     "str_to_sig",
-    "TessoError",
-    "OperationFailedError",
-    "NoProfileError",
-    "NoTagError",
-    "TagTypeError",
-    "BadValueError",
-    "IndexOutOfRangeError",
-    "BufferTooSmallError",
-    "MeasurementError",
-    "LibraryNotFoundError",
 ]
+__all__ += _errors.__all__
