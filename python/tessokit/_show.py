@@ -20,7 +20,7 @@ if TYPE_CHECKING:
     from typing import Any, Callable, Iterator
 
 from . import _lib
-from ._errors import TessoError
+from ._errors import _MEANINGS, TessoError
 from ._measurements import parametric, pow_c
 from ._profile import VCGT_FORMS, OpenSummary, Profile, vcgt_channel, vcgt_sample_count
 
@@ -40,16 +40,8 @@ _CLASS_NAMES = {
     0x6E6D636C: "named colour",  # 'nmcl'
 }
 _INTENT_NAMES = ("perceptual", "media-relative colorimetric", "saturation", "ICC-absolute colorimetric")
-_ERROR_TEXTS = {
-    0: "no error",
-    1: "the operation failed",
-    2: "no such profile",
-    3: "a tag is missing",
-    4: "a tag has another type",
-    5: "a value outside the accepted range",
-    6: "an index out of range",
-    8: "a buffer too small",
-}
+# What each result code means, as the tool prints it.
+_ERROR_TEXTS = {0: "no error", **_MEANINGS}
 _PARAM_COUNT = (1, 3, 4, 5, 7)
 _SIG_CURV = 0x63757276
 

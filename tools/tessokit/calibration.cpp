@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "measurements.h"
+#include "ti3.h"
 
 namespace tool {
 namespace {
@@ -21,17 +22,6 @@ constexpr double kInputSlack = 1e-5;
 std::string Line(std::size_t line) { return "line " + std::to_string(line); }
 
 [[noreturn]] void Fail(std::size_t line, const std::string& what) { throw InputError(Line(line) + ": " + what); }
-
-double Number(const std::string& text, const char* field, std::size_t line) {
-  double v = 0.0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes no '+'
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (text.empty() || ec != std::errc() || end != last || !std::isfinite(v))
-    Fail(line, std::string(field) + " is \"" + text + "\", not a number");
-  return v;
-}
 
 std::string Num(double v) {
   char buf[32];
@@ -65,12 +55,12 @@ Calibration ReadCalTable(const CgatsTable& t) {
   for (std::size_t s = 0; s < n; ++s) {
     const std::size_t line = t.setLines[s];
     const double want = double(s) / double(n - 1);
-    const double input = Number(t.Cell(s, std::size_t(column[0])), "RGB_I", line);
+    const double input = CgatsNumber(t.Cell(s, std::size_t(column[0])), "RGB_I", line);
     if (std::fabs(input - want) > kInputSlack)
       Fail(line,
            "RGB_I is " + Num(input) + ", expected " + Num(want) + " (the inputs run evenly from 0 to 1, one set each)");
     for (int ch = 0; ch < 3; ++ch) {
-      double v = Number(t.Cell(s, std::size_t(column[ch + 1])), kCalFields[ch + 1], line);
+      double v = CgatsNumber(t.Cell(s, std::size_t(column[ch + 1])), kCalFields[ch + 1], line);
       if (!(v >= -kSlack && v <= 1.0 + kSlack))
         Fail(line, std::string(kCalFields[ch + 1]) + " " + Num(v) + " is outside 0 to 1");
       c.curves[std::size_t(ch)][s] = std::fmin(std::fmax(v, 0.0), 1.0);

@@ -53,17 +53,6 @@ struct Average {
   Vec3 Value() const { return {sum[0] / double(count), sum[1] / double(count), sum[2] / double(count)}; }
 };
 
-double Number(const std::string& text, const char* field, std::size_t line) {
-  double v = 0.0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;  // from_chars takes no '+'
-  const auto [end, ec] = std::from_chars(first, last, v);
-  if (text.empty() || ec != std::errc() || end != last || !std::isfinite(v))
-    Fail(Line(line) + ": " + field + " is \"" + text + "\", not a number");
-  return v;
-}
-
 // The first table with drive values and XYZ, as patches.
 std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) {
   table = nullptr;
@@ -91,11 +80,11 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
     Patch p;
     p.line = table->setLines[s];
     for (int i = 0; i < 3; ++i) {
-      p.rgb[i] = Number(table->Cell(s, std::size_t(columns[i])), kDriveField[i], p.line);
+      p.rgb[i] = CgatsNumber(table->Cell(s, std::size_t(columns[i])), kDriveField[i], p.line);
       if (!(p.rgb[i] >= -kDriveTolerance && p.rgb[i] <= 100.0 + kDriveTolerance))
         Fail(Line(p.line) + ": " + kDriveField[i] + " is " + Num(p.rgb[i]) +
              ", outside 0 to 100 (a .ti3 gives drive values in percent)");
-      p.xyz[i] = Number(table->Cell(s, std::size_t(columns[3 + i])), kXyzField[i], p.line);
+      p.xyz[i] = CgatsNumber(table->Cell(s, std::size_t(columns[3 + i])), kXyzField[i], p.line);
     }
     patches.push_back(p);
   }
@@ -169,6 +158,17 @@ std::string WhiteSpread(const std::vector<const Patch*>& whites) {
 }
 
 }  // namespace
+
+double CgatsNumber(const std::string& text, const char* field, std::size_t line) {
+  double v = 0.0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;  // from_chars takes no '+'
+  const auto [end, ec] = std::from_chars(first, last, v);
+  if (text.empty() || ec != std::errc() || end != last || !std::isfinite(v))
+    Fail(Line(line) + ": " + field + " is \"" + text + "\", not a number");
+  return v;
+}
 
 std::vector<ChartPatch> ChartPatches(const CgatsFile& file) {
   const CgatsTable* table = nullptr;

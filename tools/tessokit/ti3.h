@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct ChartPatch {
 std::vector<ChartPatch> ChartPatches(const CgatsFile& file);
 
 // ParseCgats, then MeasurementsFromCgats. Throws InputError.
+// The number in a CGATS field (a leading '+' allowed); anything else, or a
+// number that is not finite, throws InputError naming the line and field.
+double CgatsNumber(const std::string& text, const char* field, std::size_t line);
+
 Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlack = true);
 
 }  // namespace tool
