@@ -2,6 +2,9 @@
 # library's exports to the public interface.
 
 if(WIN32)
+  # <windows.h> without its rarely used parts and without min/max macros,
+  # for every unit that includes it.
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
   add_library(tessokit_platform STATIC src/platform/platform_win32.cpp)
   target_link_libraries(tessokit_platform PUBLIC bcrypt)
   # The code-page texts, part of the library proper.

@@ -1,12 +1,6 @@
 // The platform interface on Windows: CNG for MD5, the CRT's 64-bit stdio,
 // wide-character file calls for paths in the active ANSI code page, and the
 // roads of a save through CreateFileW, FlushFileBuffers and MoveFileExW.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 // <windows.h> first: the other Windows headers build on it.
 #include <windows.h>
 

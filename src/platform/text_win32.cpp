@@ -2,12 +2,6 @@
 // page, through MultiByteToWideChar and WideCharToMultiByte; a program whose
 // manifest makes UTF-8 its code page gets the library's UTF-8 codecs, the
 // same as on other systems.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <climits>

@@ -1,12 +1,6 @@
 #include "files.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 // <windows.h> first: the other Windows headers build on it.
 #include <windows.h>
 
