@@ -323,20 +323,28 @@ TEST_F(Hostile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
   fs::create_directory(folder);
   WriteText(target, "yesterday's profile");
   fs::permissions(target, fs::perms(0666));
-  std::string runAs;
+  std::string asNobody;  // the command line run as nobody, when root
   if (geteuid() == 0) {
     // Root may write any folder: run as nobody, the folder root's.
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
     fs::permissions(dir_, fs::perms(0755));
     fs::permissions(folder, fs::perms(0755));
     fs::permissions(input, fs::perms(0644));
-    runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    // The build tree may lie in a folder nobody cannot enter (a checkout in
+    // a mktemp -d folder): nobody runs a copy of the tool and the library.
+    const fs::path bin = Path("bin");
+    fs::create_directory(bin);
+    fs::copy_file(TESSOKIT_TOOL, bin / "tessokit");
+    fs::copy_file(TESSOKIT_LIBRARY_FILE, bin / "libtessokit.so.1");
+    fs::permissions(bin, fs::perms(0755));
+    asNobody = "LD_LIBRARY_PATH=" + Quote(bin.string()) + " setpriv --reuid=65534 --regid=65534 --clear-groups " +
+               toolrun::CommandLine((bin / "tessokit").string(), {"create", input, "-o", target.string()});
   } else {
     fs::permissions(folder, fs::perms(0555));
   }
   struct stat before;
   ASSERT_EQ(stat(target.c_str(), &before), 0);
-  const Result r = Shell(runAs + Command({"create", input, "-o", target.string()}));
+  const Result r = Shell(asNobody.empty() ? Command({"create", input, "-o", target.string()}) : asNobody);
   ASSERT_EQ(r.code, 0) << r.err;
   struct stat after;
   ASSERT_EQ(stat(target.c_str(), &after), 0);
