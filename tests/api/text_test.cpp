@@ -707,7 +707,9 @@ TEST_F(TextAccess, SizedReadersCheckSizeThenHandleThenTag) {
     EXPECT_EQ(lang, kJa);
     EXPECT_EQ(country, kJP);
     EXPECT_EQ(size, 3u);
-    if (f.getByLangSized) EXPECT_EQ(f.getByLangSized(k, kEn, kUS, nullptr, &size), TessoErrorNoTag);
+    if (f.getByLangSized) {
+      EXPECT_EQ(f.getByLangSized(k, kEn, kUS, nullptr, &size), TessoErrorNoTag);
+    }
   }
 }
 
