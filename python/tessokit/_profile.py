@@ -6,10 +6,9 @@ import ctypes
 import operator
 import os
 import stat
-import warnings
+from _weakref import ref as _weak_ref  # weakref's own, without importing weakref
 from ctypes import byref, c_double, c_int32, c_uint16, c_uint32, c_void_p
 from collections import namedtuple
-from weakref import ref as _weak_ref
 
 TYPE_CHECKING = False  # typing is not imported at run time: it costs a third of the import
 if TYPE_CHECKING:
@@ -285,6 +284,8 @@ class Profile:
         for older callers and ignored: texts are read with a buffer whose
         size the library is told."""
         if text_room is not None:
+            import warnings  # only then: the import costs a tenth of the package's
+
             warnings.warn("Profile(handle, text_room): text_room is ignored", DeprecationWarning, stacklevel=2)
         self._handle = 0
         self._adopt(_handle_value(handle), issued=False)
