@@ -11,6 +11,7 @@ from . import _errors
 from ._errors import (
     BadValueError,
     BufferTooSmallError,
+    FileError,
     IndexOutOfRangeError,
     LibraryNotFoundError,
     MeasurementError,
@@ -80,8 +81,9 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object ``tessokit show --json`` prints for a profile file ("-":
     standard input); ``"opened": False`` marks a profile the library cannot
     open whole. With curves, as ``--json --curves``: the 'vcgt' values
-    too. A file the tool cannot show raises ``ShowError`` (an
-    ``Exception``) with the tool's message."""
+    too. A file the tool cannot show raises :class:`OperationFailedError`
+    with the tool's message (a :class:`FileError`, also an ``OSError``, when
+    the system refused the file: ``FileNotFoundError`` for a missing one)."""
     from ._show import show as _show
 
     return _show(path, curves)

@@ -6,7 +6,8 @@ import argparse
 import json
 import sys
 
-from ._show import ShowError, not_whole, show
+from ._errors import TessoError
+from ._show import not_whole, show
 
 
 def _line(message: str) -> str:
@@ -24,8 +25,8 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(argv)
     try:
         info = show(args.profile, args.curves)
-    except ShowError as e:
-        print(f"tessokit: {_line(str(e))}", file=sys.stderr)
+    except TessoError as e:  # the tool's message, after the package's "show: "
+        print(f"tessokit: {_line(str(e).removeprefix(f'{e.function}: '))}", file=sys.stderr)
         return 1
     sys.stdout.write(json.dumps(info, indent=2, ensure_ascii=False) + "\n")
     sys.stdout.flush()

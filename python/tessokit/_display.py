@@ -21,9 +21,6 @@ _L = _lib.lib
 
 _VERSIONS = {2.2: 0x02020000, 4.2: 0x04020000}
 _DEFAULT_DESCRIPTION = "Display"
-# Room for the texts of a display profile besides the caller's: the default
-# copyright and the library's own.
-_TEXT_ROOM = 256
 
 
 def create_display_profile(
@@ -85,7 +82,6 @@ def create_display_profile(
         curves_given = check_calibration({"red": red, "green": green, "blue": blue})
     primaries = 1 if black_in_primaries else 0
     curves = 1 if black_in_curves else 0
-    room = 3 * max(len(desc), len(cprt or b"")) + _TEXT_ROOM
 
     if m.table_length() != 1024:
         record = to_record(m, wide=False)
@@ -95,7 +91,7 @@ def create_display_profile(
             raise OperationFailedError(
                 "TessoExtCreateDisplayProfile", "the library could not build the profile from these measurements"
             )
-        return _calibrated(Profile(h, room), curves_given)
+        return _calibrated(Profile._issued(h), curves_given)
 
     # 1024-entry tables: the steps of the one-call builder with the 10-bit record.
     record = to_record(m, wide=True)
@@ -105,7 +101,7 @@ def create_display_profile(
         if e:
             raise error_for(e, "TessoCreate")
         hv = h.value
-        profile = Profile(hv, room)
+        profile = Profile._issued(hv)
         steps = (
             ("TessoExtSetDesc", lambda: _L.TessoExtSetDesc(hv, version, desc, cprt)),
             ("TessoExtSetHeader", lambda: _L.TessoExtSetHeader(hv)),

@@ -11,6 +11,7 @@ __all__ = [
     "BadValueError",
     "IndexOutOfRangeError",
     "BufferTooSmallError",
+    "FileError",
     "MeasurementError",
     "LibraryNotFoundError",
 ]
@@ -45,7 +46,7 @@ class TessoError(Exception):
         text = f"{function}: {meaning}" if message is None else f"{function}: {message}"
         super().__init__(text)
 
-    def __reduce__(self) -> tuple[object, tuple[object, ...]]:  # keeps code and function through pickling
+    def __reduce__(self) -> tuple[object, ...]:  # keeps code and function through pickling
         return (_rebuild, (type(self), self.function, str(self), self.code))
 
 
@@ -98,6 +99,54 @@ class BufferTooSmallError(TessoError):
     means the library and the package disagree on a size)."""
 
     code = 8
+
+
+class FileError(OperationFailedError, OSError):
+    """Code 1 for a file that cannot be read: also an ``OSError`` with the
+    system's ``errno``, ``strerror`` and ``filename``, and of the subclass
+    Python gives that error (a missing file is a ``FileNotFoundError``, a
+    folder an ``IsADirectoryError``, a file nobody may read a
+    ``PermissionError``)."""
+
+    def __str__(self) -> str:  # the package's message, not OSError's "[Errno 2] ..."
+        return BaseException.__str__(self)
+
+    def __reduce__(self) -> tuple[object, ...]:  # errno, strerror and filename too
+        return (*super().__reduce__(), {"errno": self.errno, "strerror": self.strerror, "filename": self.filename})
+
+
+class MissingFileError(FileError, FileNotFoundError):
+    """A file that is not there."""
+
+
+class FileAccessError(FileError, PermissionError):
+    """A file the process may not read."""
+
+
+class IsAFolderError(FileError, IsADirectoryError):
+    """A folder where a file was expected."""
+
+
+class NotAFolderError(FileError, NotADirectoryError):
+    """A path through something that is not a folder."""
+
+
+_FILE_ERRORS: tuple[tuple[type[OSError], type[FileError]], ...] = (
+    (FileNotFoundError, MissingFileError),
+    (PermissionError, FileAccessError),
+    (IsADirectoryError, IsAFolderError),
+    (NotADirectoryError, NotAFolderError),
+)
+
+
+def file_error(function: str, message: str, error: OSError, filename: str | None = None) -> FileError:
+    """The FileError for a system error, of the same OSError subclass as
+    error, carrying its errno, strerror and filename."""
+    cls = next((ours for theirs, ours in _FILE_ERRORS if isinstance(error, theirs)), FileError)
+    e = cls(function, message)
+    e.errno, e.strerror = error.errno, error.strerror
+    e.filename = error.filename if error.filename is not None else filename
+    return e
 
 
 class MeasurementError(BadValueError, ValueError):

@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 import ctypes
+import operator
 import os
 import stat
+from _weakref import ref as _weak_ref  # weakref's own, without importing weakref
 from ctypes import byref, c_double, c_int32, c_uint16, c_uint32, c_void_p
 from collections import namedtuple
 
@@ -15,7 +17,7 @@ if TYPE_CHECKING:
     PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 from . import _lib
-from ._errors import BadValueError, OperationFailedError, TessoError, error_for
+from ._errors import BadValueError, OperationFailedError, TessoError, error_for, file_error
 from ._records import SummaryTagInfo
 
 _L = _lib.lib
@@ -23,28 +25,33 @@ _F = _lib.fast
 _lock = _lib.lock
 _tuple_new = tuple.__new__
 
-# One text buffer kept for the readers (they take no buffer size, so each
-# gets room for the longest text the profile can hold); one larger than
-# _SCRATCH_MAX is made for the call and dropped.
+# One text buffer kept for the readers, which are told its size (the
+# library's Sized text readers); a text that does not fit gets a buffer of
+# its own size, kept as the shared one up to _SCRATCH_MAX.
 _SCRATCH_MAX = 1 << 20
 _scratch = ctypes.create_string_buffer(1 << 12)
 _scratch_lock = _lib.new_lock()
 
 
-def _text_buffer(room: int) -> tuple[ctypes.Array[ctypes.c_char], bool]:
-    """A buffer of at least room bytes, and whether it is the shared one
-    (then _scratch_lock is held until _release_buffer)."""
+def _read_sized(reader: Any, args: tuple[object, ...]) -> tuple[int, bytes]:
+    """Calls a Sized text reader as reader(*args, buffer, &size): its code
+    and, on success, the text's bytes."""
     global _scratch
-    if room <= _SCRATCH_MAX and _scratch_lock.acquire(False):
-        if len(_scratch) < room:
-            _scratch = ctypes.create_string_buffer(max(room, 2 * len(_scratch)))
-        return _scratch, True
-    return ctypes.create_string_buffer(room), False
-
-
-def _release_buffer(shared: bool) -> None:
-    if shared:
-        _scratch_lock.release()
+    size = c_uint32(0)
+    shared = _scratch_lock.acquire(False)  # another thread's read may hold it
+    try:
+        buf = _scratch if shared else ctypes.create_string_buffer(1 << 12)
+        size.value = len(buf)
+        e = int(reader(*args, buf, byref(size)))
+        if e == 8:  # too little room: size says how much the text needs
+            buf = ctypes.create_string_buffer(size.value)
+            if shared and size.value <= _SCRATCH_MAX:
+                _scratch = buf
+            e = int(reader(*args, buf, byref(size)))
+        return e, (buf.value if e == 0 else b"")
+    finally:
+        if shared:
+            _scratch_lock.release()
 
 # The largest image the library takes in one call (its length is 32-bit).
 _MAX_IMAGE = 0xFFFFFFFF
@@ -52,6 +59,7 @@ _MAX_IMAGE = 0xFFFFFFFF
 _SIG_MLUC = 0x6D6C7563  # 'mluc'
 _SIG_DESC = 0x64657363  # 'desc'
 _SIG_CPRT = 0x63707274  # 'cprt'
+_SIG_VCGT = 0x76636774  # 'vcgt'
 _EN = 0x656E  # "en"
 _US = 0x5553  # "US"
 
@@ -130,7 +138,7 @@ def write_vcgt_table(profile: Profile, red: Any, green: Any, blue: Any) -> None:
         raise BadValueError("TessoSetVCGTtagTable", f"{n} entries, expected 2 to 65535")
     arrays = [(c_double * max(n, 1))(*c) for c in curves]
     with profile._lock:
-        _check(_L.TessoSetVCGTtagTable(profile._handle, n, *arrays), "TessoSetVCGTtagTable")
+        _check_tag(_L.TessoSetVCGTtagTable(profile._handle, n, *arrays), "TessoSetVCGTtagTable", _SIG_VCGT)
 
 
 _SIG_TEXTS: dict[int, str] = {}
@@ -186,6 +194,32 @@ def _check(code: int, function: str) -> None:
         raise error_for(code, function)
 
 
+def tag_error(code: int, function: str, sig: int, holds: str | None = None) -> TessoError:
+    """The exception for a code an export gave for the tag under sig: a
+    missing tag or one of another type (and, given, the type it holds) is
+    named in the message."""
+    message = None
+    if code == 3:
+        message = f"no {sig_to_str(sig)!r} tag"
+    elif code == 4:
+        message = f"the {sig_to_str(sig)!r} tag has another type" + (f" ({holds!r})" if holds else "")
+    return error_for(code, function, message)
+
+
+def _check_tag(code: int, function: str, sig: int) -> None:
+    if code:
+        raise tag_error(code, function, sig)
+
+
+# Why the library refuses an image; it says no more than that (code 1).
+NOT_A_PROFILE = "not an ICC profile (or a damaged one)"
+
+
+def _name(path: object) -> str:
+    """How a path is named in messages."""
+    return os.fsdecode(path) if isinstance(path, (str, bytes, os.PathLike)) else repr(path)
+
+
 def _read_bounded(f: Any) -> bytes:
     """The bytes of an open profile file: a regular file's as many as its
     size; a pipe's or a device's no more than the profile's header claims
@@ -206,6 +240,28 @@ def _read_bounded(f: Any) -> bytes:
     return b"".join(chunks)
 
 
+# Which Profile owns each handle (a weak reference to it): one object per
+# handle, so no two close one profile, nor one another's after a handle
+# comes back from TessoAllClose. Re-entrant: a profile collected while its
+# thread holds the lock closes through it.
+_owners: dict[int, Any] = {}
+_owners_lock = _lib.new_rlock()
+
+
+def _handle_value(handle: object) -> int:
+    """A handle as the library takes it: an int within 32 signed bits (a
+    larger one would be cut to another profile's handle on its way)."""
+    if isinstance(handle, bool):
+        raise BadValueError("Profile", f"a handle is an int, not {handle!r}")
+    try:
+        h = operator.index(handle)  # type: ignore[arg-type]
+    except TypeError:
+        raise BadValueError("Profile", f"a handle is an int, not {type(handle).__name__}") from None
+    if not -0x80000000 <= h <= 0x7FFFFFFF:
+        raise BadValueError("Profile", f"handle {h} is outside the 32-bit signed range of the library's handles")
+    return h
+
+
 class Profile:
     """An ICC profile held by the library under a handle.
 
@@ -216,28 +272,64 @@ class Profile:
     :class:`NoProfileError` on every use.
     """
 
-    __slots__ = ("_handle", "_room", "_lock", "__weakref__")
+    __slots__ = ("_handle", "_image_hint", "_lock", "_owner", "__weakref__")
 
     def __init__(self, handle: int, text_room: int | None = None) -> None:
         """Takes over an open handle of the library (closed by this object).
 
-        ``text_room`` bounds the bytes of any text the profile holds (the
-        library's text readers take no buffer size); without it the profile
-        is written once to learn its size, which bounds every text in it."""
-        self._handle = handle
-        self._room = 64
-        # A text read sizes its buffer from _room, which a write of this
-        # profile may raise: the profile's calls take turns (under the
-        # package's one lock while that serialises every call).
+        The handle must be a signed 32-bit int naming an open profile that
+        no other :class:`Profile` owns (else BadValueError, or
+        NoProfileError for a handle the library does not know). The
+        profile is written once, which checks it. ``text_room`` is accepted
+        for older callers and ignored: texts are read with a buffer whose
+        size the library is told."""
+        if text_room is not None:
+            import warnings  # only then: the import costs a tenth of the package's
+
+            warnings.warn("Profile(handle, text_room): text_room is ignored", DeprecationWarning, stacklevel=2)
+        self._handle = 0
+        self._adopt(_handle_value(handle), issued=False)
+        try:
+            self.to_bytes()  # checks that the handle names an open profile
+        except TessoError:
+            self._disown()  # not taken over: the caller keeps the handle
+            raise
+
+    @classmethod
+    def _issued(cls, handle: int, image_hint: int = 0) -> Profile:
+        """A profile for a handle the library has just issued to the package."""
+        profile = cls.__new__(cls)
+        profile._handle = 0
+        profile._adopt(handle, issued=True)
+        profile._image_hint = image_hint
+        return profile
+
+    def _adopt(self, handle: int, issued: bool) -> None:
+        """Registers this object as the one owner of the handle. A handle
+        the library has just issued may still be listed for a profile
+        closed under it by TessoAllClose: that stale object is let go."""
+        # A profile's own calls take turns (under the package's one lock
+        # while that serialises every call).
         self._lock = _lock if _lib.SERIALIZE_CALLS else _lib.new_rlock()
-        if text_room is None:
-            try:
-                self.to_bytes()  # sets the room from the written size
-            except TessoError:
-                self._handle = 0  # not taken over: the caller keeps the handle
-                raise
-        else:
-            self._room = text_room
+        self._image_hint = 0
+        owner = self._owner = _weak_ref(self)
+        with _owners_lock:
+            old = _owners.get(handle)
+            if old is not None:
+                stale = old()
+                if not issued:
+                    raise BadValueError("Profile", f"handle {handle} is already owned by another Profile")
+                if stale is not None:
+                    stale._handle = 0
+            _owners[handle] = owner
+            self._handle = handle
+
+    def _disown(self) -> None:
+        """Forgets the handle without closing it."""
+        h, self._handle = self._handle, 0
+        with _owners_lock:
+            if _owners.get(h) is self._owner:
+                del _owners[h]
 
     # ---- Lifetime ----
 
@@ -250,25 +342,27 @@ class Profile:
             with open(path, "rb") as f:
                 data = _read_bounded(f)
         except OSError as e:
-            name = os.fsdecode(path) if isinstance(path, (str, bytes, os.PathLike)) else repr(path)
-            raise OperationFailedError("Profile.open", f"{name}: {e.strerror or e}") from e
-        return cls.from_bytes(data)
+            raise file_error("Profile.open", f"{_name(path)}: {e.strerror or e}", e, _name(path)) from e
+        return cls._from_image(data, f"{_name(path)}: ")
 
     @classmethod
     def from_bytes(cls, data: bytes | bytearray | memoryview) -> Profile:
         """A profile read from an image in memory (the bytes are not kept)."""
-        raw = data if isinstance(data, bytes) else bytes(data)
+        return cls._from_image(data if isinstance(data, bytes) else bytes(data), "")
+
+    @classmethod
+    def _from_image(cls, raw: bytes, where: str) -> Profile:
+        """A profile from an image; where heads the messages (a file's name)."""
         if len(raw) > _MAX_IMAGE:
-            raise OperationFailedError("TessoCreateWithBytes", "the image is larger than 4 GiB - 1 bytes")
+            raise OperationFailedError("TessoCreateWithBytes", f"{where}the image is larger than 4 GiB - 1 bytes")
         h = c_int32(0)
         with _lock:
             e = _L.TessoCreateWithBytes(raw, len(raw), byref(h))
             if e:
                 if h.value:
                     _L.TessoClose(h.value)  # a handle is issued even for bytes that are no profile
-                raise error_for(e, "TessoCreateWithBytes")
-        # A text read from the image takes at most 3 UTF-8 bytes per 2 bytes.
-        return cls(h.value, 2 * len(raw) + 64)
+                raise error_for(e, "TessoCreateWithBytes", f"{where}{NOT_A_PROFILE}" if e == 1 else None)
+            return cls._issued(h.value, len(raw))
 
     @classmethod
     def create(cls) -> Profile:
@@ -276,7 +370,7 @@ class Profile:
         h = c_int32(0)
         with _lock:
             _check(_L.TessoCreate(byref(h)), "TessoCreate")
-        return cls(h.value, 64)
+            return cls._issued(h.value)
 
     @property
     def handle(self) -> int:
@@ -291,8 +385,20 @@ class Profile:
         """Closes the handle; closing a closed profile does nothing."""
         h, self._handle = self._handle, 0
         if h:
+            self._close(h)
+
+    def _close(self, h: int) -> None:
+        """Closes h if this object still owns it (a profile let go as stale
+        leaves it to its new owner); only then does h leave the owners, so
+        no one takes it over while it closes."""
+        with _owners_lock:
+            mine = _owners.get(h) is self._owner
+        if mine:
             with self._lock:
                 _L.TessoClose(h)
+            with _owners_lock:
+                if _owners.get(h) is self._owner:
+                    del _owners[h]
 
     def __enter__(self) -> Profile:
         return self
@@ -305,8 +411,7 @@ class Profile:
         if h:
             self._handle = 0
             try:
-                with getattr(self, "_lock", _lock):
-                    _L.TessoClose(h)
+                self._close(h)
             except Exception:  # interpreter shutdown: the module may be gone
                 pass
 
@@ -326,20 +431,24 @@ class Profile:
 
     def to_bytes(self) -> bytes:
         """The profile as the library writes it."""
+        size = c_uint32(0)
         with self._lock:
-            length = max(1 << 16, self._room // 2 + 4096)
+            h = self._handle
+            # A first guess from the last image; a short buffer makes the
+            # library report the length needed.
+            length = max(1 << 16, self._image_hint + 4096)
             while True:
                 buf = ctypes.create_string_buffer(length)
-                e = _L.TessoGetBytes(self._handle, buf, length)
-                if e == 8 and length < _MAX_IMAGE:  # too short: grow and write again
-                    length = min(2 * length, _MAX_IMAGE)
+                e = _L.TessoGetBytes(h, buf, length)
+                if e == 8 and length < _MAX_IMAGE:
+                    _check(_L.TessoGetSize(h, byref(size)), "TessoGetSize")
+                    length = size.value if size.value > length else min(2 * length, _MAX_IMAGE)
                     continue
                 _check(e, "TessoGetBytes")
                 break
-            size = c_uint32(0)
-            _check(_L.TessoGetSize(self._handle, byref(size)), "TessoGetSize")
+            _check(_L.TessoGetSize(h, byref(size)), "TessoGetSize")
             written = min(size.value, length)  # never past the buffer
-            self._room = max(self._room, 2 * written + 64)
+            self._image_hint = written
             return ctypes.string_at(buf, written)
 
     # ---- Header ----
@@ -455,46 +564,49 @@ class Profile:
     def tag_type(self, signature: str) -> str:
         """The type of the tag under a signature (NoTagError when absent)."""
         t = c_uint32(0)
+        sig = str_to_sig(signature)
         with self._lock:
-            _check(_L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t)), "TessoGetTagTypeByTagSig")
+            _check_tag(_L.TessoGetTagTypeByTagSig(self._handle, sig, byref(t)), "TessoGetTagTypeByTagSig", sig)
         return sig_to_str(t.value)
 
     def delete_tag(self, signature: str) -> None:
         """Removes the tag under a signature; an absent one is not an error."""
+        sig = str_to_sig(signature)
         with self._lock:
-            _check(_L.TessoDeleteTag(self._handle, str_to_sig(signature)), "TessoDeleteTag")
+            _check_tag(_L.TessoDeleteTag(self._handle, sig), "TessoDeleteTag", sig)
 
     def __contains__(self, signature: str) -> bool:
         t = c_uint32(0)
+        sig = str_to_sig(signature)
         with self._lock:
-            e = _L.TessoGetTagTypeByTagSig(self._handle, str_to_sig(signature), byref(t))
+            e = _L.TessoGetTagTypeByTagSig(self._handle, sig, byref(t))
         if e == 3:
             return False
-        _check(e, "TessoGetTagTypeByTagSig")
+        _check_tag(e, "TessoGetTagTypeByTagSig", sig)
         return True
 
     # ---- Texts ----
 
     def _read_text(self, sig: int, v2: str, v4_by_lang: str, v4_by_index: str) -> str:
+        """The text of a version 2 tag, or the English (US), else the first,
+        record of a multi-localized one, through the Sized readers named."""
         t = c_uint32(0)
         with self._lock:
             h = self._handle
-            _check(_F.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig")
-            buf, shared = _text_buffer(self._room)
-            try:
-                if t.value != _SIG_MLUC:
-                    _check(getattr(_F, v2)(h, buf), v2)
-                else:
-                    e = getattr(_F, v4_by_lang)(h, _EN, _US, buf)
-                    if e == 3:  # no English (US) record: the first one
-                        e = getattr(_F, v4_by_index)(h, 0, None, None, buf)
-                        function = v4_by_index
-                    else:
-                        function = v4_by_lang
-                    _check(e, function)
-                return buf.value.decode("utf-8", "replace")
-            finally:
-                _release_buffer(shared)
+            _check_tag(_F.TessoGetTagTypeByTagSig(h, sig, byref(t)), "TessoGetTagTypeByTagSig", sig)
+            if t.value != _SIG_MLUC:
+                e, raw = _read_sized(getattr(_F, v2), (h,))
+                if e:
+                    raise tag_error(e, v2, sig, sig_to_str(t.value))
+            else:
+                e, raw = _read_sized(getattr(_F, v4_by_lang), (h, _EN, _US))
+                if e == 3:  # no English (US) record: the first one
+                    e, raw = _read_sized(getattr(_F, v4_by_index), (h, 0, None, None))
+                    if e == 3:
+                        raise error_for(e, v4_by_index, f"the {sig_to_str(sig)!r} tag holds no text")
+                    _check_tag(e, v4_by_index, sig)
+                _check_tag(e, v4_by_lang, sig)
+        return raw.decode("utf-8", "replace")
 
     def _write_text(self, sig: int, text: str, v2: str, v4: str, what: str) -> None:
         raw = c_text(text, what)
@@ -507,13 +619,12 @@ class Profile:
                 _check(_L.TessoGetVersion(h, byref(v)), "TessoGetVersion")
                 localized = v.value >= 4.0
             else:
-                _check(e, "TessoGetTagTypeByTagSig")
+                _check_tag(e, "TessoGetTagTypeByTagSig", sig)
                 localized = t.value == _SIG_MLUC
             if localized:
-                _check(getattr(_L, v4)(h, _EN, _US, raw), v4)
+                _check_tag(getattr(_L, v4)(h, _EN, _US, raw), v4, sig)
             else:
-                _check(getattr(_L, v2)(h, raw), v2)
-            self._room = max(self._room, 3 * len(raw) + 64)
+                _check_tag(getattr(_L, v2)(h, raw), v2, sig)
 
     @property
     def description(self) -> str:
@@ -521,7 +632,9 @@ class Profile:
         of a multi-localized tag the English (US) record, else the first.
         Setting it writes the tag's own form (the version's form for a new
         tag); a multi-localized tag gets its English (US) record."""
-        return self._read_text(_SIG_DESC, "TessoV2GetDESCtag", "TessoV4GetDESCtagByLang", "TessoV4GetDESCtagByIndex")
+        return self._read_text(
+            _SIG_DESC, "TessoV2GetDESCtagSized", "TessoV4GetDESCtagByLangSized", "TessoV4GetDESCtagByIndexSized"
+        )
 
     @description.setter
     def description(self, text: str) -> None:
@@ -530,7 +643,9 @@ class Profile:
     @property
     def copyright(self) -> str:
         """The copyright ('cprt'), read and written as :attr:`description`."""
-        return self._read_text(_SIG_CPRT, "TessoV2GetCPRTtag", "TessoV4GetCPRTtagByLang", "TessoV4GetCPRTtagByIndex")
+        return self._read_text(
+            _SIG_CPRT, "TessoV2GetCPRTtagSized", "TessoV4GetCPRTtagByLangSized", "TessoV4GetCPRTtagByIndexSized"
+        )
 
     @copyright.setter
     def copyright(self, text: str) -> None:
@@ -548,9 +663,10 @@ class Profile:
         form, channels, entries, size = c_int32(0), c_uint32(0), c_uint32(0), c_uint32(0)
         with self._lock:
             h = self._handle
-            _check(
+            _check_tag(
                 _L.TessoGetVCGTtagInfo(h, byref(form), byref(channels), byref(entries), byref(size)),
                 "TessoGetVCGTtagInfo",
+                _SIG_VCGT,
             )
             name = VCGT_FORMS[form.value] if 0 <= form.value < len(VCGT_FORMS) else "unknown"
             if name == "unknown":
@@ -559,16 +675,17 @@ class Profile:
             curves = []
             for channel in range(3):
                 e, values = vcgt_channel(h, channel, n)
-                _check(e, "TessoGetVCGTtagChannel")
+                _check_tag(e, "TessoGetVCGTtagChannel", _SIG_VCGT)
                 curves.append(values)
             formulas = None
             if name == "formula":
                 found = []
                 gamma, lo, hi = c_double(0.0), c_double(0.0), c_double(0.0)
                 for channel in range(3):
-                    _check(
+                    _check_tag(
                         _L.TessoGetVCGTtagFormula(h, channel, byref(gamma), byref(lo), byref(hi)),
                         "TessoGetVCGTtagFormula",
+                        _SIG_VCGT,
                     )
                     found.append((gamma.value, lo.value, hi.value))
                 formulas = (found[0], found[1], found[2])
@@ -584,7 +701,7 @@ class Profile:
         with self._lock:
             for channel in range(3):
                 e, values = vcgt_channel(self._handle, channel, count)
-                _check(e, "TessoGetVCGTtagChannel")
+                _check_tag(e, "TessoGetVCGTtagChannel", _SIG_VCGT)
                 curves.append(values)
         return (curves[0], curves[1], curves[2])
 
@@ -599,7 +716,7 @@ class Profile:
         """Replaces the 'vcgt' by the linear table (three channels of 256
         entries), as a display profile made without a calibration has."""
         with self._lock:
-            _check(_L.TessoSetVCGTTagLiner(self._handle), "TessoSetVCGTTagLiner")
+            _check_tag(_L.TessoSetVCGTTagLiner(self._handle), "TessoSetVCGTTagLiner", _SIG_VCGT)
 
 
 # ---- Summary ----
@@ -697,7 +814,15 @@ class OpenSummary:
         raw = c_path(self.path, "TessoSummaryCreate")
         e = _L.TessoSummaryCreate(raw, byref(self.ptr))
         if e:
-            raise error_for(e, "TessoSummaryCreate", f"{os.fsdecode(raw)}: not an ICC profile, or a damaged one")
+            # The library tells no reason: a file it cannot open is told
+            # apart from one that holds no profile.
+            name = os.fsdecode(raw)
+            try:
+                with open(raw, "rb"):
+                    pass
+            except OSError as why:
+                raise file_error("TessoSummaryCreate", f"{name}: {why.strerror or why}", why, name) from None
+            raise error_for(e, "TessoSummaryCreate", f"{name}: {NOT_A_PROFILE}")
         return self.ptr
 
     def __exit__(self, *exc: object) -> None:

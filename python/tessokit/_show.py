@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import contextlib
 import ctypes
+import errno
 import itertools
 import math
 import os
@@ -20,9 +21,9 @@ if TYPE_CHECKING:
     from typing import Any, Callable, Iterator
 
 from . import _lib
-from ._errors import _MEANINGS, TessoError
+from ._errors import _MEANINGS, OperationFailedError, TessoError, file_error
 from ._measurements import parametric, pow_c
-from ._profile import VCGT_FORMS, OpenSummary, Profile, vcgt_channel, vcgt_sample_count
+from ._profile import NOT_A_PROFILE, VCGT_FORMS, OpenSummary, Profile, vcgt_channel, vcgt_sample_count
 
 if TYPE_CHECKING:
     from ._profile import PathLike
@@ -46,8 +47,13 @@ _PARAM_COUNT = (1, 3, 4, 5, 7)
 _SIG_CURV = 0x63757276
 
 
-class ShowError(Exception):
-    """A file `show` cannot read; the message is the tool's."""
+class _Refused(Exception):
+    """A file `show` cannot read: the tool's reason, and the system's error
+    behind it when there is one."""
+
+    def __init__(self, reason: str, error: OSError | None = None) -> None:
+        super().__init__(reason)
+        self.error = error
 
 
 def _text(raw: bytes) -> str:
@@ -377,22 +383,22 @@ def _read_input(path: PathLike) -> bytes:
     try:
         fd = sys.stdin.fileno() if path == "-" else os.open(path, os.O_RDONLY | os.O_CLOEXEC)
     except OSError as e:
-        raise ShowError(f"cannot open the file: {_reason(e)}") from None
+        raise _Refused(f"cannot open the file: {_reason(e)}", e) from None
     try:
         if stat.S_ISDIR(os.fstat(fd).st_mode):
-            raise ShowError("is a folder, not a file")
+            raise _Refused("is a folder, not a file", IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR)))
         chunks: list[bytes] = []
         total = 0
         while True:
             try:
                 chunk = os.read(fd, 64 << 10)
             except OSError as e:
-                raise ShowError(f"cannot read the file: {_reason(e)}") from None
+                raise _Refused(f"cannot read the file: {_reason(e)}", e) from None
             if not chunk:
                 return b"".join(chunks)
             total += len(chunk)
             if total > MAX_INPUT_BYTES:
-                raise ShowError(f"holds more than the {MAX_INPUT_BYTES >> 20} MiB an input may hold")
+                raise _Refused(f"holds more than the {MAX_INPUT_BYTES >> 20} MiB an input may hold")
             chunks.append(chunk)
     finally:
         if path != "-":
@@ -414,7 +420,7 @@ def _readable_path(path: PathLike) -> Iterator[tuple[str, int]]:
                 with open(path, "rb"):
                     pass
             except OSError as e:
-                raise ShowError(f"cannot open the file: {_reason(e)}") from None
+                raise _Refused(f"cannot open the file: {_reason(e)}", e) from None
             yield os.fsdecode(path), st.st_size
             return
     data = _read_input(path)
@@ -424,7 +430,7 @@ def _readable_path(path: PathLike) -> Iterator[tuple[str, int]]:
             with os.fdopen(fd, "wb") as f:
                 f.write(data)
         except OSError as e:
-            raise ShowError(f"cannot make a temporary copy: {_reason(e)}") from None
+            raise _Refused(f"cannot make a temporary copy: {_reason(e)}", e) from None
         yield temp, len(data)
     finally:
         os.remove(temp)
@@ -433,8 +439,10 @@ def _readable_path(path: PathLike) -> Iterator[tuple[str, int]]:
 def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object that `tessokit show --json PATH` prints, as a dict ("-"
     reads standard input); with curves, as ``--json --curves`` prints it
-    (the 'vcgt' channels' values too). Raises ShowError with the tool's message for a
-    file it cannot read. A profile the summary reads but the library cannot
+    (the 'vcgt' channels' values too). A file it cannot read raises
+    OperationFailedError (function "show") with the tool's message, a
+    FileError (an OSError: FileNotFoundError for a missing file) when the
+    system refused it. A profile the summary reads but the library cannot
     open whole gives "opened": false (the tool then exits 1, see
     :func:`not_whole`)."""
     name = input_name(path)
@@ -444,7 +452,7 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
                 opened = OpenSummary(readable)
                 s = opened.__enter__()
             except TessoError:
-                raise ShowError("not an ICC profile (or a damaged one)") from None
+                raise _Refused(NOT_A_PROFILE) from None
             try:
                 try:
                     profile: Profile | None = Profile.open(readable)
@@ -459,8 +467,11 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
                         profile.close()
             finally:
                 opened.__exit__(None, None, None)
-    except ShowError as e:
-        raise ShowError(f"{name}: {e}") from None
+    except _Refused as e:
+        message = f"{name}: {e}"
+        if e.error is not None:
+            raise file_error("show", message, e.error, name) from None
+        raise OperationFailedError("show", message) from None
 
 
 def input_name(path: PathLike) -> str:

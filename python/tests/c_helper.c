@@ -81,12 +81,43 @@ static double Now(void) {
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-/* The text buffer is sized as the package sizes it: twice the image. */
+/* A text as the package reads it: into a shared buffer (4 KiB at first),
+ * told its size; a text that needs more gets a buffer of its size. */
+static char* text;
+static uint32_t room;
+static int Grow(uint32_t size) {
+  char* bigger = realloc(text, size);
+  if (!bigger) return 0;
+  text = bigger;
+  room = size;
+  return 1;
+}
+
+static uint32_t Text(TessoError (*get)(int32_t, char*, uint32_t*), int32_t h) {
+  uint32_t size = room;
+  TessoError e = get(h, text, &size);
+  if (e == TessoErrorBufferSize && Grow(size)) e = get(h, text, &size);
+  return e == TessoErrorNone ? (uint32_t)strlen(text) : 0;
+}
+
+static uint32_t LocalizedText(TessoError (*byLang)(int32_t, int, int, char*, uint32_t*),
+                              TessoError (*byIndex)(int32_t, uint32_t, uint16_t*, uint16_t*, char*, uint32_t*),
+                              int32_t h) {
+  uint32_t size = room;
+  TessoError e = byLang(h, 0x656E, 0x5553, text, &size);
+  if (e == TessoErrorBufferSize && Grow(size)) e = byLang(h, 0x656E, 0x5553, text, &size);
+  if (e == TessoErrorNoTag) {
+    size = room;
+    e = byIndex(h, 0, NULL, NULL, text, &size);
+    if (e == TessoErrorBufferSize && Grow(size)) e = byIndex(h, 0, NULL, NULL, text, &size);
+  }
+  return e == TessoErrorNone ? (uint32_t)strlen(text) : 0;
+}
+
 static int Bench(const char* in, long passes) {
   size_t length = 0;
   unsigned char* data = ReadAll(in, &length);
-  if (!data) return 3;
-  char* text = malloc(2 * length + 64);
+  if (!data || !Grow(1 << 12)) return 3;
   uint64_t sum = 0;
   const double start = Now();
   for (long i = 0; i < passes; ++i) {
@@ -99,25 +130,13 @@ static int Bench(const char* in, long passes) {
       sum += sig + type + offset + size;
     }
     uint32_t descType = 0;
-    if (TessoGetTagTypeByTagSig(h, 0x64657363, &descType) == TessoErrorNone) {
-      if (descType == 0x6D6C7563) {
-        if (TessoV4GetDESCtagByLang(h, 0x656E, 0x5553, text) != TessoErrorNone)
-          TessoV4GetDESCtagByIndex(h, 0, NULL, NULL, text);
-      } else {
-        TessoV2GetDESCtag(h, text);
-      }
-      sum += strlen(text);
-    }
+    if (TessoGetTagTypeByTagSig(h, 0x64657363, &descType) == TessoErrorNone)
+      sum += descType == 0x6D6C7563 ? LocalizedText(TessoV4GetDESCtagByLangSized, TessoV4GetDESCtagByIndexSized, h)
+                                    : Text(TessoV2GetDESCtagSized, h);
     uint32_t cprtType = 0;
-    if (TessoGetTagTypeByTagSig(h, 0x63707274, &cprtType) == TessoErrorNone) {
-      if (cprtType == 0x6D6C7563) {
-        if (TessoV4GetCPRTtagByLang(h, 0x656E, 0x5553, text) != TessoErrorNone)
-          TessoV4GetCPRTtagByIndex(h, 0, NULL, NULL, text);
-      } else {
-        TessoV2GetCPRTtag(h, text);
-      }
-      sum += strlen(text);
-    }
+    if (TessoGetTagTypeByTagSig(h, 0x63707274, &cprtType) == TessoErrorNone)
+      sum += cprtType == 0x6D6C7563 ? LocalizedText(TessoV4GetCPRTtagByLangSized, TessoV4GetCPRTtagByIndexSized, h)
+                                    : Text(TessoV2GetCPRTtagSized, h);
     TessoClose(h);
   }
   const double seconds = (Now() - start) / (double)passes;

@@ -15,7 +15,7 @@ from typing import Any, Callable
 import pytest
 
 import tessokit
-from tessokit import _lib
+from tessokit import _errors, _lib
 from tessokit._errors import error_for
 from conftest import ROOT
 
@@ -48,6 +48,11 @@ def test_names_do_not_shadow_built_ins() -> None:
 def test_errors_pickle() -> None:
     e = pickle.loads(pickle.dumps(error_for(3, "TessoGetTagTypeByTagSig")))
     assert type(e) is tessokit.NoTagError and e.code == 3 and e.function == "TessoGetTagTypeByTagSig"
+    with pytest.raises(FileNotFoundError) as missing:
+        tessokit.Profile.open("/nonexistent/x.icc")
+    f = pickle.loads(pickle.dumps(missing.value))
+    assert type(f) is type(missing.value) and str(f) == str(missing.value)
+    assert (f.errno, f.filename, f.function, f.code) == (missing.value.errno, "/nonexistent/x.icc", "Profile.open", 1)
 
 
 def closed() -> tessokit.Profile:
@@ -75,9 +80,9 @@ def set_attr(obj: object, name: str, value: Any) -> Callable[[], None]:
 PATHS: list[tuple[str, Callable[[], object], type[tessokit.TessoError], str]] = [
     ("bytes that are no profile", lambda: tessokit.Profile.from_bytes(b"not a profile"), tessokit.OperationFailedError, "TessoCreateWithBytes"),
     ("no bytes", lambda: tessokit.Profile.from_bytes(b""), tessokit.OperationFailedError, "TessoCreateWithBytes"),
-    ("a file that is not there", lambda: tessokit.Profile.open("/nonexistent/x.icc"), tessokit.OperationFailedError, "Profile.open"),
-    ("a folder", lambda: tessokit.Profile.open("/usr/share/color"), tessokit.OperationFailedError, "Profile.open"),
-    ("a summary of no file", lambda: tessokit.summary("/nonexistent/x.icc"), tessokit.OperationFailedError, "TessoSummaryCreate"),
+    ("a file that is not there", lambda: tessokit.Profile.open("/nonexistent/x.icc"), _errors.MissingFileError, "Profile.open"),
+    ("a folder", lambda: tessokit.Profile.open("/usr/share/color"), _errors.IsAFolderError, "Profile.open"),
+    ("a summary of no file", lambda: tessokit.summary("/nonexistent/x.icc"), _errors.MissingFileError, "TessoSummaryCreate"),
     ("a summary of no profile", lambda: tessokit.summary(ROOT / "README.md"), tessokit.OperationFailedError, "TessoSummaryCreate"),
     ("saving into no folder", lambda: tessokit.Profile.create().save("/nonexistent/x.icc"), tessokit.OperationFailedError, "TessoSave"),
     ("a NUL in a path", lambda: tessokit.Profile.create().save("a\0b"), tessokit.BadValueError, "TessoSave"),
@@ -90,8 +95,8 @@ PATHS: list[tuple[str, Callable[[], object], type[tessokit.TessoError], str]] = 
     ("no description", lambda: tessokit.Profile.create().description, tessokit.NoTagError, "TessoGetTagTypeByTagSig"),
     ("no copyright", lambda: tessokit.Profile.create().copyright, tessokit.NoTagError, "TessoGetTagTypeByTagSig"),
     ("no such tag", lambda: tessokit.Profile.create().tag_type("rTRC"), tessokit.NoTagError, "TessoGetTagTypeByTagSig"),
-    ("a description of the XYZ type", lambda: with_tag_of_type_xyz_under("desc").description, tessokit.TagTypeError, "TessoV2GetDESCtag"),
-    ("a copyright of the XYZ type", lambda: with_tag_of_type_xyz_under("cprt").copyright, tessokit.TagTypeError, "TessoV2GetCPRTtag"),
+    ("a description of the XYZ type", lambda: with_tag_of_type_xyz_under("desc").description, tessokit.TagTypeError, "TessoV2GetDESCtagSized"),
+    ("a copyright of the XYZ type", lambda: with_tag_of_type_xyz_under("cprt").copyright, tessokit.TagTypeError, "TessoV2GetCPRTtagSized"),
     ("version 3", set_attr(tessokit.Profile.create(), "version", 3.0), tessokit.BadValueError, "TessoSetVersion"),
     ("version NaN", set_attr(tessokit.Profile.create(), "version", float("nan")), tessokit.BadValueError, "TessoSetVersion"),
     ("a signature of five characters", set_attr(tessokit.Profile.create(), "pcs", "XYZ12"), tessokit.BadValueError, "pcs"),
@@ -107,6 +112,39 @@ def test_error_paths(what: str, call: Callable[[], object], cls: type[tessokit.T
     assert type(e.value) is cls
     assert e.value.function == function
     assert e.value.code == cls.code
+
+
+# (what, the call, the classes the exception is of, what its message says)
+MESSAGES: list[tuple[str, Callable[[], object], tuple[type[BaseException], ...], list[str]]] = [
+    ("open: no file", lambda: tessokit.Profile.open("/nonexistent/x.icc"), (FileNotFoundError,), ["/nonexistent/x.icc: No such file"]),
+    ("summary: no file", lambda: tessokit.summary("/nonexistent/x.icc"), (FileNotFoundError,), ["/nonexistent/x.icc: No such file"]),
+    ("show: no file", lambda: tessokit.show("/nonexistent/x.icc"), (FileNotFoundError,), ["/nonexistent/x.icc: cannot open the file: no such file"]),
+    ("open: a folder", lambda: tessokit.Profile.open("/usr/share/color"), (IsADirectoryError,), ["/usr/share/color: Is a directory"]),
+    ("summary: a folder", lambda: tessokit.summary("/usr/share/color"), (IsADirectoryError,), ["/usr/share/color: Is a directory"]),
+    ("show: a folder", lambda: tessokit.show("/usr/share/color"), (IsADirectoryError,), ["/usr/share/color: is a folder, not a file"]),
+    ("open: no profile", lambda: tessokit.Profile.open(ROOT / "README.md"), (tessokit.OperationFailedError,), [f"{ROOT / 'README.md'}: not an ICC profile"]),
+    ("summary: no profile", lambda: tessokit.summary(ROOT / "README.md"), (tessokit.OperationFailedError,), [f"{ROOT / 'README.md'}: not an ICC profile"]),
+    ("show: no profile", lambda: tessokit.show(ROOT / "README.md"), (tessokit.OperationFailedError,), [f"{ROOT / 'README.md'}: not an ICC profile"]),
+    ("bytes that are no profile", lambda: tessokit.Profile.from_bytes(b"not a profile"), (tessokit.OperationFailedError,), ["not an ICC profile"]),
+    ("the type of no tag", lambda: tessokit.Profile.create().tag_type("A2B0"), (tessokit.NoTagError,), ["no 'A2B0' tag"]),
+    ("no description", lambda: tessokit.Profile.create().description, (tessokit.NoTagError,), ["no 'desc' tag"]),
+    ("no vcgt", lambda: tessokit.Profile.create().vcgt, (tessokit.NoTagError,), ["no 'vcgt' tag"]),
+    ("a description of the XYZ type", lambda: with_tag_of_type_xyz_under("desc").description, (tessokit.TagTypeError,), ["the 'desc' tag has another type ('XYZ ')"]),
+]
+
+
+@pytest.mark.parametrize("what,call,classes,says", MESSAGES, ids=[m[0] for m in MESSAGES])
+def test_messages_name_the_file_or_tag_and_the_reason(
+    what: str, call: Callable[[], object], classes: tuple[type[BaseException], ...], says: list[str]
+) -> None:
+    with pytest.raises(tessokit.TessoError) as e:
+        call()
+    assert isinstance(e.value, classes)
+    for text in says:
+        assert text in str(e.value)
+    if isinstance(e.value, OSError):
+        assert isinstance(e.value, tessokit.FileError) and e.value.errno and e.value.filename
+        assert "not an ICC profile" not in str(e.value)
 
 
 def test_library_codes_reach_their_classes() -> None:

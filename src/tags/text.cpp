@@ -26,15 +26,36 @@ namespace {
 // Only the low 16 bits of a language or country argument count.
 icUInt16Number Code(int value) { return icUInt16Number(unsigned(value) & 0xFFFF); }
 
-// A record's text in the host's multibyte encoding and its terminator, into
-// the caller's buffer. The text ends at its first zero unit, as a C string
-// would.
-void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
+// A record's text in the host's multibyte encoding. The text ends at its
+// first zero unit, as a C string would.
+std::string RecordText(const CIccLocalizedUnicode& record) {
   const icUInt16Number* units = record.GetBuf();
   size_t n = 0;
   while (n < record.GetLength() && units[n] != 0) ++n;
-  const std::string text = platform::Utf16ToMultibyte(units, n);
+  return platform::Utf16ToMultibyte(units, n);
+}
+
+// A record's text and its terminator, into the caller's buffer (room for
+// them: the caller's duty).
+void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
+  const std::string text = RecordText(record);
   std::memcpy(buffer, text.c_str(), text.size() + 1);
+}
+
+// The rule of the Sized readers: *size gets the text's length plus 1; the
+// text and its terminator go into buffer only when *size was at least that.
+// A null buffer only asks for the size. A text whose size a 32-bit count
+// cannot hold cannot be handed over at all.
+TessoError CopySized(std::string_view text, char* buffer, uint32_t* size) {
+  if (text.size() >= UINT32_MAX) return TessoErrorFailed;
+  const uint32_t needed = uint32_t(text.size() + 1);
+  const uint32_t room = buffer ? *size : 0;
+  *size = needed;
+  if (!buffer) return TessoErrorNone;
+  if (room < needed) return TessoErrorBufferSize;
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return TessoErrorNone;
 }
 
 // The single-byte text of a tag of the given version 2 form; null when the
@@ -79,6 +100,15 @@ TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer) {
   return TessoErrorNone;
 }
 
+TessoError GetV2TextSized(ProfileTarget& target, icTagSignature sig, char* buffer, uint32_t* size) {
+  if (!size) return TessoErrorFailed;
+  const CIccTag* tag = nullptr;
+  if (TessoError e = FindTagAs(target, sig, TessoErrorNone, tag)) return e;
+  const char* text = V2TextOf(tag, V2TextType(sig));
+  if (!text) return TessoErrorTagType;
+  return CopySized(text, buffer, size);
+}
+
 TessoError SetV2Text(ProfileTarget& target, icTagSignature sig, const char* text) {
   if (!text) return TessoErrorFailed;
   return Guard([&] {
@@ -118,6 +148,20 @@ TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32
   });
 }
 
+TessoError GetLocalizedByIndexSized(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                                    uint16_t* country, char* buffer, uint32_t* size) {
+  if (!size) return TessoErrorFailed;
+  return Guard([&] {
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
+    const CIccLocalizedUnicode* record = tag->GetRecord(index);
+    if (!record) return TessoErrorNoTag;
+    if (language) *language = record->m_nLanguageCode;
+    if (country) *country = record->m_nCountryCode;
+    return CopySized(RecordText(*record), buffer, size);
+  });
+}
+
 TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country, char* buffer) {
   if (!buffer) return TessoErrorFailed;
   return Guard([&] {
@@ -127,6 +171,18 @@ TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int
     if (!record) return TessoErrorNoTag;
     CopyRecordText(*record, buffer);
     return TessoErrorNone;
+  });
+}
+
+TessoError GetLocalizedByLanguageSized(ProfileTarget& target, icTagSignature sig, int language, int country,
+                                       char* buffer, uint32_t* size) {
+  if (!size) return TessoErrorFailed;
+  return Guard([&] {
+    const CIccTagMultiLocalizedUnicode* tag = nullptr;
+    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
+    const CIccLocalizedUnicode* record = tag->Find(Code(language), Code(country));
+    if (!record) return TessoErrorNoTag;
+    return CopySized(RecordText(*record), buffer, size);
   });
 }
 

@@ -29,6 +29,12 @@ icTagTypeSignature V2TextType(icTagSignature sig);
 // TessoErrorFailed; tag absent: TessoErrorNoTag; not of the signature's
 // version 2 form: TessoErrorTagType.
 TessoError GetV2Text(ProfileTarget& target, icTagSignature sig, char* buffer);
+// The Sized readers: each as its reader above, but told the room in the
+// caller's buffer. size non-null (else TessoErrorFailed, before the
+// lookup); in, the room in buffer; out, the text's length plus 1. A null
+// buffer only asks for that size; too little room gives
+// TessoErrorBufferSize and leaves buffer untouched.
+TessoError GetV2TextSized(ProfileTarget& target, icTagSignature sig, char* buffer, uint32_t* size);
 // Sets the single-byte text of the signature's version 2 form to text's
 // bytes. A tag of that form keeps its other parts (a textDescriptionType's
 // Unicode and ScriptCode parts); a tag of any other type, or none, gives
@@ -44,10 +50,17 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
 // type, or index not below the record count: TessoErrorNoTag.
 TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
                                uint16_t* country, char* buffer);
+// As GetLocalizedByIndex, by the rule of the Sized readers; language and
+// country are stored before the room is looked at.
+TessoError GetLocalizedByIndexSized(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                                    uint16_t* country, char* buffer, uint32_t* size);
 // The text of the first record whose language and country (low 16 bits of
 // each) both match; no fallback. buffer null: TessoErrorFailed; tag absent or
 // of another type, or no such record: TessoErrorNoTag.
 TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country, char* buffer);
+// As GetLocalizedByLanguage, by the rule of the Sized readers.
+TessoError GetLocalizedByLanguageSized(ProfileTarget& target, icTagSignature sig, int language, int country,
+                                       char* buffer, uint32_t* size);
 // Converts text to UTF-16 and replaces the text of the record with this
 // language and country, or appends a new record. A tag of another type (the
 // version 2 form, say) gives way to a new, empty multiLocalizedUnicodeType

@@ -6,10 +6,13 @@
 #include <lcms2.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,10 +35,11 @@ struct V2Family {
   const char* type;  // the version 2 form
   TessoError (*get)(int32_t, char*);
   TessoError (*set)(int32_t, const char*);
+  TessoError (*getSized)(int32_t, char*, uint32_t*);
 };
 const V2Family kV2[] = {
-    {"V2 DESC", "desc", "desc", TessoV2GetDESCtag, TessoV2SetDESCtag},
-    {"V2 CPRT", "cprt", "text", TessoV2GetCPRTtag, TessoV2SetCPRTtag},
+    {"V2 DESC", "desc", "desc", TessoV2GetDESCtag, TessoV2SetDESCtag, TessoV2GetDESCtagSized},
+    {"V2 CPRT", "cprt", "text", TessoV2GetCPRTtag, TessoV2SetCPRTtag, TessoV2GetCPRTtagSized},
 };
 
 struct LocalizedFamily {
@@ -46,14 +50,40 @@ struct LocalizedFamily {
   TessoError (*set)(int32_t, int, int, const char*);
   TessoError (*getByLang)(int32_t, int, int, char*);  // null: the family has none
   TessoError (*remove)(int32_t, int, int);            // likewise
+  TessoError (*getByIndexSized)(int32_t, uint32_t, uint16_t*, uint16_t*, char*, uint32_t*);
+  TessoError (*getByLangSized)(int32_t, int, int, char*, uint32_t*);  // null with getByLang
 };
 const LocalizedFamily kLocalized[] = {
     {"V4 DESC", "desc", TessoV4GetNumDESCtag, TessoV4GetDESCtagByIndex, TessoV4SetDESCtag, TessoV4GetDESCtagByLang,
-     TessoV4DeleteDESCtag},
+     TessoV4DeleteDESCtag, TessoV4GetDESCtagByIndexSized, TessoV4GetDESCtagByLangSized},
     {"V4 CPRT", "cprt", TessoV4GetNumCPRTtag, TessoV4GetCPRTtagByIndex, TessoV4SetCPRTtag, TessoV4GetCPRTtagByLang,
-     TessoV4DeleteCPRTtag},
-    {"DSCM", "dscm", TessoGetNumDSCMtag, TessoGetDSCMtagByIndex, TessoSetDSCMtag, nullptr, nullptr},
+     TessoV4DeleteCPRTtag, TessoV4GetCPRTtagByIndexSized, TessoV4GetCPRTtagByLangSized},
+    {"DSCM", "dscm", TessoGetNumDSCMtag, TessoGetDSCMtagByIndex, TessoSetDSCMtag, nullptr, nullptr,
+     TessoGetDSCMtagByIndexSized, nullptr},
 };
+
+// Every Sized reader as one call: writes a text under its tag, and reads
+// it back with the caller's room.
+struct SizedReader {
+  std::string name;
+  std::function<TessoError(int32_t, const char*)> set;
+  std::function<TessoError(int32_t, char*, uint32_t*)> get;
+};
+std::vector<SizedReader> SizedReaders() {
+  std::vector<SizedReader> out;
+  for (const V2Family& f : kV2)
+    out.push_back({f.name, [&f](int32_t h, const char* t) { return f.set(h, t); }, f.getSized});
+  for (const LocalizedFamily& f : kLocalized) {
+    auto set = [&f](int32_t h, const char* t) { return f.set(h, kEn, kUS, t); };
+    out.push_back({std::string(f.name) + " by index", set, [&f](int32_t h, char* buf, uint32_t* size) {
+                     return f.getByIndexSized(h, 0, nullptr, nullptr, buf, size);
+                   }});
+    if (f.getByLangSized)
+      out.push_back({std::string(f.name) + " by language", set,
+                     [&f](int32_t h, char* buf, uint32_t* size) { return f.getByLangSized(h, kEn, kUS, buf, size); }});
+  }
+  return out;
+}
 
 // ---- Hand-made tags ----
 
@@ -585,6 +615,102 @@ TEST_F(TextAccess, V2WriteKeepsTheOtherPartsOfADescription) {
   char buf[8];
   ASSERT_EQ(TessoV2GetCPRTtag(h, buf), TessoErrorNone);
   EXPECT_STREQ(buf, "(c)");
+}
+
+// ---- The Sized readers ----
+
+// A null buffer asks for the size; a buffer one byte short is refused and
+// left as it was; the exact room gets the text and its NUL, and nothing
+// past the room is written. The long text is the description that once
+// overran a 4 KiB buffer.
+TEST_F(TextAccess, SizedReadersNeverWritePastTheRoom) {
+  const std::string texts[] = {"", "Monitor",
+                               "\xC3\x89"
+                               "cran 4K \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+                               std::string(100000, 'D')};
+  constexpr size_t kGuard = 16;
+  for (const SizedReader& r : SizedReaders()) {
+    SCOPED_TRACE(r.name);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text.size());
+      const int32_t h = New();
+      ASSERT_EQ(r.set(h, text.c_str()), TessoErrorNone);
+      const uint32_t needed = uint32_t(text.size() + 1);
+      uint32_t size = 0xDEAD;
+      ASSERT_EQ(r.get(h, nullptr, &size), TessoErrorNone);
+      EXPECT_EQ(size, needed);
+
+      for (uint32_t room : {needed - 1, needed, needed + 5}) {
+        SCOPED_TRACE(room);
+        std::vector<char> buf(room + kGuard, 'x');
+        size = room;
+        const TessoError e = r.get(h, buf.data(), &size);
+        EXPECT_EQ(size, needed);
+        if (room < needed) {
+          EXPECT_EQ(e, TessoErrorBufferSize);
+          EXPECT_EQ(std::count(buf.begin(), buf.end(), 'x'), ptrdiff_t(buf.size())) << "written though refused";
+          continue;
+        }
+        ASSERT_EQ(e, TessoErrorNone);
+        EXPECT_EQ(std::string(buf.data()), text);
+        EXPECT_EQ(std::count(buf.begin() + needed, buf.end(), 'x'), ptrdiff_t(buf.size() - needed))
+            << "written past the text";
+      }
+      // Exactly the room, on the heap: a sanitizer sees any byte past it.
+      std::unique_ptr<char[]> exact(new char[needed]);
+      size = needed;
+      ASSERT_EQ(r.get(h, exact.get(), &size), TessoErrorNone);
+      EXPECT_EQ(std::string(exact.get()), text);
+      const uint32_t short_room = needed > 8 ? 8 : 1;
+      std::unique_ptr<char[]> small(new char[short_room]);
+      size = short_room;
+      EXPECT_EQ(r.get(h, small.get(), &size), needed > short_room ? TessoErrorBufferSize : TessoErrorNone);
+      ASSERT_EQ(TessoClose(h), TessoErrorNone);
+    }
+  }
+}
+
+TEST_F(TextAccess, SizedReadersCheckSizeThenHandleThenTag) {
+  for (const SizedReader& r : SizedReaders()) {
+    SCOPED_TRACE(r.name);
+    const int32_t h = New();
+    char buf[8] = "kept";
+    uint32_t size = sizeof buf;
+    EXPECT_EQ(r.get(kUnknownHandle, buf, nullptr), TessoErrorFailed);
+    EXPECT_EQ(r.get(h, nullptr, nullptr), TessoErrorFailed);
+    EXPECT_EQ(r.get(kUnknownHandle, buf, &size), TessoErrorNoProfile);
+    EXPECT_EQ(r.get(h, buf, &size), TessoErrorNoTag);
+    EXPECT_EQ(r.get(h, nullptr, &size), TessoErrorNoTag);
+    EXPECT_STREQ(buf, "kept");
+    EXPECT_EQ(size, sizeof buf);  // untouched by a failure before the text
+  }
+  // A tag of another type: the V2 readers say so, the localized ones see
+  // no records; an index past the records is no tag either.
+  for (const V2Family& f : kV2) {
+    const int32_t h = LoadImage(MakeProfileImage({{f.sig, Mluc({{uint16_t(kEn), uint16_t(kUS), {'x'}}})}}));
+    uint32_t size = 0;
+    EXPECT_EQ(f.getSized(h, nullptr, &size), TessoErrorTagType) << f.name;
+  }
+  for (const LocalizedFamily& f : kLocalized) {
+    SCOPED_TRACE(f.name);
+    const int32_t h = LoadImage(MakeProfileImage({{f.sig, Text("plain")}}));
+    uint32_t size = 0;
+    EXPECT_EQ(f.getByIndexSized(h, 0, nullptr, nullptr, nullptr, &size), TessoErrorNoTag);
+    const int32_t k = New();
+    ASSERT_EQ(f.set(k, kJa, kJP, "ja"), TessoErrorNone);
+    uint16_t lang = 0, country = 0;
+    EXPECT_EQ(f.getByIndexSized(k, 1, &lang, &country, nullptr, &size), TessoErrorNoTag);
+    // The codes are stored before the room is looked at.
+    char one[1];
+    size = 1;
+    EXPECT_EQ(f.getByIndexSized(k, 0, &lang, &country, one, &size), TessoErrorBufferSize);
+    EXPECT_EQ(lang, kJa);
+    EXPECT_EQ(country, kJP);
+    EXPECT_EQ(size, 3u);
+    if (f.getByLangSized) {
+      EXPECT_EQ(f.getByLangSized(k, kEn, kUS, nullptr, &size), TessoErrorNoTag);
+    }
+  }
 }
 
 // ---- Little CMS as the reader of what we write ----
