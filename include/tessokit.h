@@ -7,7 +7,10 @@
  *
  * Threads: any function may be called from any thread. Calls on different
  * profiles run at the same time; calls on the same profile take turns (each
- * profile has a lock, held for one call). TessoClose and TessoAllClose wait
+ * profile has a lock, held for one call; TessoSave holds it only while it
+ * makes the profile's image, not while it writes the file, so a save
+ * blocked on its file never holds up another call, a close or the
+ * process's exit). TessoClose and TessoAllClose wait
  * for a call in progress on the profile before destroying it; a call that
  * comes after gives TessoErrorNoProfile. A handle issued after TessoAllClose
  * may name a new profile, so a host that closes all while other threads
@@ -85,7 +88,8 @@ TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t le
  * the number needed after TessoGetBytes gave TessoErrorBufferSize. */
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size);
 /* Closes the profile once a call in progress on it, on another thread, has
- * returned; the handle is dead at once. */
+ * returned (a TessoSave once it has made the profile's image: its file is
+ * written without the profile); the handle is dead at once. */
 TESSO_API TessoError TessoClose(int32_t profile);
 /* Closes every open profile (each once a call in progress on it has
  * returned) and restarts the handle numbering at 1. */

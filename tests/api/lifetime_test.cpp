@@ -2,11 +2,33 @@
 // bytes, saving and closing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#endif
 
 #include "api_support.h"
+#include "child.h"
 #include "corpus.h"
 #include "hostile.h"
 #include "portable.h"
@@ -255,3 +277,77 @@ TEST_F(Lifetime, HostileBytesFailCleanlyAndTheHandleCloses) {
     EXPECT_EQ(TessoClose(h), TessoErrorNone) << c.why;
   }
 }
+
+#ifdef __linux__
+
+namespace {
+
+// A profile of some 400 KB (a 'vcgt' table of 65,535 entries): more than a
+// pipe holds or a test's file size limit lets through.
+int32_t CreateLarge() {
+  int32_t h = 0;
+  EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
+  std::vector<double> ramp(65535);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = double(i) / double(ramp.size() - 1);
+  EXPECT_EQ(TessoSetVCGTtagTable(h, int32_t(ramp.size()), ramp.data(), ramp.data(), ramp.data()), TessoErrorNone);
+  return h;
+}
+
+// A save, in a thread of its own, to a FIFO that no one reads (no reader at
+// all, or one that takes nothing): once the save is blocked, the profile is
+// closed (or not) and the process exits. 0 when it got there.
+int ExitWithASaveBlocked(const fs::path& fifo, bool reader, bool closeFirst) {
+  const int32_t h = CreateLarge();
+  const int readEnd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  if (reader && readEnd < 0) return 2;
+  auto tid = std::make_shared<std::atomic<pid_t>>(0);
+  const std::string path = fifo.string();
+  std::thread([tid, path, h] {
+    *tid = gettid();
+    TessoSave(h, path.c_str());
+  }).detach();
+  // Blocked: in the open of a FIFO without a reader, or with the pipe full.
+  auto blocked = [&] {
+    if (reader) {
+      int queued = 0;
+      return ioctl(readEnd, FIONREAD, &queued) == 0 && queued == fcntl(readEnd, F_GETPIPE_SZ);
+    }
+    std::ifstream call("/proc/self/task/" + std::to_string(tid->load()) + "/syscall");
+    long number = -1;
+    return tid->load() != 0 && (call >> number) && number == SYS_openat;
+  };
+  for (int i = 0; !blocked(); ++i) {
+    if (i == 6000) return 3;  // never blocked
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (closeFirst && TessoClose(h) != TessoErrorNone) return 4;
+  std::exit(0);  // the library's unload runs
+}
+
+}  // namespace
+
+// A save that cannot go on (a FIFO with no reader, or whose reader stops
+// reading) blocks only its own call: closing the profile does not wait for
+// it, nor does the process's exit.
+TEST_F(Lifetime, ASaveBlockedOnAFifoHoldsUpNeitherCloseNorExit) {
+  TempDir dir;
+  std::vector<std::unique_ptr<child::Child>> children;
+  std::vector<std::string> what;
+  for (bool reader : {false, true}) {
+    for (bool closeFirst : {true, false}) {
+      const fs::path fifo = dir.path / ("fifo" + std::to_string(children.size()));
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      what.push_back(std::string(reader ? "a reader that stops" : "no reader") +
+                     (closeFirst ? ", closed, then exit" : ", exit"));
+      children.push_back(std::make_unique<child::Child>(
+          [&, fifo, reader, closeFirst](int) { return ExitWithASaveBlocked(fifo, reader, closeFirst); }));
+    }
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    const child::End end = children[i]->Wait(child::kGenerousSeconds);
+    EXPECT_FALSE(end.timedOut) << what[i] << ": hung";
+    EXPECT_EQ(end.code, 0) << what[i];
+  }
+}
+
+#endif  // __linux__
