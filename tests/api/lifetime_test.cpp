@@ -55,6 +55,14 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
+// The number of entries in a folder.
+long Entries(const fs::path& dir) { return long(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+std::string ReadText(const fs::path& file) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(portable::PathText(file));
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 TEST_F(Lifetime, LibraryVersion) { EXPECT_EQ(TessoLibVersion(), 16973825u); }
@@ -278,7 +286,82 @@ TEST_F(Lifetime, HostileBytesFailCleanlyAndTheHandleCloses) {
   }
 }
 
-#ifdef __linux__
+// A name near the system's limit (255 bytes, or UTF-16 units on Windows)
+// still gets its temporary beside it, under a shortened name: a new file is
+// made, an existing one replaced by a new file (never rewritten in place),
+// and a write that fails leaves the old file whole.
+TEST_F(Lifetime, LongNamesAreSavedThroughATemporaryToo) {
+  TempDir dir;
+  const int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+  for (size_t length : {240, 247, 248, 251, 255}) {
+    SCOPED_TRACE(length);
+    const fs::path file = dir.path / (std::string(length - 4, 'n') + ".icc"), other = dir.path / "other";
+    const std::string path = portable::PathText(file);
+    ASSERT_EQ(TessoSave(h, path.c_str()), TessoErrorNone);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+
+    // Another name of the old file keeps the old bytes.
+    { std::ofstream(file, std::ios::binary) << "yesterday"; }
+    fs::create_hard_link(file, other);
+    ASSERT_EQ(TessoSave(h, path.c_str()), TessoErrorNone);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(ReadText(other), "yesterday");
+
+    TessoError result;
+    {
+      portable::SaveFailure failure(file);
+      result = TessoSave(h, path.c_str());
+    }
+    EXPECT_EQ(result, TessoErrorFailed);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(Entries(dir.path), 2);  // no temporary left
+    fs::remove(file);
+    fs::remove(other);
+  }
+}
+
+// Leftover temporaries of a save to the target go with the next save to it:
+// only plain files of the library's own naming for that very target,
+// nothing that merely looks like one.
+TEST_F(Lifetime, OnlyTheLibrarysOwnLeftoversForTheTargetAreRemoved) {
+  TempDir dir;
+  const int32_t h = Create();
+  const fs::path target = dir.path / "display.icc";
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".display.icc.tesso-a1b2c3.tmp", true},   {".display.icc.tesso-zz0099.tmp", true},
+      {".display.icc.tesso-a1b2c.tmp", false},   {".display.icc.tesso-a1b2c34.tmp", false},
+      {".display.icc.tesso-A9B8C7.tmp", false},  {".display.icc.tesso-a1b2c3", false},
+      {".display.icc.tesso-a1b2c3.tmp~", false}, {".display.icc.backup", false},
+      {"display.icc.tesso-a1b2c3.tmp", false},   {".display.ic.tesso-a1b2c3.tmp", false},
+      {".other.icc.tesso-a1b2c3.tmp", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir.path / c.name) << "left over";
+  const fs::path folder = dir.path / ".display.icc.tesso-d1r000.tmp";  // not a plain file
+  fs::create_directory(folder);
+#ifdef _WIN32
+  // A temporary a save still writes is open, sharing nothing.
+  const fs::path held = dir.path / ".display.icc.tesso-he1d00.tmp";
+  HANDLE writing = CreateFileW(held.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+#endif
+  ASSERT_EQ(TessoSave(h, portable::PathText(target).c_str()), TessoErrorNone);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder));
+#ifdef _WIN32
+  EXPECT_TRUE(fs::exists(held));
+  CloseHandle(writing);
+  // Once its writer is gone it is a leftover like the others.
+  ASSERT_EQ(TessoSave(h, portable::PathText(target).c_str()), TessoErrorNone);
+  EXPECT_FALSE(fs::exists(held));
+#endif
+}
+
+#ifndef _WIN32
 
 namespace {
 
@@ -292,6 +375,69 @@ int32_t CreateLarge() {
   EXPECT_EQ(TessoSetVCGTtagTable(h, int32_t(ramp.size()), ramp.data(), ramp.data(), ramp.data()), TessoErrorNone);
   return h;
 }
+
+// The save the child writer makes stops once its file reaches 64 KiB: the
+// signal of the file size limit reports on this pipe and waits for ever,
+// so the save stays mid-write, its temporary open.
+int stuckReport = -1;
+void StuckMidWrite(int) {
+  const char byte = 'w';
+  if (write(stuckReport, &byte, 1) != 1) _exit(5);
+  for (;;) pause();
+}
+
+}  // namespace
+
+// A save killed mid-write leaves its temporary behind; the next save to that
+// target removes it. A temporary whose save is still writing stays, whether
+// that save runs in this process or another.
+TEST_F(Lifetime, AKilledSavesTemporaryGoesWithTheNextSave) {
+  for (size_t length : {11, 255}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    const fs::path target = dir.path / (std::string(length - 4, 'd') + ".icc");
+    const int32_t large = CreateLarge(), small = Create();
+    child::Child writer([&](int report) {
+      int stuck[2];
+      if (pipe(stuck) != 0) return 2;
+      stuckReport = stuck[1];
+      struct sigaction action {};
+      action.sa_handler = StuckMidWrite;
+      sigaction(SIGXFSZ, &action, nullptr);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 65536;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      std::thread([&] {
+        TessoSave(large, target.c_str());
+        const char byte = 'r';  // the save ended, which it should not
+        if (write(stuck[1], &byte, 1) != 1) _exit(5);
+      }).detach();
+      char byte = 0;
+      if (read(stuck[0], &byte, 1) != 1 || byte != 'w') return 3;
+      // Another save to the target, in this process, keeps it.
+      const char result =
+          TessoSave(small, target.c_str()) == TessoErrorNone && Entries(target.parent_path()) == 2 ? '0' : '1';
+      if (write(report, &result, 1) != 1) return 4;
+      for (;;) pause();
+    });
+    ASSERT_EQ(writer.Read(child::kGenerousSeconds), '0') << "the child's save did not stop mid-write, or lost it";
+    ASSERT_EQ(TessoSave(small, portable::PathText(target).c_str()), TessoErrorNone);
+    EXPECT_EQ(Entries(dir.path), 2);  // another process's save keeps it too
+    const child::End end = writer.Kill();
+    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(Entries(dir.path), 2);  // left behind
+    ASSERT_EQ(TessoSave(small, portable::PathText(target).c_str()), TessoErrorNone);
+    EXPECT_EQ(Entries(dir.path), 1);
+    EXPECT_EQ(ReadFileBytes(target.string()), WrittenBytes(small));
+  }
+}
+
+#endif  // _WIN32
+
+#ifdef __linux__
+
+namespace {
 
 // A save, in a thread of its own, to a FIFO that no one reads (no reader at
 // all, or one that takes nothing): once the save is blocked, the profile is
