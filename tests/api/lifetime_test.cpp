@@ -433,6 +433,71 @@ TEST_F(Lifetime, AKilledSavesTemporaryGoesWithTheNextSave) {
   }
 }
 
+// The temporary is made beside the target, wherever the working folder is:
+// a target on another file system than the working folder saves (a rename
+// across file systems would fail), and in a folder that takes no new file an
+// existing file is rewritten in place though the working folder takes new
+// files.
+TEST_F(Lifetime, TheTemporaryIsMadeBesideTheTarget) {
+  TempDir dir;
+  const int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+  const fs::path work = dir.path / "work", closed = dir.path / "closed", target = closed / "display.icc";
+  fs::create_directories(work);
+  fs::create_directories(closed);
+  { std::ofstream(target) << "yesterday's profile"; }
+  fs::permissions(dir.path, fs::perms(0755));
+  fs::permissions(work, fs::perms(0777));
+  fs::permissions(target, fs::perms(0666));
+  // Root may write any folder: the save is made as nobody, in a folder of
+  // root's.
+  const bool root = geteuid() == 0;
+  if (!root) fs::permissions(closed, fs::perms(0555));
+  struct stat before;
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  child::Child inClosed([&](int) {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    if (chdir(work.c_str()) != 0) return 2;
+    return TessoSave(h, target.c_str()) == TessoErrorNone ? 0 : 1;
+  });
+  const child::End end = inClosed.Wait(child::kGenerousSeconds);
+  fs::permissions(closed, fs::perms(0755));
+  EXPECT_EQ(end.code, 0);
+  struct stat after;
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten in place
+  EXPECT_EQ(ReadFileBytes(target.string()), bytes);
+  EXPECT_EQ(Entries(closed), 1);
+
+  // Another file system: /dev/shm where it is one, else a tmpfs mounted in
+  // a mount namespace of the child's own, when the child may.
+  child::Child elsewhere([&](int) {
+    if (chdir(work.c_str()) != 0) return 2;
+    struct stat here, shm;
+    std::string folder;
+    if (stat(".", &here) == 0 && stat("/dev/shm", &shm) == 0 && shm.st_dev != here.st_dev &&
+        access("/dev/shm", W_OK) == 0) {
+      folder = "/dev/shm/tessokit-XXXXXX";
+      if (!mkdtemp(folder.data())) return 2;
+    } else {
+      folder = (dir.path / "mnt").string();
+      if (mkdir(folder.c_str(), 0700) != 0 || unshare(CLONE_NEWNS) != 0 ||
+          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+        return 77;
+    }
+    const std::string file = folder + "/display.icc";
+    int failed = TessoSave(h, file.c_str()) == TessoErrorNone ? 0 : 1;       // a new file
+    failed |= TessoSave(h, file.c_str()) == TessoErrorNone ? 0 : 1;          // over it
+    failed |= ReadFileBytes(file) == bytes && Entries(folder) == 1 ? 0 : 1;  // no temporary left
+    fs::remove_all(folder);
+    return failed;
+  });
+  const child::End other = elsewhere.Wait(child::kGenerousSeconds);
+  if (other.code == 77) GTEST_SKIP() << "no other file system to save to";
+  EXPECT_EQ(other.code, 0);
+}
+
 #endif  // _WIN32
 
 #ifdef __linux__
