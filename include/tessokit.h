@@ -7,7 +7,10 @@
  *
  * Threads: any function may be called from any thread. Calls on different
  * profiles run at the same time; calls on the same profile take turns (each
- * profile has a lock, held for one call). TessoClose and TessoAllClose wait
+ * profile has a lock, held for one call; TessoSave holds it only while it
+ * makes the profile's image, not while it writes the file, so a save
+ * blocked on its file never holds up another call, a close or the
+ * process's exit). TessoClose and TessoAllClose wait
  * for a call in progress on the profile before destroying it; a call that
  * comes after gives TessoErrorNoProfile. A handle issued after TessoAllClose
  * may name a new profile, so a host that closes all while other threads
@@ -68,13 +71,17 @@ TESSO_API TessoError TessoOpen(const char* path, int32_t* profile);
 /* Reads a profile from the caller's bytes (not kept). A handle is issued
  * even when the bytes are null or not a profile; close it as any other. */
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile);
-/* Writes the profile to a file. A regular file is replaced only when the
- * whole profile was written; on failure it is left as it was. Where the
+/* Writes the profile to a file. A regular file is written to a temporary
+ * file beside it (".NAME.tesso-XXXXXX.tmp", shortened for a long NAME) and
+ * replaced only when the whole profile was written; on failure it is left
+ * as it was. The temporaries that earlier saves to the same file left when
+ * they were killed are removed (never one a save still writes). Where the
  * folder takes no new file, an existing writable file is rewritten in
  * place from the complete image (only an I/O error can then leave it
  * partial). A file nobody may write is never replaced. What is not a
- * regular file (a pipe, a device) is written directly. A dangling symbolic
- * link gets the file it names. */
+ * regular file (a pipe, a FIFO, a device) is written directly; a FIFO
+ * without a reader makes the call wait for one. A dangling symbolic link
+ * gets the file it names. */
 TESSO_API TessoError TessoSave(int32_t profile, const char* path);
 /* Writes the profile into the caller's buffer of the given length; a buffer
  * too short for the profile gives TessoErrorBufferSize and nothing is
@@ -85,7 +92,8 @@ TESSO_API TessoError TessoGetBytes(int32_t profile, uint8_t* buffer, uint32_t le
  * the number needed after TessoGetBytes gave TessoErrorBufferSize. */
 TESSO_API TessoError TessoGetSize(int32_t profile, uint32_t* size);
 /* Closes the profile once a call in progress on it, on another thread, has
- * returned; the handle is dead at once. */
+ * returned (a TessoSave once it has made the profile's image: its file is
+ * written without the profile); the handle is dead at once. */
 TESSO_API TessoError TessoClose(int32_t profile);
 /* Closes every open profile (each once a call in progress on it has
  * returned) and restarts the handle numbering at 1. */

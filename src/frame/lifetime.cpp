@@ -25,29 +25,35 @@ std::unique_ptr<CIccProfile> NewProfile() {
 }
 
 // ---- Saving ----
-// The profile's image is made whole in memory first, then goes to the file
-// by one of three roads: a regular file through a temporary file beside it
-// and a rename (so a failed save leaves the old file whole); when the
-// folder takes no new file, an existing writable file rewritten in place
-// from the complete image; anything else that is writable (a pipe, a
-// device) written directly. The system calls of each road are behind the
-// platform interface.
+// The profile's image is made whole in memory first, under the profile's
+// lock; the file is written after the lock is released, so neither a close
+// of the profile nor the library's unload at exit ever waits on the
+// caller's I/O (a FIFO no one reads, a slow disk). The image goes to the
+// file by one of three roads: a regular file through a temporary file
+// beside it and a rename (so a failed save leaves the old file whole);
+// when the folder takes no new file, an existing writable file rewritten
+// in place from the complete image; anything else that is writable (a
+// pipe, a FIFO, a device) written directly. The system calls of each road
+// are behind the platform interface.
 
-bool SaveProfile(CIccProfile& profile, const char* path) {
+namespace platform = tesso::platform;
+
+// Looks at the path a save writes to; false, with errno set, when no save
+// may write there.
+bool FindTarget(const char* path, platform::SaveTarget* target) {
   if (!*path) {
     errno = ENOENT;
     return false;
   }
-  namespace platform = tesso::platform;
-  platform::SaveTarget target;
-  if (!platform::FindSaveTarget(path, &target)) return false;
-  if (target.exists && !target.writable) {
+  if (!platform::FindSaveTarget(path, target)) return false;
+  if (target->exists && !target->writable) {
     errno = EACCES;  // a read-only file is never replaced
     return false;
   }
-  std::vector<uint8_t> image;
-  CIccVectorIO io(image);
-  if (!profile.Write(&io)) return false;
+  return true;
+}
+
+bool WriteImage(const platform::SaveTarget& target, const std::vector<uint8_t>& image) {
   if (target.exists && !target.regular) return platform::WriteDirect(target, image);
   bool noTemp = false;
   if (platform::WriteReplacing(target, image, &noTemp)) return true;
@@ -107,9 +113,17 @@ TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length,
 TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
   if (!path) return TessoErrorFailed;
   return Guard([&] {
-    ProfileRef p = FindProfile(profile);
-    if (!p) return TessoErrorNoProfile;
-    return SaveProfile(*p, path) ? TessoErrorNone : TessoErrorFailed;
+    if (!FindProfile(profile)) return TessoErrorNoProfile;  // the handle before the path
+    platform::SaveTarget target;
+    if (!FindTarget(path, &target)) return TessoErrorFailed;
+    std::vector<uint8_t> image;
+    {
+      ProfileRef p = FindProfile(profile);
+      if (!p) return TessoErrorNoProfile;  // closed meanwhile
+      CIccVectorIO io(image);
+      if (!p->Write(&io)) return TessoErrorFailed;
+    }
+    return WriteImage(target, image) ? TessoErrorNone : TessoErrorFailed;
   });
 }
 

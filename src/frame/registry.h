@@ -4,7 +4,10 @@
 // Threads: the registry's map and counter have a lock of their own, and each
 // registered profile has one more, held by the exported call that works on
 // it. Calls on different profiles run at once; calls on one profile take
-// turns. No call locks the registry while it waits for a profile, and no
+// turns. A call holds the lock only while it works on the profile, never
+// while it waits on the caller's I/O (a save writes its file after it lets
+// go), so a close, and the unload at exit, wait for work, not for I/O. No
+// call locks the registry while it waits for a profile, and no
 // call holds two profiles, so the locks cannot deadlock; none is recursive,
 // so code that holds a profile never calls an export on it.
 #pragma once

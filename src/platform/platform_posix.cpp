@@ -1,19 +1,25 @@
 // The platform interface on POSIX systems: libmd for MD5, stdio with 64-bit
-// offsets, and the roads of a save through mkstemp, fsync and rename, or
-// open and write.
+// offsets, and the roads of a save through a locked temporary, fsync and
+// rename, or open and write.
+#include <dirent.h>
 #include <fcntl.h>
 #include <md5.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 
 #include "platform.h"
+#include "save_names.h"
 
 namespace tesso::platform {
 
@@ -98,12 +104,108 @@ bool WriteAll(int fd, const std::vector<uint8_t>& image) {
   return true;
 }
 
-// Closes fd and removes the file at path (when given), keeping errno.
-void Discard(int fd, const std::string* path) {
+// Closes fd, keeping errno.
+void Discard(int fd) {
   const int saved = errno;
-  if (fd >= 0) close(fd);
-  if (path) unlink(path->c_str());
+  close(fd);
   errno = saved;
+}
+
+// ---- The temporaries of the replacing road ----
+//
+// A temporary is named for its target (save_names.h) and is locked (flock)
+// by its save from its creation until it has been renamed over the target.
+// A save first removes the leftovers of earlier saves to the same target:
+// the temporaries of its naming that no one holds locked, whose save was
+// killed or died. flock's locks belong to an open file, not to a process,
+// so a save still writing in another thread of this process keeps its
+// temporary as surely as one in another process; a process's end releases
+// them. On a file system without such locks nothing is removed.
+
+using Names = SaveNames<char>;
+
+// The folder of a save, opened for the *at calls only: no read permission
+// is needed, as none is for creating a file in it.
+#if defined(O_PATH)
+constexpr int kFolderOpen = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kFolderOpen = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Bits that differ between calls, threads and processes, for a
+// temporary's name.
+uint64_t NameSeed() {
+  static std::atomic<uint64_t> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec)) ^ (uint64_t(getpid()) << 40) ^
+         (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+}
+
+// Removes the leftovers of earlier saves to the target whose temporaries
+// begin with prefix: plain files of this user, of that naming, that no
+// save holds locked. Whatever fails leaves a leftover where it is; errno is
+// kept.
+void RemoveLeftovers(int folder, const std::string& prefix) {
+  const int saved = errno;
+  std::vector<std::string> found;
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    if (DIR* d = fdopendir(listing)) {
+      std::unique_ptr<DIR, int (*)(DIR*)> closing(d, closedir);
+      while (const dirent* e = readdir(d))
+        if (Names::IsTemporary(e->d_name, prefix)) found.emplace_back(e->d_name);
+    } else {
+      close(listing);
+    }
+  }
+  for (const std::string& name : found) {
+    struct stat seen;
+    if (fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != geteuid())
+      continue;
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Removed only while locked, and only if the name still names the file
+    // that was locked.
+    struct stat held, now;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && SameFile(held, seen) &&
+        fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now))
+      unlinkat(folder, name.c_str(), 0);
+    close(fd);
+  }
+  errno = saved;
+}
+
+// A new temporary for the target in the folder, locked, its name in *name;
+// -1 with errno set when none can be made.
+int CreateTemporary(int folder, const std::string& prefix, std::string* name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = Names::Name(prefix, NameSeed());
+    const int fd = openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Between the creation and the lock, another save may have taken it
+    // for a leftover (it holds the lock, or has removed it): it is left to
+    // that save, and another name tried.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      close(fd);
+      continue;
+    }
+    struct stat held, now;
+    if (fstat(fd, &held) == 0 && fstatat(folder, name->c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now))
+      return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -129,22 +231,41 @@ bool FindSaveTarget(const char* path, SaveTarget* t) {
 }
 
 bool WriteReplacing(const SaveTarget& target, const std::vector<uint8_t>& image, bool* noTemp) {
+  *noTemp = false;
   const size_t slash = target.path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.path.substr(0, slash + 1);
+  const std::string dir = slash == std::string::npos ? "." : target.path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  *noTemp = fd < 0;
-  if (fd < 0) return false;
+  const int folder = open(dir.c_str(), kFolderOpen);
+  if (folder < 0) return false;
+  const long limit = fpathconf(folder, _PC_NAME_MAX);
+  const std::string prefix = Names::Prefix(base, limit > 0 ? size_t(limit) : 255);
+  if (prefix.empty()) {
+    close(folder);
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  RemoveLeftovers(folder, prefix);
+  std::string temp;
+  const int fd = CreateTemporary(folder, prefix, &temp);
+  if (fd < 0) {
+    *noTemp = errno == EACCES || errno == EROFS;  // the folder takes no new file
+    Discard(folder);
+    return false;
+  }
+  // Renamed before it is closed, so the lock is held until the temporary is
+  // the target.
   const mode_t mode = target.exists ? mode_t(target.mode) : NewFileMode();
-  if (fchmod(fd, mode) != 0 || !WriteAll(fd, image) || fsync(fd) != 0) {
-    Discard(fd, &temp);
+  if (fchmod(fd, mode) != 0 || !WriteAll(fd, image) || fsync(fd) != 0 ||
+      renameat(folder, temp.c_str(), folder, base.c_str()) != 0) {
+    const int saved = errno;
+    unlinkat(folder, temp.c_str(), 0);
+    close(fd);
+    close(folder);
+    errno = saved;
     return false;
   }
-  if (close(fd) != 0 || std::rename(temp.c_str(), target.path.c_str()) != 0) {
-    Discard(-1, &temp);
-    return false;
-  }
+  close(fd);  // the bytes are on the disk and in place
+  close(folder);
   return true;
 }
 
@@ -152,7 +273,7 @@ bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image) {
   const int fd = open(target.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return false;
   if (!WriteAll(fd, image) || fsync(fd) != 0) {
-    Discard(fd, nullptr);
+    Discard(fd);
     return false;
   }
   return close(fd) == 0;
@@ -162,7 +283,7 @@ bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image) {
   const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   if (!WriteAll(fd, image)) {
-    Discard(fd, nullptr);
+    Discard(fd);
     return false;
   }
   return close(fd) == 0 || errno == EINTR;

@@ -1,6 +1,7 @@
 // The platform interface on Windows: CNG for MD5, the CRT's 64-bit stdio,
 // wide-character file calls for paths in the active ANSI code page, and the
-// roads of a save through CreateFileW, FlushFileBuffers and MoveFileExW.
+// roads of a save through a held temporary, FlushFileBuffers and
+// MoveFileExW.
 // <windows.h> first: the other Windows headers build on it.
 #include <windows.h>
 
@@ -9,11 +10,13 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cwctype>
 #include <new>
 
 #include "platform.h"
+#include "save_names.h"
 
 namespace tesso::platform {
 
@@ -255,6 +258,80 @@ bool FindSaveTarget(const char* path, SaveTarget* t) {
   return true;
 }
 
+namespace {
+
+// ---- The temporaries of the replacing road ----
+//
+// A temporary is named for its target (save_names.h) and held open by its
+// save, shared for deletion only (which the move over the target needs),
+// from its creation until it has been moved over the target. A save first
+// removes the leftovers of earlier saves to the same target: the
+// temporaries of its naming that it can open sharing nothing, which no
+// handle holds any more, as when their save was killed or died. A save
+// still writing, in this process or another, keeps its temporary.
+
+using Names = SaveNames<wchar_t>;
+
+// The longest name a folder takes, in UTF-16 units (NTFS, exFAT, the long
+// names of FAT and ReFS alike).
+constexpr size_t kMaxName = 255;
+
+// The most units a temporary's name may have beside the target: what the
+// folder takes and, when the target's whole path fits in MAX_PATH, what
+// keeps the temporary's path within it too.
+size_t NameLimit(const std::wstring& path, size_t baseLength) {
+  size_t limit = kMaxName;
+  const DWORD full = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);  // with its terminator
+  if (full > baseLength && full <= MAX_PATH) limit = std::min(limit, size_t(MAX_PATH) - (full - baseLength));
+  return limit;
+}
+
+// Bits that differ between calls, threads and processes, for a
+// temporary's name.
+uint64_t NameSeed() {
+  static std::atomic<uint64_t> counter{0};
+  LARGE_INTEGER ticks{};
+  QueryPerformanceCounter(&ticks);
+  return uint64_t(ticks.QuadPart) ^ (uint64_t(GetCurrentProcessId()) << 40) ^ (uint64_t(GetCurrentThreadId()) << 20) ^
+         (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull);
+}
+
+// Removes the leftovers of earlier saves to the target whose temporaries
+// begin with prefix, in dir: plain files of that naming that no handle
+// holds. Whatever fails leaves a leftover where it is; errno and the
+// system's last error are kept.
+void RemoveLeftovers(const std::wstring& dir, const std::wstring& prefix) {
+  const int saved = errno;
+  const DWORD error = GetLastError();
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW entry;
+  HANDLE find =
+      FindFirstFileExW((dir + prefix + L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(entry.dwFileAttributes & kNotPlain) && Names::IsTemporary(entry.cFileName, prefix))
+        found.emplace_back(entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  for (const std::wstring& name : found) {
+    // Sharing nothing: the open fails while a save (or anyone) has it open.
+    HANDLE h = CreateFileW((dir + name).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    if (GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & kNotPlain))
+      SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(h);
+  }
+  SetLastError(error);
+  errno = saved;
+}
+
+}  // namespace
+
 // The temporary file takes the target's attributes (hidden, archive, ...)
 // and is moved over it in one step. A target another program holds open
 // without sharing is not replaced: the save fails and the target stays as
@@ -272,36 +349,47 @@ bool WriteReplacing(const SaveTarget& target, const std::vector<uint8_t>& image,
   const size_t sep = path.find_last_of(L"\\/:");
   const std::wstring dir = sep == std::wstring::npos ? L"" : path.substr(0, sep + 1);
   const std::wstring base = sep == std::wstring::npos ? path : path.substr(sep + 1);
-  const unsigned long stamp = GetCurrentProcessId() ^ GetTickCount();
+  const std::wstring prefix = Names::Prefix(base, NameLimit(path, base.size()));
+  if (prefix.empty()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  RemoveLeftovers(dir, prefix);
   HANDLE h = INVALID_HANDLE_VALUE;
   std::wstring temp;
   for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    wchar_t suffix[32];
-    swprintf(suffix, 32, L".%08lx%02u.tmp", stamp, attempt);
-    temp = dir + L"." + base + suffix;
-    h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    temp = dir + Names::Name(prefix, NameSeed());
+    h = CreateFileW(temp.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *noTemp = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;  // the folder takes no new file
     SetErrno();
-    *noTemp = true;
     return false;
   }
   bool ok = WriteAll(h, image) && FlushFileBuffers(h);
-  ok = CloseKeepingError(h, ok);
   if (ok && target.exists) {
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-      SetFileAttributesW(temp.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+    basic.FileAttributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKept;
+    if (basic.FileAttributes) SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
   }
+  // Moved while still held, so no other save can take it for a leftover.
   if (ok) ok = MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) {
     SetErrno();
     const int saved = errno;
+    CloseHandle(h);
     DeleteFileW(temp.c_str());
     errno = saved;
+    return false;
   }
-  return ok;
+  CloseHandle(h);
+  return true;
 }
 
 bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image) {

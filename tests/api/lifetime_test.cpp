@@ -2,11 +2,33 @@
 // bytes, saving and closing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#endif
 
 #include "api_support.h"
+#include "child.h"
 #include "corpus.h"
 #include "hostile.h"
 #include "portable.h"
@@ -32,6 +54,14 @@ struct TempDir {
   TempDir() : path(portable::MakeTempDir("tessokit")) {}
   ~TempDir() { fs::remove_all(path); }
 };
+
+// The number of entries in a folder.
+long Entries(const fs::path& dir) { return long(std::distance(fs::directory_iterator(dir), fs::directory_iterator())); }
+
+std::string ReadText(const fs::path& file) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(portable::PathText(file));
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -255,3 +285,280 @@ TEST_F(Lifetime, HostileBytesFailCleanlyAndTheHandleCloses) {
     EXPECT_EQ(TessoClose(h), TessoErrorNone) << c.why;
   }
 }
+
+// A name near the system's limit (255 bytes, or UTF-16 units on Windows)
+// still gets its temporary beside it, under a shortened name: a new file is
+// made, an existing one replaced by a new file (never rewritten in place),
+// and a write that fails leaves the old file whole.
+TEST_F(Lifetime, LongNamesAreSavedThroughATemporaryToo) {
+  TempDir dir;
+  const int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+  for (size_t length : {240, 247, 248, 251, 255}) {
+    SCOPED_TRACE(length);
+    const fs::path file = dir.path / (std::string(length - 4, 'n') + ".icc"), other = dir.path / "other";
+    const std::string path = portable::PathText(file);
+    ASSERT_EQ(TessoSave(h, path.c_str()), TessoErrorNone);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+
+    // Another name of the old file keeps the old bytes.
+    { std::ofstream(file, std::ios::binary) << "yesterday"; }
+    fs::create_hard_link(file, other);
+    ASSERT_EQ(TessoSave(h, path.c_str()), TessoErrorNone);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(ReadText(other), "yesterday");
+
+    TessoError result;
+    {
+      portable::SaveFailure failure(file);
+      result = TessoSave(h, path.c_str());
+    }
+    EXPECT_EQ(result, TessoErrorFailed);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(Entries(dir.path), 2);  // no temporary left
+    fs::remove(file);
+    fs::remove(other);
+  }
+}
+
+// Leftover temporaries of a save to the target go with the next save to it:
+// only plain files of the library's own naming for that very target,
+// nothing that merely looks like one.
+TEST_F(Lifetime, OnlyTheLibrarysOwnLeftoversForTheTargetAreRemoved) {
+  TempDir dir;
+  const int32_t h = Create();
+  const fs::path target = dir.path / "display.icc";
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".display.icc.tesso-a1b2c3.tmp", true},   {".display.icc.tesso-zz0099.tmp", true},
+      {".display.icc.tesso-a1b2c.tmp", false},   {".display.icc.tesso-a1b2c34.tmp", false},
+      {".display.icc.tesso-A9B8C7.tmp", false},  {".display.icc.tesso-a1b2c3", false},
+      {".display.icc.tesso-a1b2c3.tmp~", false}, {".display.icc.backup", false},
+      {"display.icc.tesso-a1b2c3.tmp", false},   {".display.ic.tesso-a1b2c3.tmp", false},
+      {".other.icc.tesso-a1b2c3.tmp", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir.path / c.name) << "left over";
+  const fs::path folder = dir.path / ".display.icc.tesso-d1r000.tmp";  // not a plain file
+  fs::create_directory(folder);
+#ifdef _WIN32
+  // A temporary a save still writes is open, sharing nothing.
+  const fs::path held = dir.path / ".display.icc.tesso-he1d00.tmp";
+  HANDLE writing = CreateFileW(held.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writing, INVALID_HANDLE_VALUE);
+#endif
+  ASSERT_EQ(TessoSave(h, portable::PathText(target).c_str()), TessoErrorNone);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir.path / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(folder));
+#ifdef _WIN32
+  EXPECT_TRUE(fs::exists(held));
+  CloseHandle(writing);
+  // Once its writer is gone it is a leftover like the others.
+  ASSERT_EQ(TessoSave(h, portable::PathText(target).c_str()), TessoErrorNone);
+  EXPECT_FALSE(fs::exists(held));
+#endif
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// A profile of some 400 KB (a 'vcgt' table of 65,535 entries): more than a
+// pipe holds or a test's file size limit lets through.
+int32_t CreateLarge() {
+  int32_t h = 0;
+  EXPECT_EQ(TessoCreate(&h), TessoErrorNone);
+  std::vector<double> ramp(65535);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = double(i) / double(ramp.size() - 1);
+  EXPECT_EQ(TessoSetVCGTtagTable(h, int32_t(ramp.size()), ramp.data(), ramp.data(), ramp.data()), TessoErrorNone);
+  return h;
+}
+
+// The save the child writer makes stops once its file reaches 64 KiB: the
+// signal of the file size limit reports on this pipe and waits for ever,
+// so the save stays mid-write, its temporary open.
+int stuckReport = -1;
+void StuckMidWrite(int) {
+  const char byte = 'w';
+  if (write(stuckReport, &byte, 1) != 1) _exit(5);
+  for (;;) pause();
+}
+
+}  // namespace
+
+// A save killed mid-write leaves its temporary behind; the next save to that
+// target removes it. A temporary whose save is still writing stays, whether
+// that save runs in this process or another.
+TEST_F(Lifetime, AKilledSavesTemporaryGoesWithTheNextSave) {
+  for (size_t length : {11, 255}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    const fs::path target = dir.path / (std::string(length - 4, 'd') + ".icc");
+    const int32_t large = CreateLarge(), small = Create();
+    child::Child writer([&](int report) {
+      int stuck[2];
+      if (pipe(stuck) != 0) return 2;
+      stuckReport = stuck[1];
+      struct sigaction action {};
+      action.sa_handler = StuckMidWrite;
+      sigaction(SIGXFSZ, &action, nullptr);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 65536;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      std::thread([&] {
+        TessoSave(large, target.c_str());
+        const char byte = 'r';  // the save ended, which it should not
+        if (write(stuck[1], &byte, 1) != 1) _exit(5);
+      }).detach();
+      char byte = 0;
+      if (read(stuck[0], &byte, 1) != 1 || byte != 'w') return 3;
+      // Another save to the target, in this process, keeps it.
+      const char result =
+          TessoSave(small, target.c_str()) == TessoErrorNone && Entries(target.parent_path()) == 2 ? '0' : '1';
+      if (write(report, &result, 1) != 1) return 4;
+      for (;;) pause();
+    });
+    ASSERT_EQ(writer.Read(child::kGenerousSeconds), '0') << "the child's save did not stop mid-write, or lost it";
+    ASSERT_EQ(TessoSave(small, portable::PathText(target).c_str()), TessoErrorNone);
+    EXPECT_EQ(Entries(dir.path), 2);  // another process's save keeps it too
+    const child::End end = writer.Kill();
+    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(Entries(dir.path), 2);  // left behind
+    ASSERT_EQ(TessoSave(small, portable::PathText(target).c_str()), TessoErrorNone);
+    EXPECT_EQ(Entries(dir.path), 1);
+    EXPECT_EQ(ReadFileBytes(target.string()), WrittenBytes(small));
+  }
+}
+
+// The temporary is made beside the target, wherever the working folder is:
+// a target on another file system than the working folder saves (a rename
+// across file systems would fail), and in a folder that takes no new file an
+// existing file is rewritten in place though the working folder takes new
+// files.
+TEST_F(Lifetime, TheTemporaryIsMadeBesideTheTarget) {
+  TempDir dir;
+  const int32_t h = Create();
+  const std::vector<uint8_t> bytes = WrittenBytes(h);
+  const fs::path work = dir.path / "work", closed = dir.path / "closed", target = closed / "display.icc";
+  fs::create_directories(work);
+  fs::create_directories(closed);
+  { std::ofstream(target) << "yesterday's profile"; }
+  fs::permissions(dir.path, fs::perms(0755));
+  fs::permissions(work, fs::perms(0777));
+  fs::permissions(target, fs::perms(0666));
+  // Root may write any folder: the save is made as nobody, in a folder of
+  // root's.
+  const bool root = geteuid() == 0;
+  if (!root) fs::permissions(closed, fs::perms(0555));
+  struct stat before;
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  child::Child inClosed([&](int) {
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    if (chdir(work.c_str()) != 0) return 2;
+    return TessoSave(h, target.c_str()) == TessoErrorNone ? 0 : 1;
+  });
+  const child::End end = inClosed.Wait(child::kGenerousSeconds);
+  fs::permissions(closed, fs::perms(0755));
+  EXPECT_EQ(end.code, 0);
+  struct stat after;
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten in place
+  EXPECT_EQ(ReadFileBytes(target.string()), bytes);
+  EXPECT_EQ(Entries(closed), 1);
+
+  // Another file system: /dev/shm where it is one, else a tmpfs mounted in
+  // a mount namespace of the child's own, when the child may.
+  child::Child elsewhere([&](int) {
+    if (chdir(work.c_str()) != 0) return 2;
+    struct stat here, shm;
+    std::string folder;
+    if (stat(".", &here) == 0 && stat("/dev/shm", &shm) == 0 && shm.st_dev != here.st_dev &&
+        access("/dev/shm", W_OK) == 0) {
+      folder = "/dev/shm/tessokit-XXXXXX";
+      if (!mkdtemp(folder.data())) return 2;
+    } else {
+      folder = (dir.path / "mnt").string();
+      if (mkdir(folder.c_str(), 0700) != 0 || unshare(CLONE_NEWNS) != 0 ||
+          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+        return 77;
+    }
+    const std::string file = folder + "/display.icc";
+    int failed = TessoSave(h, file.c_str()) == TessoErrorNone ? 0 : 1;       // a new file
+    failed |= TessoSave(h, file.c_str()) == TessoErrorNone ? 0 : 1;          // over it
+    failed |= ReadFileBytes(file) == bytes && Entries(folder) == 1 ? 0 : 1;  // no temporary left
+    fs::remove_all(folder);
+    return failed;
+  });
+  const child::End other = elsewhere.Wait(child::kGenerousSeconds);
+  if (other.code == 77) GTEST_SKIP() << "no other file system to save to";
+  EXPECT_EQ(other.code, 0);
+}
+
+#endif  // _WIN32
+
+#ifdef __linux__
+
+namespace {
+
+// A save, in a thread of its own, to a FIFO that no one reads (no reader at
+// all, or one that takes nothing): once the save is blocked, the profile is
+// closed (or not) and the process exits. 0 when it got there.
+int ExitWithASaveBlocked(const fs::path& fifo, bool reader, bool closeFirst) {
+  const int32_t h = CreateLarge();
+  const int readEnd = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  if (reader && readEnd < 0) return 2;
+  auto tid = std::make_shared<std::atomic<pid_t>>(0);
+  const std::string path = fifo.string();
+  std::thread([tid, path, h] {
+    *tid = gettid();
+    TessoSave(h, path.c_str());
+  }).detach();
+  // Blocked: in the open of a FIFO without a reader, or with the pipe full.
+  auto blocked = [&] {
+    if (reader) {
+      int queued = 0;
+      return ioctl(readEnd, FIONREAD, &queued) == 0 && queued == fcntl(readEnd, F_GETPIPE_SZ);
+    }
+    std::ifstream call("/proc/self/task/" + std::to_string(tid->load()) + "/syscall");
+    long number = -1;
+    return tid->load() != 0 && (call >> number) && number == SYS_openat;
+  };
+  for (int i = 0; !blocked(); ++i) {
+    if (i == 6000) return 3;  // never blocked
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (closeFirst && TessoClose(h) != TessoErrorNone) return 4;
+  std::exit(0);  // the library's unload runs
+}
+
+}  // namespace
+
+// A save that cannot go on (a FIFO with no reader, or whose reader stops
+// reading) blocks only its own call: closing the profile does not wait for
+// it, nor does the process's exit.
+TEST_F(Lifetime, ASaveBlockedOnAFifoHoldsUpNeitherCloseNorExit) {
+  TempDir dir;
+  std::vector<std::unique_ptr<child::Child>> children;
+  std::vector<std::string> what;
+  for (bool reader : {false, true}) {
+    for (bool closeFirst : {true, false}) {
+      const fs::path fifo = dir.path / ("fifo" + std::to_string(children.size()));
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      what.push_back(std::string(reader ? "a reader that stops" : "no reader") +
+                     (closeFirst ? ", closed, then exit" : ", exit"));
+      children.push_back(std::make_unique<child::Child>(
+          [&, fifo, reader, closeFirst](int) { return ExitWithASaveBlocked(fifo, reader, closeFirst); }));
+    }
+  }
+  for (size_t i = 0; i < children.size(); ++i) {
+    const child::End end = children[i]->Wait(child::kGenerousSeconds);
+    EXPECT_FALSE(end.timedOut) << what[i] << ": hung";
+    EXPECT_EQ(end.code, 0) << what[i];
+  }
+}
+
+#endif  // __linux__
