@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <md5.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -279,9 +281,47 @@ bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image) {
   return close(fd) == 0;
 }
 
+namespace {
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which ends a host
+// that does not ignore it. While one lives, SIGPIPE is blocked on this
+// thread, and one that the writes raised is taken back before it is
+// unblocked: the save fails with EPIPE instead. One that was pending
+// before is the host's and is left alone.
+class QuietPipe {
+ public:
+  QuietPipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    pendingBefore_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
+  }
+  ~QuietPipe() {
+    if (!blocked_) return;
+    const int saved = errno;
+    sigset_t pending;
+    if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      int taken = 0;
+      sigwait(&pipe_, &taken);  // pending, so it returns at once
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    errno = saved;
+  }
+  QuietPipe(const QuietPipe&) = delete;
+  QuietPipe& operator=(const QuietPipe&) = delete;
+
+ private:
+  sigset_t pipe_{}, old_{};
+  bool pendingBefore_ = false, blocked_ = false;
+};
+
+}  // namespace
+
 bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image) {
   const int fd = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  const QuietPipe quiet;
   if (!WriteAll(fd, image)) {
     Discard(fd);
     return false;

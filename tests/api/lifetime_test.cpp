@@ -561,4 +561,32 @@ TEST_F(Lifetime, ASaveBlockedOnAFifoHoldsUpNeitherCloseNorExit) {
   }
 }
 
+// A FIFO whose reader goes away mid-image fails the save (EPIPE); the
+// SIGPIPE of that write does not end the host.
+TEST_F(Lifetime, AFifoWhoseReaderLeavesFailsTheSaveAndSparesTheHost) {
+  TempDir dir;
+  const fs::path fifo = dir.path / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  child::Child saver([&](int) {
+    const int32_t h = CreateLarge();
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (readEnd < 0) return 2;
+    std::atomic<int> result{-1};
+    std::thread save([&] { result = TessoSave(h, fifo.c_str()); });
+    for (int i = 0;; ++i) {  // until the pipe is full
+      int queued = 0;
+      if (ioctl(readEnd, FIONREAD, &queued) == 0 && queued == fcntl(readEnd, F_GETPIPE_SZ)) break;
+      if (i == 6000) return 3;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(readEnd);
+    save.join();
+    return result == TessoErrorFailed ? 0 : 4;
+  });
+  const child::End end = saver.Wait(child::kGenerousSeconds);
+  EXPECT_FALSE(end.timedOut);
+  EXPECT_EQ(end.signal, 0) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.code, 0);
+}
+
 #endif  // __linux__
