@@ -103,7 +103,7 @@ CIccCLUT::CIccCLUT(icUInt8Number nIn, icUInt8Number nOut, icUInt8Number precisio
 
 bool CIccCLUT::Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
                      icUInt64Number& points, icUInt64Number& values) {
-  if (nIn == 0 || nIn > icMaxCLUTDimensions) return false;
+  if (nIn == 0 || nIn > icMaxCLUTDimensions || nOut == 0) return false;
   // Each factor is at most 255 and the running product is capped, so
   // nothing here can wrap.
   icUInt64Number n = 1;

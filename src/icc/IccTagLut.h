@@ -84,7 +84,8 @@ class CIccCLUT {
   bool Init(icUInt8Number gridPoints);
   // Copies the first nIn of the 16 grid counts (the rest 0); values 0.
   // Both Init forms fail, leaving the table as it was, when nIn is 0 or above
-  // 16, when the values would exceed icMaxCLUTValues, or when memory runs out.
+  // 16, when nOut is 0, when the values would exceed icMaxCLUTValues, or when
+  // memory runs out.
   bool Init(const icUInt8Number gridPoints[16]);
 
   icUInt8Number GetInputDim() const { return m_nIn; }
@@ -112,8 +113,10 @@ class CIccCLUT {
 
   // The number of grid points (the product of the first nIn grid counts)
   // and of values (points × nOut). False when nIn is 0 or above 16, when
-  // the points or values exceed icMaxCLUTValues, or the values exceed
-  // maxValues. Never overflows.
+  // nOut is 0 (grid points without values are no table, and would let a
+  // reader's work run past the values that back it), when the points or
+  // values exceed icMaxCLUTValues, or the values exceed maxValues. Never
+  // overflows.
   static bool Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
                     icUInt64Number& points, icUInt64Number& values);
 

@@ -178,7 +178,8 @@ TessoError GetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = TablePlan(found.tag->GetType(), *space, nOut);
   const icFloatNumber* held = clut->GetData();
-  for (icUInt64Number k = 0; k < clut->NumPoints(); ++k) ReadPoint(plan, held + k * nOut, values + k * nOut);
+  // One step per value the table holds, whatever its grid.
+  for (icUInt64Number v = 0; v < clut->NumValues(); v += nOut) ReadPoint(plan, held + v, values + v);
   return TessoErrorNone;
 }
 
@@ -209,7 +210,8 @@ TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
     const icUInt32Number nOut = edit->GetOutputChannels();
     const PointPlan plan = TablePlan(type, space, nOut);
     icFloatNumber* held = edit->EditData();
-    for (icUInt64Number k = 0; k < edit->NumPoints(); ++k) WritePoint(plan, values + k * nOut, held + k * nOut);
+    // One step per value the table holds, whatever its grid.
+    for (icUInt64Number v = 0; v < edit->NumValues(); v += nOut) WritePoint(plan, values + v, held + v);
     return TessoErrorNone;
   });
 }

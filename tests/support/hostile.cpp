@@ -57,5 +57,17 @@ std::vector<HostileImage> HostileImages() {
                                       .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255)
                                       .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(0)
                                       .u8(2).zeros(3).zeros(64)}})},
+      // 16^7 = 2^28 grid points and not one value: a reader of every point
+      // would loop over them with nothing to read.
+      {"lut16 CLUT of 16 points in 7 dimensions and no outputs",
+       MakeProfileImage({{"A2B0", Bytes().sig("mft2").u32(0).u8(7).u8(0).u8(16).u8(0)
+                                      .s15(1).s15(0).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+                                      .u16(2).u16(2)
+                                      .u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF)
+                                      .u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF)}})},
+      {"lutAtoB CLUT of 16 points in 7 dimensions and no outputs",
+       MakeProfileImage({{"A2B0", Bytes().sig("mAB ").u32(0).u8(7).u8(0).u16(0).u32(0).u32(0).u32(0).u32(32).u32(0)
+                                      .u8(16).u8(16).u8(16).u8(16).u8(16).u8(16).u8(16).zeros(9)
+                                      .u8(2).zeros(3)}})},
   };
 }
