@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "IccByteReader.h"
@@ -199,6 +200,19 @@ icFloatNumber CIccCLUT::GetValue(icUInt64Number i) const {
   return icU16toF(icGetBE16(p + 2 * i));
 }
 
+bool CIccCLUT::CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) const {
+  if (first > m_values || n > m_values - first) return false;
+  if (n == 0) return true;
+  if (!m_raw) {
+    std::copy_n(m_data.data() + first, n, out);
+  } else if (m_rawBytes == 1) {
+    icU8toFArray(Raw() + first, out, n);
+  } else {
+    icU16BEtoFArray(Raw() + 2 * first, out, n);
+  }
+  return true;
+}
+
 size_t CIccCLUT::HeldBytes() const {
   // A range of kept bytes is shared with the profile's tag entry.
   const size_t raw = m_raw && m_raw.use_count() == 1 ? m_raw->capacity() : 0;
@@ -241,8 +255,16 @@ bool CIccCLUT::WriteTable(CIccIO* io, icUInt32Number bytesPerValue) const {
     const size_t bytes = size_t(m_values) * bytesPerValue;
     return io->Write8(Raw(), bytes) == bytes;
   }
-  Decode();
-  return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
+  if (!m_raw) return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
+  // Stored in the other width: converted a chunk at a time, the table left
+  // as it is.
+  icFloatNumber chunk[1024];
+  for (icUInt64Number done = 0; done < m_values;) {
+    const size_t k = size_t(std::min<icUInt64Number>(m_values - done, std::size(chunk)));
+    if (!CopyValues(done, k, chunk) || !WriteNormalised(io, chunk, k, bytesPerValue)) return false;
+    done += k;
+  }
+  return true;
 }
 
 bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft) { return ReadElement(io, bytesLeft, icSourceView()); }

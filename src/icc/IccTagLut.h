@@ -68,11 +68,14 @@ class CIccMatrix {
 //
 // A table read from a source holds its values as the file stores them (in
 // the tag's kept source bytes when the profile reader kept them, else in a
-// copy) and decodes them into single precision the first time they are
-// asked for: an open profile holds its big tables once, not three times.
-// The decoding allocates; GetData() and EditData() then throw std::bad_alloc
-// when memory runs out. Writing values not yet decoded copies them as they
-// are, which is what decoding and encoding them would give.
+// copy): an open profile holds its big tables once, not three times.
+// Readers take values through GetValue and CopyValues, which decode into
+// the caller's memory only, so reading never makes a table hold more than
+// the profile reader counted. GetData() and EditData() decode the table
+// into single precision for good (4 bytes per value; what a change needs),
+// and throw std::bad_alloc when memory runs out. Writing values not yet
+// decoded copies them as they are, which is what decoding and encoding them
+// would give.
 class CIccCLUT {
  public:
   // An empty table (no grid points) until Init succeeds. precision is the
@@ -100,11 +103,17 @@ class CIccCLUT {
   icUInt64Number NumPoints() const { return m_points; }
   // N × nOut.
   icUInt64Number NumValues() const { return m_values; }
-  // The NumValues() values (null when there are none).
+  // The NumValues() values (null when there are none). Both decode values
+  // still held as stored, for good: the table then holds 4 bytes per value.
   const icFloatNumber* GetData() const;
   icFloatNumber* EditData();
   // Value i of the table; 0 when out of range. Decodes nothing else.
   icFloatNumber GetValue(icUInt64Number i) const;
+  // Values first ... first + n - 1 into out, in single precision, decoded
+  // from the stored bytes when they are still held so and kept as they are:
+  // a reader that asks for every value holds nothing more. False (out
+  // untouched) when they pass the last value.
+  bool CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) const;
   // The heap the table holds, values held as stored counted only when they
   // are the table's own copy (not a range of a tag's kept bytes).
   size_t HeldBytes() const;

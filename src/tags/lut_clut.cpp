@@ -157,6 +157,12 @@ CIccCLUT* EditCLUT(CIccProfile& profile, icTagSignature sig) {
 
 bool ValidIndex(const CIccCLUT& clut, int32_t index) { return index >= 0 && icUInt64Number(index) < clut.NumPoints(); }
 
+// Values a whole-table reader takes at a time, in whole grid points: they
+// are copied out of the table (decoded from the stored bytes, if it still
+// holds them so) into a chunk of this many, which leaves the table as it
+// was.
+constexpr size_t kChunkValues = 4096;
+
 }  // namespace
 
 TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t index, uint32_t* space,
@@ -167,7 +173,9 @@ TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t
   if (!ValidIndex(*clut, index)) return TessoErrorIndex;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = EntryGetPlan(found.tag->GetType(), *space, nOut);
-  ReadPoint(plan, clut->GetData() + icUInt64Number(index) * nOut, values);
+  icFloatNumber held[255];  // nOut is a byte
+  if (!clut->CopyValues(icUInt64Number(index) * nOut, nOut, held)) return TessoErrorFailed;
+  ReadPoint(plan, held, values);
   return TessoErrorNone;
 }
 
@@ -177,9 +185,17 @@ TessoError GetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
   if (TessoError e = FindForReading(target, sig, space, values, found, clut)) return e;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = TablePlan(found.tag->GetType(), *space, nOut);
-  const icFloatNumber* held = clut->GetData();
-  // One step per value the table holds, whatever its grid.
-  for (icUInt64Number v = 0; v < clut->NumValues(); v += nOut) ReadPoint(plan, held + v, values + v);
+  // The work is one step per value the table holds, whatever its grid.
+  const icUInt64Number total = clut->NumValues();
+  if (total == 0) return TessoErrorNone;
+  const size_t step = kChunkValues / nOut * nOut;
+  icFloatNumber held[kChunkValues];
+  for (icUInt64Number first = 0; first < total;) {
+    const size_t n = size_t(std::min<icUInt64Number>(total - first, step));
+    if (!clut->CopyValues(first, n, held)) return TessoErrorFailed;
+    for (size_t v = 0; v < n; v += nOut) ReadPoint(plan, held + v, values + first + v);
+    first += n;
+  }
   return TessoErrorNone;
 }
 
