@@ -87,7 +87,7 @@ bool CIccCurveSet::IsComplete() const {
 }
 
 size_t CIccCurveSet::HeldBytes() const {
-  size_t n = sizeof(*this) + m_slots.capacity() * sizeof(m_slots[0]);
+  size_t n = icHeapBytes(sizeof(*this)) + icHeapBytes(m_slots.capacity() * sizeof(m_slots[0]));
   for (const auto& c : m_slots)
     if (c) n += c->HeldBytes();
   return n;
@@ -215,8 +215,8 @@ bool CIccCLUT::CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) co
 
 size_t CIccCLUT::HeldBytes() const {
   // A range of kept bytes is shared with the profile's tag entry.
-  const size_t raw = m_raw && m_raw.use_count() == 1 ? m_raw->capacity() : 0;
-  return sizeof(*this) + raw + m_data.capacity() * sizeof(icFloatNumber);
+  const size_t raw = m_raw && m_raw.use_count() == 1 ? icHeapBytes(m_raw->capacity()) : 0;
+  return icHeapBytes(sizeof(*this)) + raw + icHeapBytes(m_data.capacity() * sizeof(icFloatNumber));
 }
 
 bool CIccCLUT::Init(icUInt8Number gridPoints) {
@@ -291,10 +291,10 @@ bool CIccCLUT::WriteElement(CIccIO* io) const {
 CIccMBB::~CIccMBB() = default;
 
 size_t CIccMBB::HeldBytes() const {
-  size_t n = sizeof(*this);
+  size_t n = icHeapBytes(sizeof(*this));
   for (const auto* set : {m_curvesA.get(), m_curvesM.get(), m_curvesB.get()})
     if (set) n += set->HeldBytes();
-  if (m_matrix) n += sizeof(CIccMatrix);
+  if (m_matrix) n += icHeapBytes(sizeof(CIccMatrix));
   if (m_clut) n += m_clut->HeldBytes();
   return n;
 }
