@@ -222,6 +222,9 @@ TEST(BoundedProfileRead, OverlappingTagsAndSharedStringsStayWithinTheBudget) {
       {"2 mluc of shared strings", SharedStringMlucImage(2, 20, 200), true},
       // 1.2 MB of records whose one unit each costs a block of its own.
       {"100000 one-unit mluc records", SharedStringMlucImage(1, 100000, 2), false},
+      // Each table of one-byte entries is held in two bytes apiece.
+      {"2 overlapping vcgt tables", OverlappingVcgtImage(2, 65535), true},
+      {"8 overlapping vcgt tables", OverlappingVcgtImage(8, 65535), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

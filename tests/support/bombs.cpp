@@ -89,3 +89,13 @@ std::vector<uint8_t> OverlappingLut8Image(size_t tags, uint8_t inputs, uint8_t g
   for (size_t i = 0; i < body; ++i) b.u8(uint8_t(i * 7 + 3));
   return Sized(b);
 }
+
+std::vector<uint8_t> OverlappingVcgtImage(size_t tags, uint16_t entries) {
+  const size_t head = 20, first = 132 + 12 * tags, end = first + head * tags + 3 * size_t(entries);
+  Bytes b = Head(tags);
+  for (size_t i = 0; i < tags; ++i)
+    b.u32(0x76000000u + uint32_t(i)).u32(uint32_t(first + head * i)).u32(uint32_t(end - first - head * i));
+  for (size_t i = 0; i < tags; ++i) b.sig("vcgt").u32(0).u32(0).u16(3).u16(entries).u16(1).u16(0);
+  for (size_t i = 0; i < 3 * size_t(entries); ++i) b.u8(uint8_t(i));
+  return Sized(b);
+}

@@ -34,3 +34,8 @@ std::vector<uint8_t> SharedStringMlucImage(size_t tags, uint32_t recordsPerTag, 
 // CLUT from the bytes after its head (the later heads among them) and keeps
 // almost the whole image.
 std::vector<uint8_t> OverlappingLut8Image(size_t tags, uint8_t inputs, uint8_t grid, uint8_t outputs);
+
+// `tags` 'vcgt' tags of three channels of `entries` one-byte entries,
+// their heads 20 bytes apart and each recorded as running to the end of the
+// image: each holds its entries in two bytes apiece.
+std::vector<uint8_t> OverlappingVcgtImage(size_t tags, uint16_t entries);
