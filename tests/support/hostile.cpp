@@ -41,6 +41,9 @@ std::vector<HostileImage> HostileImages() {
       {"offset below 128", with(136, 64)},
       {"size 0", with(140, 0)},
       {"offset + size wraps", with(140, uint32_t(0 - tagAt + 16))},
+      // 0xFFFFFFFD + 4 wraps to 1 in 32 bits, which would pass a check of
+      // the type signature against the data.
+      {"offset 3 below 2^32", with(136, 0xFFFFFFFD)},
       {"size beyond the data", with(140, 0x7FFFFFF0)},
       {"type cut short", Slice(with(136, uint32_t(good.size() - 2)), 0, good.size())},
       {"XYZ under 20 bytes", with(140, 19)},
