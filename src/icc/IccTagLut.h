@@ -114,6 +114,10 @@ class CIccCLUT {
   // a reader that asks for every value holds nothing more. False (out
   // untouched) when they pass the last value.
   bool CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) const;
+  // The NumValues() values when the table holds them decoded (made by code,
+  // or changed); null while they are held as stored, or when there are none.
+  // Decodes nothing.
+  const icFloatNumber* DecodedData() const { return m_raw || m_data.empty() ? nullptr : m_data.data(); }
   // The heap the table holds, values held as stored counted only when they
   // are the table's own copy (not a range of a tag's kept bytes).
   size_t HeldBytes() const;
