@@ -10,8 +10,14 @@
 // asked for, so a reader that writes one value too many is caught. The
 // profile is then written into an exact and a short buffer, and the written
 // bytes must open again. Last, a few setters change read tags in place
-// (a CLUT entry, a matrix, a table, a text record: each set to what it
-// held), so the writers run over read data, and the result must open again.
+// (CLUT entries and whole CLUTs, a matrix, a table, a text record: each set
+// to what it held), so the writers run over read data, and the result must
+// open again.
+//
+// The CLUT exports of both families (InLutType and InLutAtoBType) are
+// called on every LUT tag of every type, and must agree. Each call's work is
+// bounded by the values the table holds, which the input backs: so is one
+// run's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -318,6 +324,7 @@ struct LutExports {
   decltype(&TessoSetAToB0TagInputChannelInLutType) setIn;
   decltype(&TessoSetAToB0TagOutputChannelInLutType) setOut;
   decltype(&TessoSetAToB0TagCLUTEntryInLutType) setMftClutEntry;
+  decltype(&TessoSetAToB0TagCLUTEntriesInLutType) setMftClutEntries;
   decltype(&TessoSetAToB0TagCLUTEntryInLutAtoBType) setAbClutEntry;
   decltype(&TessoSetAToB0TagCLUTEntriesInLutAtoBType) setAbClutEntries;
   decltype(&TessoSetAToB0TagMatrixInLutAtoBType) setAbMatrix;
@@ -352,6 +359,7 @@ struct LutExports {
              TessoSet##infix##TagInputChannelInLutType,            \
              TessoSet##infix##TagOutputChannelInLutType,           \
              TessoSet##infix##TagCLUTEntryInLutType,               \
+             TessoSet##infix##TagCLUTEntriesInLutType,             \
              TessoSet##infix##TagCLUTEntryInLutAtoBType,           \
              TessoSet##infix##TagCLUTEntriesInLutAtoBType,         \
              TessoSet##infix##TagMatrixInLutAtoBType},
@@ -409,6 +417,10 @@ LutShape ReadLutInfo(int32_t h, const LutExports& lut) {
   Exact<uint32_t> grid(s.nIn);
   FUZZ_CHECK(lut.info(h, nullptr, grid.get(), nullptr, nullptr, &type) == TessoErrorNone,
              "LUT grid counts read into nIn values");
+  // What bounds the work of every CLUT export: each grid point has values,
+  // and each value was in the input.
+  FUZZ_CHECK(s.points == 0 || s.nOut > 0, "a CLUT's grid points have values");
+  FUZZ_CHECK(uint64_t(s.points) * s.nOut <= g_inputSize, "every CLUT value was in the input");
   s.ok = true;
   return s;
 }
@@ -423,12 +435,19 @@ size_t ClutEntryValues(int32_t h, uint32_t sig, uint32_t nOut) {
   return (space == Sig("Lab ") || space == Sig("XYZ ")) && nOut < 3 ? 3 : nOut;
 }
 
+// Grid points whose entry is compared with the whole table: every point of
+// a small table, evenly spread ones of a larger one (fewer than twice this
+// many).
+constexpr uint64_t kComparedPoints = 64;
+
+// One family's CLUT getters over the tag; the whole table (empty when the
+// tag has no CLUT that reads).
 template <typename Entry, typename Entries>
-void ReadClut(int32_t h, const LutExports& lut, const LutShape& s, Entry entry, Entries entries) {
+std::vector<double> ReadClut(int32_t h, const LutExports& lut, const LutShape& s, Entry entry, Entries entries) {
   uint32_t space = 0;
   const size_t perEntry = ClutEntryValues(h, lut.sig, s.nOut);
   Exact<double> one(perEntry);
-  if (R(entry(h, 0, &space, one.get())) != TessoErrorNone) return;
+  if (R(entry(h, 0, &space, one.get())) != TessoErrorNone) return {};
   FUZZ_CHECK(s.points > 0, "a CLUT entry reads only when there are points");
   FUZZ_CHECK(entry(h, int32_t(s.points - 1), &space, one.get()) == TessoErrorNone || s.points > INT32_MAX,
              "the last CLUT entry reads");
@@ -436,9 +455,18 @@ void ReadClut(int32_t h, const LutExports& lut, const LutShape& s, Entry entry, 
     FUZZ_CHECK(entry(h, int32_t(s.points), &space, one.get()) == TessoErrorIndex, "the point past the CLUT is refused");
   FUZZ_CHECK(entry(h, -1, &space, one.get()) == TessoErrorIndex, "a negative point is refused");
   const uint64_t values = uint64_t(s.points) * s.nOut;
-  FUZZ_CHECK(values <= g_inputSize, "every CLUT value was in the input");
   Exact<double> all{size_t(values)};
   FUZZ_CHECK(entries(h, &space, all.get()) == TessoErrorNone, "the whole CLUT reads into N x nOut values");
+  // A point's entry is its values in the whole table: the first three (the
+  // PCS triplet, converted alike by both) at least.
+  const uint64_t stride = std::max<uint64_t>(1, s.points / kComparedPoints);
+  const size_t compared = std::min<size_t>(3, s.nOut);
+  for (uint64_t k = 0; k < s.points && k <= INT32_MAX; k += stride) {
+    FUZZ_CHECK(entry(h, int32_t(k), &space, one.get()) == TessoErrorNone, "a CLUT entry below N reads");
+    FUZZ_CHECK(std::memcmp(one.get(), all.get() + k * s.nOut, compared * sizeof(double)) == 0,
+               "a CLUT entry is its values in the whole table");
+  }
+  return std::vector<double>(all.get(), all.get() + values);
 }
 
 void ReadLut(int32_t h, const LutExports& lut) {
@@ -447,7 +475,6 @@ void ReadLut(int32_t h, const LutExports& lut) {
   Exact<double> matrix(12);
   double v;
   const bool mft = s.type == Sig("mft1") || s.type == Sig("mft2");
-  const bool ab = s.type == Sig("mAB ") || s.type == Sig("mBA ");
   R(lut.mftMatrix(h, matrix.get()));
   R(lut.abMatrix(h, matrix.get()));
   // Channels one past the counts (and -1) must be refused by every reader.
@@ -473,8 +500,12 @@ void ReadLut(int32_t h, const LutExports& lut) {
       ReadCurve(kLutCurveReaders, &ctx);
     }
   }
-  if (mft) ReadClut(h, lut, s, lut.mftClutEntry, lut.mftClutEntries);
-  if (ab) ReadClut(h, lut, s, lut.abClutEntry, lut.abClutEntries);
+  // Both families serve every LUT type alike.
+  const std::vector<double> viaLut = ReadClut(h, lut, s, lut.mftClutEntry, lut.mftClutEntries);
+  const std::vector<double> viaAtoB = ReadClut(h, lut, s, lut.abClutEntry, lut.abClutEntries);
+  FUZZ_CHECK(viaLut.size() == viaAtoB.size() &&
+                 (viaLut.empty() || std::memcmp(viaLut.data(), viaAtoB.data(), viaLut.size() * sizeof(double)) == 0),
+             "the two families read the same CLUT");
 }
 
 // ---- the display-profile builder's readers ----
@@ -601,10 +632,21 @@ void RewriteThroughSetters(int32_t h) {
     uint32_t space = 0;
     Exact<double> values(std::max<size_t>(ClutEntryValues(h, lut.sig, s.nOut), 1));
     Exact<double> matrix(12);
-    if (s.type == Sig("mft1") || s.type == Sig("mft2")) {
+    // A CLUT entry and the whole CLUT set to what they read, each through
+    // one family: the one the type is named for sets the entry, the other
+    // the whole table.
+    const bool mft = s.type == Sig("mft1") || s.type == Sig("mft2");
+    const auto entryGet = mft ? lut.mftClutEntry : lut.abClutEntry;
+    const auto entrySet = mft ? lut.setMftClutEntry : lut.setAbClutEntry;
+    const auto allGet = mft ? lut.abClutEntries : lut.mftClutEntries;
+    const auto allSet = mft ? lut.setAbClutEntries : lut.setMftClutEntries;
+    if (entryGet(h, 0, &space, values.get()) == TessoErrorNone) {
+      R(entrySet(h, space, 0, values.get()));
+      Exact<double> all{size_t(uint64_t(s.points) * s.nOut)};
+      if (allGet(h, &space, all.get()) == TessoErrorNone) R(allSet(h, space, all.get()));
+    }
+    if (mft) {
       if (lut.mftMatrix(h, matrix.get()) == TessoErrorNone) R(lut.setMftMatrix(h, matrix.get()));
-      if (lut.mftClutEntry(h, 0, &space, values.get()) == TessoErrorNone)
-        R(lut.setMftClutEntry(h, space, 0, values.get()));
       uint32_t count = 0;
       if (lut.numIn(h, 0, &count) == TessoErrorNone) {
         Exact<double> table(count);
@@ -616,12 +658,6 @@ void RewriteThroughSetters(int32_t h) {
       }
     } else {
       if (lut.abMatrix(h, matrix.get()) == TessoErrorNone) R(lut.setAbMatrix(h, matrix.get()));
-      if (lut.abClutEntry(h, 0, &space, values.get()) == TessoErrorNone) {
-        R(lut.setAbClutEntry(h, space, 0, values.get()));
-        const uint64_t n = uint64_t(s.points) * s.nOut;
-        Exact<double> all{size_t(n)};
-        if (lut.abClutEntries(h, &space, all.get()) == TessoErrorNone) R(lut.setAbClutEntries(h, space, all.get()));
-      }
       for (const LutCurveExports* pos : {&lut.a, &lut.m, &lut.b}) {
         uint32_t count = 0, type = 0;
         if (pos->info(h, 0, &count, &type) != TessoErrorNone) continue;

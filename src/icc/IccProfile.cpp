@@ -203,9 +203,17 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sour
     if (first[i] == i && m_tags[i].size == 0) return false;
   }
 
-  // What the tags hold, against a budget linear in the source.
+  // What the tags hold, against a budget linear in the source, each block
+  // as the heap holds it (icHeapBytes).
   const uint64_t budget = kMaxHeldBytesPerSourceByte * sourceLength + kHeldBytesFloor;
   uint64_t held = uint64_t(count) * (sizeof(IccTagEntry) + 2 * sizeof(uint32_t));
+  // Kept bytes of n bytes: their block, and for shared ones the block of
+  // the vector with its counts.
+  const auto keptCost = [](uint64_t n) -> uint64_t {
+    const size_t shared =
+        n >= CIccTag::kShareKeptFrom ? icHeapBytes(sizeof(std::vector<uint8_t>) + 2 * sizeof(void*)) : 0;
+    return icHeapBytes(size_t(n)) + shared;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     IccTagEntry& e = m_tags[i];
     if (first[i] != i) {
@@ -223,7 +231,7 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sour
     const bool keeps = !tag->IsVerbatim();
     std::shared_ptr<const std::vector<uint8_t>> kept;
     if (keeps) {
-      held += recorded;
+      held += keptCost(recorded);
       if (held > budget) return false;
       if (recorded >= CIccTag::kShareKeptFrom)
         kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + recorded);
@@ -242,7 +250,7 @@ bool CIccProfile::ReadTags(const uint8_t* source, uint64_t length, uint64_t sour
       io.AttachTag(bytes, size_t(span), kept);
       if (!tag->Read(e.size, &io)) return false;
       if (keeps && io.Reach() > recorded) {
-        held += io.Reach() - recorded;
+        held += keptCost(io.Reach()) - keptCost(recorded);
         if (held > budget) return false;
         keep = io.Reach();
         if (kept) kept = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + keep);

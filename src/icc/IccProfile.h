@@ -45,9 +45,14 @@ class CIccProfile {
   static constexpr uint32_t kMaxBytesPastTag = 16384;
   // Read refuses a profile whose tags hold more than this many bytes per
   // byte of the source, plus kHeldBytesFloor: their kept bytes, the bytes
-  // read past recorded sizes and every decoded model (CIccTag::HeldBytes).
-  // Overlapping tags reach it; real profiles hold little more than their
-  // file. So the memory an open holds grows linearly with the source.
+  // read past recorded sizes and every decoded model (CIccTag::HeldBytes),
+  // each heap block counted as the heap holds it (icHeapBytes). Overlapping
+  // tags reach it; real profiles hold little more than their file. So the
+  // memory an open holds grows linearly with the source, and reading the
+  // open profile adds nothing to it (values are decoded into the reader's
+  // memory). A change adds what its model needs: a LUT tag changed through
+  // its CLUT holds that table decoded from then on, 4 bytes per value (4
+  // times a lut8's stored values, twice a lut16's), its kept bytes dropped.
   static constexpr uint64_t kMaxHeldBytesPerSourceByte = 3;
   static constexpr uint64_t kHeldBytesFloor = uint64_t(1) << 20;
 

@@ -16,6 +16,16 @@
 #include "IccDefs.h"
 #include "IccIO.h"
 
+// The heap one block of n bytes takes, its allocator's bookkeeping and
+// rounding included (glibc's malloc: n + 8 rounded up to 16, at least 32
+// bytes; others are alike): what HeldBytes counts for each block, so that
+// many small blocks count what they cost. 0 for no block.
+constexpr size_t icHeapBytes(size_t n) {
+  if (n == 0) return 0;
+  const size_t chunk = (n + 8 + 15) & ~size_t(15);
+  return chunk < 32 ? 32 : chunk;
+}
+
 // The kept bytes of a tag being read and the stream position of their first
 // byte: where a reader may find the bytes at the stream's position without
 // copying them (see CIccTag::SourceViewOf).
@@ -57,9 +67,10 @@ class CIccTag {
   virtual bool Write(CIccIO* io) const;
 
   // Heap bytes the decoded model holds beyond the kept bytes it refers to,
-  // the object itself included: what the profile reader counts against its
-  // memory budget. An estimate that never falls far short.
-  virtual size_t HeldBytes() const { return sizeof(*this); }
+  // the object itself included, each block as icHeapBytes counts it: what
+  // the profile reader counts against its memory budget. An estimate that
+  // never falls far short.
+  virtual size_t HeldBytes() const { return icHeapBytes(sizeof(*this)); }
 
   // Bytes 4-7 of every tag: kept on reading, written back; 0 when new.
   icUInt32Number GetReserved() const { return m_nReserved; }

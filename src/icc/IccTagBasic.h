@@ -21,7 +21,9 @@ class CIccTagXYZ : public CIccTag {
   void SetSize(size_t n);
   // False, unchanged, when i is out of range.
   bool Set(size_t i, const icXYZNumber& v);
-  size_t HeldBytes() const override { return sizeof(*this) + m_xyz.capacity() * sizeof(icXYZNumber); }
+  size_t HeldBytes() const override {
+    return icHeapBytes(sizeof(*this)) + icHeapBytes(m_xyz.capacity() * sizeof(icXYZNumber));
+  }
 
  private:
   std::vector<icXYZNumber> m_xyz;
@@ -42,7 +44,9 @@ class CIccTagFixedNum : public CIccTag {
   void SetSize(size_t n);
   // False, unchanged, when i is out of range.
   bool Set(size_t i, icS15Fixed16Number v);
-  size_t HeldBytes() const override { return sizeof(*this) + m_vals.capacity() * sizeof(icS15Fixed16Number); }
+  size_t HeldBytes() const override {
+    return icHeapBytes(sizeof(*this)) + icHeapBytes(m_vals.capacity() * sizeof(icS15Fixed16Number));
+  }
 
  private:
   std::vector<icS15Fixed16Number> m_vals;
@@ -58,7 +62,7 @@ class CIccTagUnknown : public CIccTag {
   bool IsVerbatim() const override { return true; }
   bool Read(icUInt32Number size, CIccIO* io) override;
   bool Write(CIccIO* io) const override;
-  size_t HeldBytes() const override { return sizeof(*this) + m_data.capacity(); }
+  size_t HeldBytes() const override { return icHeapBytes(sizeof(*this)) + icHeapBytes(m_data.capacity()); }
 
   // The bytes after the type signature (the reserved word included).
   const std::vector<uint8_t>& Data() const { return m_data; }

@@ -40,7 +40,8 @@ class CIccTagCurve : public CIccCurve {
   // 12 + 2n bytes, then two zero bytes when n is odd (inside the tag).
   bool Write(CIccIO* io) const override;
   size_t HeldBytes() const override {
-    return sizeof(*this) + m_raw.capacity() + m_vals.capacity() * sizeof(icFloatNumber);
+    return icHeapBytes(sizeof(*this)) + icHeapBytes(m_raw.capacity()) +
+           icHeapBytes(m_vals.capacity() * sizeof(icFloatNumber));
   }
 
   icUInt32Number GetSize() const { return m_count; }
@@ -89,7 +90,9 @@ class CIccTagParametricCurve : public CIccCurve {
   bool Read(icUInt32Number size, CIccIO* io) override;
   // 12 + 4k bytes.
   bool Write(CIccIO* io) const override;
-  size_t HeldBytes() const override { return sizeof(*this) + m_params.capacity() * sizeof(icS15Fixed16Number); }
+  size_t HeldBytes() const override {
+    return icHeapBytes(sizeof(*this)) + icHeapBytes(m_params.capacity() * sizeof(icS15Fixed16Number));
+  }
 
   // Number of parameters of function types 0 ... 4 (1, 3, 4, 5, 7); 0 for
   // any other type.

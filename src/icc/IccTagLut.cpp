@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "IccByteReader.h"
@@ -86,7 +87,7 @@ bool CIccCurveSet::IsComplete() const {
 }
 
 size_t CIccCurveSet::HeldBytes() const {
-  size_t n = sizeof(*this) + m_slots.capacity() * sizeof(m_slots[0]);
+  size_t n = icHeapBytes(sizeof(*this)) + icHeapBytes(m_slots.capacity() * sizeof(m_slots[0]));
   for (const auto& c : m_slots)
     if (c) n += c->HeldBytes();
   return n;
@@ -103,7 +104,7 @@ CIccCLUT::CIccCLUT(icUInt8Number nIn, icUInt8Number nOut, icUInt8Number precisio
 
 bool CIccCLUT::Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
                      icUInt64Number& points, icUInt64Number& values) {
-  if (nIn == 0 || nIn > icMaxCLUTDimensions) return false;
+  if (nIn == 0 || nIn > icMaxCLUTDimensions || nOut == 0) return false;
   // Each factor is at most 255 and the running product is capped, so
   // nothing here can wrap.
   icUInt64Number n = 1;
@@ -199,10 +200,23 @@ icFloatNumber CIccCLUT::GetValue(icUInt64Number i) const {
   return icU16toF(icGetBE16(p + 2 * i));
 }
 
+bool CIccCLUT::CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) const {
+  if (first > m_values || n > m_values - first) return false;
+  if (n == 0) return true;
+  if (!m_raw) {
+    std::copy_n(m_data.data() + first, n, out);
+  } else if (m_rawBytes == 1) {
+    icU8toFArray(Raw() + first, out, n);
+  } else {
+    icU16BEtoFArray(Raw() + 2 * first, out, n);
+  }
+  return true;
+}
+
 size_t CIccCLUT::HeldBytes() const {
   // A range of kept bytes is shared with the profile's tag entry.
-  const size_t raw = m_raw && m_raw.use_count() == 1 ? m_raw->capacity() : 0;
-  return sizeof(*this) + raw + m_data.capacity() * sizeof(icFloatNumber);
+  const size_t raw = m_raw && m_raw.use_count() == 1 ? icHeapBytes(m_raw->capacity()) : 0;
+  return icHeapBytes(sizeof(*this)) + raw + icHeapBytes(m_data.capacity() * sizeof(icFloatNumber));
 }
 
 bool CIccCLUT::Init(icUInt8Number gridPoints) {
@@ -241,8 +255,16 @@ bool CIccCLUT::WriteTable(CIccIO* io, icUInt32Number bytesPerValue) const {
     const size_t bytes = size_t(m_values) * bytesPerValue;
     return io->Write8(Raw(), bytes) == bytes;
   }
-  Decode();
-  return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
+  if (!m_raw) return WriteNormalised(io, m_data.data(), size_t(m_values), bytesPerValue);
+  // Stored in the other width: converted a chunk at a time, the table left
+  // as it is.
+  icFloatNumber chunk[1024];
+  for (icUInt64Number done = 0; done < m_values;) {
+    const size_t k = size_t(std::min<icUInt64Number>(m_values - done, std::size(chunk)));
+    if (!CopyValues(done, k, chunk) || !WriteNormalised(io, chunk, k, bytesPerValue)) return false;
+    done += k;
+  }
+  return true;
 }
 
 bool CIccCLUT::ReadElement(CIccIO* io, icUInt64Number bytesLeft) { return ReadElement(io, bytesLeft, icSourceView()); }
@@ -269,10 +291,10 @@ bool CIccCLUT::WriteElement(CIccIO* io) const {
 CIccMBB::~CIccMBB() = default;
 
 size_t CIccMBB::HeldBytes() const {
-  size_t n = sizeof(*this);
+  size_t n = icHeapBytes(sizeof(*this));
   for (const auto* set : {m_curvesA.get(), m_curvesM.get(), m_curvesB.get()})
     if (set) n += set->HeldBytes();
-  if (m_matrix) n += sizeof(CIccMatrix);
+  if (m_matrix) n += icHeapBytes(sizeof(CIccMatrix));
   if (m_clut) n += m_clut->HeldBytes();
   return n;
 }

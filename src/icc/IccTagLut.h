@@ -68,11 +68,14 @@ class CIccMatrix {
 //
 // A table read from a source holds its values as the file stores them (in
 // the tag's kept source bytes when the profile reader kept them, else in a
-// copy) and decodes them into single precision the first time they are
-// asked for: an open profile holds its big tables once, not three times.
-// The decoding allocates; GetData() and EditData() then throw std::bad_alloc
-// when memory runs out. Writing values not yet decoded copies them as they
-// are, which is what decoding and encoding them would give.
+// copy): an open profile holds its big tables once, not three times.
+// Readers take values through GetValue and CopyValues, which decode into
+// the caller's memory only, so reading never makes a table hold more than
+// the profile reader counted. GetData() and EditData() decode the table
+// into single precision for good (4 bytes per value; what a change needs),
+// and throw std::bad_alloc when memory runs out. Writing values not yet
+// decoded copies them as they are, which is what decoding and encoding them
+// would give.
 class CIccCLUT {
  public:
   // An empty table (no grid points) until Init succeeds. precision is the
@@ -84,7 +87,8 @@ class CIccCLUT {
   bool Init(icUInt8Number gridPoints);
   // Copies the first nIn of the 16 grid counts (the rest 0); values 0.
   // Both Init forms fail, leaving the table as it was, when nIn is 0 or above
-  // 16, when the values would exceed icMaxCLUTValues, or when memory runs out.
+  // 16, when nOut is 0, when the values would exceed icMaxCLUTValues, or when
+  // memory runs out.
   bool Init(const icUInt8Number gridPoints[16]);
 
   icUInt8Number GetInputDim() const { return m_nIn; }
@@ -99,11 +103,21 @@ class CIccCLUT {
   icUInt64Number NumPoints() const { return m_points; }
   // N × nOut.
   icUInt64Number NumValues() const { return m_values; }
-  // The NumValues() values (null when there are none).
+  // The NumValues() values (null when there are none). Both decode values
+  // still held as stored, for good: the table then holds 4 bytes per value.
   const icFloatNumber* GetData() const;
   icFloatNumber* EditData();
   // Value i of the table; 0 when out of range. Decodes nothing else.
   icFloatNumber GetValue(icUInt64Number i) const;
+  // Values first ... first + n - 1 into out, in single precision, decoded
+  // from the stored bytes when they are still held so and kept as they are:
+  // a reader that asks for every value holds nothing more. False (out
+  // untouched) when they pass the last value.
+  bool CopyValues(icUInt64Number first, size_t n, icFloatNumber* out) const;
+  // The NumValues() values when the table holds them decoded (made by code,
+  // or changed); null while they are held as stored, or when there are none.
+  // Decodes nothing.
+  const icFloatNumber* DecodedData() const { return m_raw || m_data.empty() ? nullptr : m_data.data(); }
   // The heap the table holds, values held as stored counted only when they
   // are the table's own copy (not a range of a tag's kept bytes).
   size_t HeldBytes() const;
@@ -112,8 +126,10 @@ class CIccCLUT {
 
   // The number of grid points (the product of the first nIn grid counts)
   // and of values (points × nOut). False when nIn is 0 or above 16, when
-  // the points or values exceed icMaxCLUTValues, or the values exceed
-  // maxValues. Never overflows.
+  // nOut is 0 (grid points without values are no table, and would let a
+  // reader's work run past the values that back it), when the points or
+  // values exceed icMaxCLUTValues, or the values exceed maxValues. Never
+  // overflows.
   static bool Count(const icUInt8Number grid[16], icUInt8Number nIn, icUInt8Number nOut, icUInt64Number maxValues,
                     icUInt64Number& points, icUInt64Number& values);
 

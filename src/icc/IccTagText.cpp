@@ -147,15 +147,17 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
   std::vector<icUInt32Number> dir(size_t(count) * 3);
   if (io->Read32(dir.data(), dir.size()) != dir.size()) return false;
 
-  // The records and their texts also stay within what the stream allows.
+  // The records and their texts also stay within what the stream allows,
+  // each counted as the heap holds it: a record of one unit costs its entry
+  // in the array and a block of its own, far more than its 12 + 2 bytes.
   const uint64_t allowance = io->Allowance();
-  if (uint64_t(count) * sizeof(CIccLocalizedUnicode) > allowance) return false;
+  uint64_t cost = icHeapBytes(size_t(count) * sizeof(CIccLocalizedUnicode));
+  if (cost > allowance) return false;
   std::vector<CIccLocalizedUnicode> records(count);
   // The cap counts the tag's bytes that the source holds, as the bytes it is
   // written back from will.
   const uint64_t held = std::min<uint64_t>(size, sourceLeft);
-  const uint64_t copyCap = std::min(std::max<uint64_t>(kMlucSharedCopyPerTagByte * held, kMlucSharedCopyFloor),
-                                    allowance - uint64_t(count) * sizeof(CIccLocalizedUnicode));
+  const uint64_t copyCap = std::max<uint64_t>(kMlucSharedCopyPerTagByte * held, kMlucSharedCopyFloor);
   uint64_t copied = 0;
   for (size_t j = 0; j < records.size(); ++j) {
     CIccLocalizedUnicode& rec = records[j];
@@ -169,7 +171,8 @@ bool CIccTagMultiLocalizedUnicode::Read(icUInt32Number size, CIccIO* io) {
     uint64_t units = length / 2;  // an odd last byte is ignored
     if (units == 0) continue;
     copied += 2 * units;
-    if (copied > copyCap) return false;
+    cost += icHeapBytes(size_t(2 * units));
+    if (copied > copyCap || cost > allowance) return false;
     if (!io->Seek(int64_t(start + offset), icSeekSet)) return false;
     if (!icSourceHolds(io, units, 2)) return false;
     rec.m_units.resize(size_t(units));
@@ -201,8 +204,8 @@ bool CIccTagMultiLocalizedUnicode::Write(CIccIO* io) const {
 }
 
 size_t CIccTagMultiLocalizedUnicode::HeldBytes() const {
-  size_t n = sizeof(*this) + m_records.capacity() * sizeof(CIccLocalizedUnicode);
-  for (const CIccLocalizedUnicode& rec : m_records) n += rec.m_units.capacity() * sizeof(icUInt16Number);
+  size_t n = icHeapBytes(sizeof(*this)) + icHeapBytes(m_records.capacity() * sizeof(CIccLocalizedUnicode));
+  for (const CIccLocalizedUnicode& rec : m_records) n += icHeapBytes(rec.m_units.capacity() * sizeof(icUInt16Number));
   return n;
 }
 

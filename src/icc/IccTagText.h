@@ -9,6 +9,11 @@
 
 #include "IccTag.h"
 
+// The heap a string holds: none while it fits in the string itself.
+inline size_t icTextHeapBytes(const std::string& s) {
+  return s.capacity() > std::string().capacity() ? icHeapBytes(s.capacity() + 1) : 0;
+}
+
 // 'text': a single-byte text ending in one zero byte. Bytes pass through
 // unchanged; no code page is involved.
 class CIccTagText : public CIccTag {
@@ -22,7 +27,7 @@ class CIccTagText : public CIccTag {
   bool Read(icUInt32Number size, CIccIO* io) override;
   // 8 + length + 1 bytes: the text and exactly one zero byte.
   bool Write(CIccIO* io) const override;
-  size_t HeldBytes() const override { return sizeof(*this) + m_text.capacity(); }
+  size_t HeldBytes() const override { return icHeapBytes(sizeof(*this)) + icTextHeapBytes(m_text); }
 
   // The held text, zero-terminated; owned by the tag, valid until it changes.
   const char* GetText() const { return m_text.c_str(); }
@@ -55,7 +60,8 @@ class CIccTagTextDescription : public CIccTag {
   // without a zero byte; U is 0 unless more than one unit is held.
   bool Write(CIccIO* io) const override;
   size_t HeldBytes() const override {
-    return sizeof(*this) + m_ascii.capacity() + m_unicode.capacity() * sizeof(icUInt16Number);
+    return icHeapBytes(sizeof(*this)) + icTextHeapBytes(m_ascii) +
+           icHeapBytes(m_unicode.capacity() * sizeof(icUInt16Number));
   }
 
   // The ASCII text, zero-terminated; owned by the tag, valid until it changes.

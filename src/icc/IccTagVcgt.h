@@ -62,6 +62,9 @@ class CIccTagVcgt : public CIccTag {
   // input, 0, for count 1); with count equal to the table's entries, the
   // entries themselves. False as Evaluate.
   bool Sample(int channel, size_t count, double* out) const;
+  size_t HeldBytes() const override {
+    return icHeapBytes(sizeof(*this)) + icHeapBytes(m_table.capacity() * sizeof(icUInt16Number));
+  }
   // Replaces the content by a three-channel table of 16-bit entries
   // (channel-major, entries per channel).
   void SetTable(icUInt16Number entries, std::vector<icUInt16Number> table);

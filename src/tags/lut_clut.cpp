@@ -157,6 +157,33 @@ CIccCLUT* EditCLUT(CIccProfile& profile, icTagSignature sig) {
 
 bool ValidIndex(const CIccCLUT& clut, int32_t index) { return index >= 0 && icUInt64Number(index) < clut.NumPoints(); }
 
+// Values a reader takes at a time, in whole grid points, from a table that
+// holds them as stored: they are decoded into a chunk of this many, which
+// leaves the table as it was.
+constexpr size_t kChunkValues = 4096;
+
+// Values first ... first + n - 1 of the table (whole grid points), each
+// point read by plan into out: decoded values where they are, stored ones a
+// chunk at a time. One step per value, whatever the grid.
+bool ReadValues(const CIccCLUT& clut, const PointPlan& plan, icUInt64Number first, icUInt64Number n, double* out) {
+  if (n == 0) return true;  // else nOut > 0
+  const icUInt32Number nOut = clut.GetOutputChannels();
+  if (const icFloatNumber* decoded = clut.DecodedData()) {
+    if (first > clut.NumValues() || n > clut.NumValues() - first) return false;
+    for (icUInt64Number v = 0; v < n; v += nOut) ReadPoint(plan, decoded + first + v, out + v);
+    return true;
+  }
+  icFloatNumber chunk[kChunkValues];
+  const icUInt64Number step = kChunkValues / nOut * nOut;
+  for (icUInt64Number done = 0; done < n;) {
+    const size_t k = size_t(std::min(n - done, step));
+    if (!clut.CopyValues(first + done, k, chunk)) return false;
+    for (size_t v = 0; v < k; v += nOut) ReadPoint(plan, chunk + v, out + done + v);
+    done += k;
+  }
+  return true;
+}
+
 }  // namespace
 
 TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t index, uint32_t* space,
@@ -167,7 +194,8 @@ TessoError GetLutTagCLUTEntry(ProfileTarget& target, icTagSignature sig, int32_t
   if (!ValidIndex(*clut, index)) return TessoErrorIndex;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = EntryGetPlan(found.tag->GetType(), *space, nOut);
-  ReadPoint(plan, clut->GetData() + icUInt64Number(index) * nOut, values);
+  const icUInt64Number first = icUInt64Number(index) * nOut;
+  if (!ReadValues(*clut, plan, first, nOut, values)) return TessoErrorFailed;
   return TessoErrorNone;
 }
 
@@ -177,8 +205,7 @@ TessoError GetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
   if (TessoError e = FindForReading(target, sig, space, values, found, clut)) return e;
   const icUInt32Number nOut = clut->GetOutputChannels();
   const PointPlan plan = TablePlan(found.tag->GetType(), *space, nOut);
-  const icFloatNumber* held = clut->GetData();
-  for (icUInt64Number k = 0; k < clut->NumPoints(); ++k) ReadPoint(plan, held + k * nOut, values + k * nOut);
+  if (!ReadValues(*clut, plan, 0, clut->NumValues(), values)) return TessoErrorFailed;
   return TessoErrorNone;
 }
 
@@ -209,7 +236,8 @@ TessoError SetLutTagCLUTEntries(ProfileTarget& target, icTagSignature sig, uint3
     const icUInt32Number nOut = edit->GetOutputChannels();
     const PointPlan plan = TablePlan(type, space, nOut);
     icFloatNumber* held = edit->EditData();
-    for (icUInt64Number k = 0; k < edit->NumPoints(); ++k) WritePoint(plan, values + k * nOut, held + k * nOut);
+    // One step per value the table holds, whatever its grid.
+    for (icUInt64Number v = 0; v < edit->NumValues(); v += nOut) WritePoint(plan, values + v, held + v);
     return TessoErrorNone;
   });
 }

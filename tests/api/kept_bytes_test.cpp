@@ -46,9 +46,48 @@ std::vector<uint8_t> MabWithTrailer() {
   return b.u16(0xBEEF).vec();
 }
 
+// lut16Type, 3 inputs of 9 points, 3 outputs, 2-entry tables: 4450 bytes,
+// enough for the tag's kept bytes to be shared with its CLUT.
+std::vector<uint8_t> Lut16Of4450Bytes() {
+  Bytes b;
+  b.sig("mft2").u32(0).u8(3).u8(3).u8(9).u8(0)
+      .s15(1).s15(0).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+      .u16(2).u16(2);
+  for (int c = 0; c < 3; ++c) b.u16(0).u16(0xFFFF);
+  for (uint32_t i = 0; i < 9 * 9 * 9 * 3; ++i) b.u16((i * 7919u) & 0xFFFF);
+  for (int c = 0; c < 3; ++c) b.u16(0).u16(0xFFFF);
+  return b.vec();
+}
+
 }  // namespace
 
 class KeptBytesTest : public ApiTest {};
+
+// A change to a tag whose kept bytes are shared with its model drops them:
+// the saved file holds the change.
+TEST_F(KeptBytesTest, AChangedTagIsSavedFromItsModel) {
+  constexpr uint32_t kRGB = 0x52474220;
+  const std::vector<uint8_t> tag = Lut16Of4450Bytes();
+  ASSERT_EQ(tag.size(), 4450u);
+  // Under 'B2A0' the values cross as device values (the data is 'RGB ').
+  const std::vector<uint8_t> image = MakeProfileImage({{"B2A0", tag}});
+  const std::string path = ::testing::TempDir() + "kept_bytes_lut16.icc", saved = path + ".saved.icc";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  int32_t h = 0;
+  ASSERT_EQ(TessoOpen(path.c_str(), &h), TessoErrorNone);
+  uint32_t space = 0;
+  double before[3], after[3];
+  ASSERT_EQ(TessoGetBToA0TagCLUTEntryInLutType(h, 101, &space, before), TessoErrorNone);
+  const double set[3] = {0.25, 0.5, 0.75};
+  ASSERT_EQ(TessoSetBToA0TagCLUTEntryInLutType(h, kRGB, 100, set), TessoErrorNone);
+  ASSERT_EQ(TessoSave(h, saved.c_str()), TessoErrorNone);
+  int32_t again = 0;
+  ASSERT_EQ(TessoOpen(saved.c_str(), &again), TessoErrorNone);
+  ASSERT_EQ(TessoGetBToA0TagCLUTEntryInLutType(again, 100, &space, after), TessoErrorNone);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[c], set[c], 0.5 / 65535) << c;
+  ASSERT_EQ(TessoGetBToA0TagCLUTEntryInLutType(again, 101, &space, after), TessoErrorNone);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(after[c], before[c]) << c;
+}
 
 TEST_F(KeptBytesTest, RefusedChangesKeepEveryByte) {
   const double nan = std::nan("");

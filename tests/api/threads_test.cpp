@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -285,7 +286,7 @@ TEST_F(Threads, EachThreadBuildsItsOwnProfiles) {
         int32_t v4 = 0;
         TessoError made = TessoV4CreateTaviProfile(&v4);
         log.Check(d != 0 && made == TessoErrorNone, at + ": builders" + Code(made));
-        TessoError e4, e5;
+        TessoError e4 = TessoErrorNone, e5 = TessoErrorNone;
         log.Check(Undated(BytesOf(d, &e4)) == displayBytes, at + ": display profile" + Code(e4));
         log.Check(Undated(BytesOf(v4, &e5)) == taviBytes, at + ": default profile" + Code(e5));
         for (int32_t made_h : {d, v4}) {
@@ -373,6 +374,56 @@ TEST_F(Threads, WritersOnOneProfileTakeTurns) {
     EXPECT_EQ(clut[3 * point + 1], double(float(t / 8.0f)));
     ASSERT_EQ(clut[3 * point + 2], double(float(double(point % 1000) / 1000.0))) << point;
   }
+}
+
+TEST_F(Threads, AVcgtTableIsSetWhileTheProfileIsRead) {
+  constexpr int kRounds = 200;
+  constexpr int32_t kEntries = 1024;
+  const LazyValues want = ReadLazyValues();
+  const int32_t h = LoadImage(want.bytes);
+  // Two tables, and what each reads back as (16-bit entries).
+  std::vector<double> tables[2], stored[2];
+  for (int k = 0; k < 2; ++k) {
+    for (int32_t i = 0; i < kEntries; ++i) {
+      const double v = double(k ? kEntries - 1 - i : i) / double(kEntries - 1);
+      tables[k].push_back(v);
+      stored[k].push_back(double(std::lround(v * 65535.0)) / 65535.0);
+    }
+  }
+  // One thread sets the table over and over while the other writes the
+  // profile: each write holds one whole table or the other.
+  OnThreads(
+      [&](int t, Log& log) {
+        for (int i = 0; i < kRounds; ++i) {
+          const std::string at = "round " + std::to_string(i);
+          if (t == 0) {
+            const std::vector<double>& v = tables[i % 2];
+            const TessoError e = TessoSetVCGTtagTable(h, kEntries, v.data(), v.data(), v.data());
+            log.Check(e == TessoErrorNone, at + ": set" + Code(e));
+            continue;
+          }
+          TessoError e;
+          const std::vector<uint8_t> bytes = BytesOf(h, &e);
+          log.Check(e == TessoErrorNone, at + ": bytes" + Code(e));
+          int32_t read = 0;
+          if (e != TessoErrorNone ||
+              TessoCreateWithBytes(bytes.data(), uint32_t(bytes.size()), &read) != TessoErrorNone) {
+            log.Check(false, at + ": the bytes open");
+            TessoClose(read);
+            continue;
+          }
+          uint32_t channels = 0, entries = 0;
+          std::vector<double> red(kEntries);
+          if (TessoGetVCGTtagInfo(read, nullptr, &channels, &entries, nullptr) == TessoErrorNone) {
+            log.Check(channels == 3 && entries == uint32_t(kEntries), at + ": the table's counts");
+            log.Check(TessoGetVCGTtagChannel(read, 0, kEntries, red.data()) == TessoErrorNone &&
+                          (red == stored[0] || red == stored[1]),
+                      at + ": one whole table");
+          }
+          TessoClose(read);
+        }
+      },
+      2);
 }
 
 TEST_F(Threads, CloseWaitsForTheCallInProgress) {

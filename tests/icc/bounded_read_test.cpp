@@ -15,6 +15,7 @@
 #include "IccProfile.h"
 #include "bombs.h"
 #include "bytes.h"
+#include "held_bytes.h"
 #include "profile_image.h"
 
 namespace {
@@ -29,23 +30,6 @@ std::vector<uint8_t> Serialized(const CIccProfile& p) {
   std::vector<uint8_t> out;
   EXPECT_TRUE(p.Serialize(out));
   return out;
-}
-
-uint64_t Held(const CIccProfile& p) {
-  uint64_t held = 0;
-  const auto& e = p.TagEntries();
-  for (size_t i = 0; i < e.size(); ++i) {
-    bool first = true;
-    for (size_t j = 0; j < i && first; ++j) first = e[j].tag != e[i].tag;
-    if (!first) continue;
-    if (e[i].Kept()) held += e[i].Kept()->size();
-    held += e[i].tag->HeldBytes();
-  }
-  return held;
-}
-
-uint64_t Budget(size_t imageBytes) {
-  return CIccProfile::kMaxHeldBytesPerSourceByte * imageBytes + CIccProfile::kHeldBytesFloor;
 }
 
 }  // namespace
@@ -187,7 +171,7 @@ TEST(BoundedProfileRead, RunOnCurvCountsAreBoundedByTheirBytes) {
   const std::vector<uint8_t> small = RunOnCurvImage(20, 4096);
   CIccProfile p;
   ASSERT_TRUE(ReadImage(p, small));
-  EXPECT_LE(Held(p), Budget(small.size()));
+  EXPECT_LE(HeldByTags(p), OpenBudget(small.size()));
   for (const IccTagEntry& e : p.TagEntries()) {
     ASSERT_TRUE(e.Kept());
     EXPECT_EQ(e.Kept()->size(), small.size() - e.offset);
@@ -217,7 +201,7 @@ TEST(BoundedProfileRead, DirectoryOfDistinctOffsetsUpToTheCap) {
     if (!read) continue;
     ASSERT_EQ(p.TagEntries().size(), tags);
     EXPECT_NE(p.TagEntries()[0].tag, p.TagEntries()[1].tag);
-    EXPECT_LE(Held(p), Budget(image.size()));
+    EXPECT_LE(HeldByTags(p), OpenBudget(image.size()));
     CIccProfile again;
     EXPECT_TRUE(ReadImage(again, Serialized(p)));
   }
@@ -236,11 +220,16 @@ TEST(BoundedProfileRead, OverlappingTagsAndSharedStringsStayWithinTheBudget) {
       {"1000 overlapping curv", OverlappingTagsImage(1000, 64 << 10, "curv"), false},
       {"100 mluc of shared strings", SharedStringMlucImage(100, 200, 1000), false},
       {"2 mluc of shared strings", SharedStringMlucImage(2, 20, 200), true},
+      // 1.2 MB of records whose one unit each costs a block of its own.
+      {"100000 one-unit mluc records", SharedStringMlucImage(1, 100000, 2), false},
+      // Each table of one-byte entries is held in two bytes apiece.
+      {"2 overlapping vcgt tables", OverlappingVcgtImage(2, 65535), true},
+      {"8 overlapping vcgt tables", OverlappingVcgtImage(8, 65535), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CIccProfile p;
     EXPECT_EQ(ReadImage(p, c.image), c.opens);
-    EXPECT_LE(Held(p), Budget(c.image.size()));
+    EXPECT_LE(HeldByTags(p), OpenBudget(c.image.size()));
   }
 }

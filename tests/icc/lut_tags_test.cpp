@@ -288,6 +288,7 @@ TEST(LutTagRead, RefusesHostileImages) {
       {"mft1 CLUT past the tag", icSigLut8Type, MftHead("mft1", 1, 1, 2).raw(IdentityRaw()).zeros(600), 48 + 256 + 1},
       {"mft1 255 points in 15 dimensions", icSigLut8Type,
        MftHead("mft1", 15, 3, 255).raw(IdentityRaw()).zeros(15 * 256 + 64), -1},
+      {"mft1 CLUT without outputs", icSigLut8Type, MftHead("mft1", 2, 0, 16).raw(IdentityRaw()).zeros(2 * 256), -1},
       {"mft1 source ends in an output table", icSigLut8Type,
        MftHead("mft1", 1, 1, 2).raw(IdentityRaw()).zeros(256 + 2 + 100), 562},
       {"mft2 below 52 bytes", icSigLut16Type, MftHead("mft2", 1, 1, 2).raw(IdentityRaw()).u16(2).u16(2), 51},
@@ -305,6 +306,8 @@ TEST(LutTagRead, RefusesHostileImages) {
       {"mAB CLUT with nIn 17", icSigLutAtoBType,
        ABHead("mAB ", 17, 1, 0, 0, 0, 32, 0).raw(Bytes().u32(0x02020202).u32(0x02020202).u32(0x02020202).u32(0x02020202))
            .u8(1).zeros(3).zeros(64), -1},
+      {"mBA CLUT without outputs", icSigLutBtoAType,
+       ABHead("mBA ", 2, 0, 0, 0, 0, 32, 0).u8(16).u8(16).zeros(14).u8(2).zeros(3), -1},
       {"mAB CLUT precision 3", icSigLutAtoBType,
        ABHead("mAB ", 1, 1, 0, 0, 0, 32, 0).u8(2).zeros(15).u8(3).zeros(3).zeros(8), -1},
       {"mAB CLUT offset past the tag", icSigLutAtoBType,
@@ -469,6 +472,7 @@ TEST(LutTagModel, NewCLUTSizesValuesAndRefusals) {
       {"no dimensions", 0, 3, {2}, false, 0},
       {"17 dimensions", 17, 3, {2}, false, 0},
       {"255 points in 15 dimensions", 15, 3, {255}, false, 0},
+      {"no outputs", 7, 0, {16}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

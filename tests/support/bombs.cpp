@@ -1,6 +1,7 @@
 #include "bombs.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bytes.h"
 #include "profile_image.h"
@@ -69,4 +70,32 @@ std::vector<uint8_t> SharedStringMlucImage(size_t tags, uint32_t recordsPerTag, 
     for (int k = 0; k < 4; ++k) image[132 + 12 * i + k] = uint8_t(sig >> (24 - 8 * k));
   }
   return image;
+}
+
+std::vector<uint8_t> OverlappingLut8Image(size_t tags, uint8_t inputs, uint8_t grid, uint8_t outputs) {
+  static const char* const kSigs[] = {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt"};
+  tags = std::min(tags, std::size(kSigs));
+  size_t values = outputs;
+  for (uint8_t i = 0; i < inputs; ++i) values *= grid;
+  const size_t head = 48, body = 256 * size_t(inputs) + values + 256 * size_t(outputs);
+  const size_t first = 132 + 12 * tags, end = first + head * tags + body;
+  Bytes b = Head(tags);
+  for (size_t i = 0; i < tags; ++i)
+    b.sig(kSigs[i]).u32(uint32_t(first + head * i)).u32(uint32_t(end - first - head * i));
+  for (size_t i = 0; i < tags; ++i) {
+    b.sig("mft1").u32(0).u8(inputs).u8(outputs).u8(grid).u8(0);
+    for (int k = 0; k < 9; ++k) b.u32(k % 4 == 0 ? 0x10000 : 0);
+  }
+  for (size_t i = 0; i < body; ++i) b.u8(uint8_t(i * 7 + 3));
+  return Sized(b);
+}
+
+std::vector<uint8_t> OverlappingVcgtImage(size_t tags, uint16_t entries) {
+  const size_t head = 20, first = 132 + 12 * tags, end = first + head * tags + 3 * size_t(entries);
+  Bytes b = Head(tags);
+  for (size_t i = 0; i < tags; ++i)
+    b.u32(0x76000000u + uint32_t(i)).u32(uint32_t(first + head * i)).u32(uint32_t(end - first - head * i));
+  for (size_t i = 0; i < tags; ++i) b.sig("vcgt").u32(0).u32(0).u16(3).u16(entries).u16(1).u16(0);
+  for (size_t i = 0; i < 3 * size_t(entries); ++i) b.u8(uint8_t(i));
+  return Sized(b);
 }

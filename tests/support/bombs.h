@@ -26,3 +26,16 @@ std::vector<uint8_t> OverlappingTagsImage(size_t tags, size_t imageBytes, const 
 // `tags` small 'mluc' tags at distinct offsets whose records all share one
 // string: each decodes into many copies of that string.
 std::vector<uint8_t> SharedStringMlucImage(size_t tags, uint32_t recordsPerTag, uint32_t stringBytes);
+
+// `tags` lut8 ('mft1') tags under the LUT signatures A2B0, A2B1, A2B2, B2A0,
+// B2A1, B2A2, gamt (at most 7), of `inputs` inputs with `grid` points each
+// and `outputs` outputs: their heads lie back to back and each is recorded
+// as running to the end of the image, so every tag reads its tables and
+// CLUT from the bytes after its head (the later heads among them) and keeps
+// almost the whole image.
+std::vector<uint8_t> OverlappingLut8Image(size_t tags, uint8_t inputs, uint8_t grid, uint8_t outputs);
+
+// `tags` 'vcgt' tags of three channels of `entries` one-byte entries,
+// their heads 20 bytes apart and each recorded as running to the end of the
+// image: each holds its entries in two bytes apiece.
+std::vector<uint8_t> OverlappingVcgtImage(size_t tags, uint16_t entries);

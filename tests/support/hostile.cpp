@@ -41,6 +41,9 @@ std::vector<HostileImage> HostileImages() {
       {"offset below 128", with(136, 64)},
       {"size 0", with(140, 0)},
       {"offset + size wraps", with(140, uint32_t(0 - tagAt + 16))},
+      // 0xFFFFFFFD + 4 wraps to 1 in 32 bits, which would pass a check of
+      // the type signature against the data.
+      {"offset 3 below 2^32", with(136, 0xFFFFFFFD)},
       {"size beyond the data", with(140, 0x7FFFFFF0)},
       {"type cut short", Slice(with(136, uint32_t(good.size() - 2)), 0, good.size())},
       {"XYZ under 20 bytes", with(140, 19)},
@@ -57,5 +60,17 @@ std::vector<HostileImage> HostileImages() {
                                       .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255)
                                       .u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(255).u8(0)
                                       .u8(2).zeros(3).zeros(64)}})},
+      // 16^7 = 2^28 grid points and not one value: a reader of every point
+      // would loop over them with nothing to read.
+      {"lut16 CLUT of 16 points in 7 dimensions and no outputs",
+       MakeProfileImage({{"A2B0", Bytes().sig("mft2").u32(0).u8(7).u8(0).u8(16).u8(0)
+                                      .s15(1).s15(0).s15(0).s15(0).s15(1).s15(0).s15(0).s15(0).s15(1)
+                                      .u16(2).u16(2)
+                                      .u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF)
+                                      .u16(0).u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(0xFFFF)}})},
+      {"lutAtoB CLUT of 16 points in 7 dimensions and no outputs",
+       MakeProfileImage({{"A2B0", Bytes().sig("mAB ").u32(0).u8(7).u8(0).u16(0).u32(0).u32(0).u32(0).u32(32).u32(0)
+                                      .u8(16).u8(16).u8(16).u8(16).u8(16).u8(16).u8(16).zeros(9)
+                                      .u8(2).zeros(3)}})},
   };
 }
