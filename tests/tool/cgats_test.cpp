@@ -368,6 +368,12 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
        },
        "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's dispread "
        "has)"},
+      {"calibration curves",
+       [] {
+         return std::string("CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nBEGIN_DATA\nEND_DATA\n");
+       },
+       "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's dispread "
+       "has): this file (CAL) holds calibration curves, not measurements"},
       {"not a number",
        [&] {
          std::string t = Ti3(base);
