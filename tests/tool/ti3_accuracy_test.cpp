@@ -465,6 +465,13 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
            ": XYZ_Z is \"-\", not a number"},
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
        "Little CMS cannot open it as an ICC profile"},
+      // The JSON read as create reads it: no member twice, no deep nesting,
+      // the parser's own words without its codes.
+      {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108], \"rgb\": [0, 0, 0]}]}", "",
+       "bad.json: patches[0].rgb: given twice"},
+      {"{\"patches\": [], \"_deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "",
+       "bad.json: _deep[0][0][0]...: nested deeper than 64 levels"},
+      {"{\"patches\": [,]}", "", "bad.json: not valid JSON: parse error at line 1, column 14: syntax error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "cgats.h"
 #include "commands.h"
 #include "files.h"
@@ -130,8 +132,9 @@ int RunCreate(const CreateOptions& o) {
         Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
         return 2;  // a usage error
       }
-      m = ParseMeasurements(text);
-      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(text);
+      const nlohmann::json doc = ReadJsonDocument(text);
+      m = MeasurementsFromJson(doc);
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(doc);
     }
   } catch (const InputError& e) {
     return Fail(name + ": " + e.what());

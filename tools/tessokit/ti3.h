@@ -29,11 +29,6 @@ namespace tool {
 // without such a table, saying what it holds where its identifier tells.
 Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack = true);
 
-// One patch of a chart: drive values in 0 ... 100, measured XYZ, its line.
-struct ChartPatch {
-  std::array<double, 3> rgb{}, xyz{};
-  std::size_t line = 0;
-};
 // The patches of the first table with RGB and XYZ fields, refused as
 // above. Throws InputError.
 std::vector<ChartPatch> ChartPatches(const CgatsFile& file);

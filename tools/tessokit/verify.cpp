@@ -55,43 +55,6 @@ bool ReadChart(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
-// The JSON patch list: {"patches": [{"rgb": [r, g, b], "xyz": [X, Y, Z]}, ...]}
-// with drive values in 0 ... 1 (given out in 0 ... 100 like a .ti3's).
-std::vector<ChartPatch> JsonPatches(const std::string& text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception& e) {
-    throw InputError(std::string("not JSON: ") + e.what());
-  }
-  if (!doc.is_object() || !doc.contains("patches") || !doc["patches"].is_array())
-    throw InputError("patches: missing (a JSON chart is {\"patches\": [{\"rgb\": [...], \"xyz\": [...]}, ...]})");
-  std::vector<ChartPatch> out;
-  const Json& list = doc["patches"];
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string at = "patches[" + std::to_string(i) + "]";
-    const Json& p = list[i];
-    ChartPatch c;
-    c.line = i;
-    for (const char* key : {"rgb", "xyz"}) {
-      if (!p.is_object() || !p.contains(key) || !p[key].is_array() || p[key].size() != 3)
-        throw InputError(at + "." + key + ": three numbers needed");
-      for (std::size_t k = 0; k < 3; ++k) {
-        const Json& v = p[key][k];
-        if (!v.is_number() || !std::isfinite(v.get<double>()))
-          throw InputError(at + "." + key + "[" + std::to_string(k) + "]: not a number");
-        (key[0] == 'r' ? c.rgb : c.xyz)[k] = v.get<double>();
-      }
-    }
-    for (double& v : c.rgb) {
-      if (!(v >= 0.0 && v <= 1.0)) throw InputError(at + ".rgb: drive values are 0 to 1");
-      v *= 100.0;
-    }
-    out.push_back(c);
-  }
-  return out;
-}
-
 struct Row {
   std::size_t index = 0;
   const ChartPatch* patch = nullptr;
@@ -134,7 +97,7 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
         throw InputError(e.what());
       }
     } else {
-      patches = JsonPatches(text);
+      patches = JsonChartPatches(text);
     }
   } catch (const InputError& e) {
     return Fail(chartPath + ": " + e.what());
