@@ -134,6 +134,13 @@ TEST_F(Calibration, ExtractedCurvesAreThoseOfIccvcgt) {
   ASSERT_TRUE(Ok("iccvcgt -i peer.icc ours.cal back.icc"));
   ExpectSameTables(Dump("back.icc"), Dump("peer.icc"), 1, "iccvcgt -i of our .cal");
   ASSERT_TRUE(Ok("applycal ours.cal peer.icc applied.icc"));
+
+  // -o -: the same .cal on standard output, nothing else, and no file "-".
+  const Result piped = Sh(kTool + " calibration peer.icc -o -");
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("Wrote"), std::string::npos) << piped.out;
+  EXPECT_EQ(tool::ReadCalFile(piped.out).curves, ours.curves);
+  EXPECT_FALSE(fs::exists(g_dir / "-"));
 }
 
 TEST_F(Calibration, ACalFileGivesTheTableIccvcgtInserts) {

@@ -268,6 +268,41 @@ TEST_F(Hostile, TheInputIsNeverItsOwnOutput) {
   EXPECT_EQ(ReadText(input), original);
 }
 
+// Every subcommand that writes refuses an output that is one of its inputs,
+// by path, link, hard link or standard input, and leaves the input whole.
+TEST_F(Hostile, NoSubcommandWritesOverItsInput) {
+  const std::string m = Example("m.json");
+  const std::string profile = Path("p.icc").string(), svg = Path("p.svg").string(), cal = Path("c.cal").string();
+  ASSERT_EQ(Run({"create", m, "-o", profile}).code, 0);
+  ASSERT_EQ(Run({"create", m, "-o", svg}).code, 0);  // a profile whose name asks for a picture
+  ASSERT_EQ(Run({"calibration", profile, "-o", cal}).code, 0);
+  fs::create_symlink("p.icc", Path("link.icc"));
+  fs::create_hard_link(profile, Path("hard.icc"));
+  const struct {
+    std::vector<std::string> args;
+    std::string input;  // the file that must stay whole; also standard input
+    const char* message;
+  } cases[] = {
+      {{"calibration", profile, "-o", profile}, profile, "p.icc: is the profile itself; give another output"},
+      {{"calibration", profile, "-o", Path("link.icc").string()}, profile, "is the profile itself"},
+      {{"calibration", Path("link.icc").string(), "-o", Path("hard.icc").string()}, profile, "is the profile itself"},
+      {{"calibration", "-", "-o", profile}, profile, "is the profile itself"},
+      {{"plot", svg, "-o", svg}, svg, "p.svg: is the profile itself; give another output"},
+      {{"plot", "-", "-o", svg}, svg, "is the profile itself"},
+      {{"create", m, "--calibration", cal, "-o", cal}, cal, "c.cal: is the calibration file itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " -o " + c.args.back());
+    const std::string before = ReadText(c.input);
+    const Result r = Run(c.args, c.input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(ReadText(c.input), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link.icc")));
+}
+
 TEST_F(Hostile, OutputsOfEveryKind) {
   const std::string input = Example("m.json");
 
@@ -356,7 +391,7 @@ TEST_F(Hostile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
 // ---- Inputs ----
 
 TEST_F(Hostile, InputsOfEveryKind) {
-  const std::string input = Example("m.json");
+  const std::string input = Example("m.json"), m = input;
   Result r = Run({"create", "-", "-o", Path("stdin.icc").string()}, input);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(IsProfile(ReadText(Path("stdin.icc"))));
@@ -373,10 +408,50 @@ TEST_F(Hostile, InputsOfEveryKind) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(IsProfile(ReadText(Path("fifo.icc"))));
 
+  // "-" wherever a file is read: each reads standard input as it reads the file.
+  const std::string profile = Path("stdin.icc").string();
+  WriteText(Path("chart.ti3"), ti3_chart::Ti3(ti3_chart::Patches(ti3_chart::Display())));
+  const std::string chart = Path("chart.ti3").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* output;  // in stdout
+  } dash[] = {
+      {{"calibration", "-", "-o", Path("stdin.cal").string()}, profile, "Wrote "},
+      {{"plot", "-", "-o", Path("stdin.svg").string()}, profile, "Wrote "},
+      {{"verify", "-", profile}, chart, "Chart    (standard input) ("},
+      {{"verify", chart, "-"}, profile, "Profile  (standard input)"},
+      {{"create", m, "--calibration", "-", "-o", Path("cal.icc").string()}, Path("stdin.cal").string(), "Wrote "},
+  };
+  for (const auto& c : dash) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    r = Run(c.args, c.input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+  }
+  // Standard input is read once.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", "-", "-"},
+        std::vector<std::string>{"create", "-", "--calibration", "-", "-o", Path("twice.icc").string()}}) {
+    r = Run(args, chart);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("standard input is read once"), std::string::npos) << r.err;
+  }
+
   const struct {
     std::vector<std::string> args;
     const char* message;
   } bad[] = {
+      {{"calibration", Path("absent.icc").string(), "-o", Path("x.cal").string()},
+       "absent.icc: cannot open the file: no such file or directory"},
+      {{"plot", Path("absent.icc").string(), "-o", Path("x.png").string()},
+       "absent.icc: cannot open the file: no such file or directory"},
+      {{"verify", Path("absent.ti3").string(), profile}, "absent.ti3: cannot open the file: no such file or directory"},
+      {{"verify", chart, Path("absent.icc").string()}, "absent.icc: cannot open the file: no such file or directory"},
+      {{"create", m, "--calibration", Path("absent.cal").string(), "-o", Path("x.icc").string()},
+       "absent.cal: cannot open the file: no such file or directory"},
+      {{"calibration", "/dev/zero", "-o", Path("x.cal").string()}, "/dev/zero: holds more than the 16 MiB"},
+      {{"verify", chart, dir_.string()}, "is a folder, not a file"},
       {{"create", "/dev/zero", "-o", Path("zero.icc").string()}, "/dev/zero: holds more than the 16 MiB"},
       {{"show", "/dev/zero"}, "/dev/zero: holds more than the 16 MiB"},
       {{"create", Path("absent.json").string(), "-o", Path("x.icc").string()},
