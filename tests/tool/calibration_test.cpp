@@ -225,6 +225,18 @@ std::string CalText(const std::vector<std::string>& sets, const std::string& key
   return t + "END_DATA\n";
 }
 
+// Values that a writer's rounding puts just past 0 ... 1 are read as 0 and
+// 1 and stored so, not refused when the profile is made.
+TEST_F(Calibration, ValuesWithinTheSlackAreStoredClamped) {
+  WriteText(g_dir / "slack.cal", CalText({"0 -0.0000004 0 0", "0.5 0.5 0.5 0.5", "1 1.0000005 1 1"}));
+  ASSERT_TRUE(Ok(kTool + " create chart.ti3 --calibration slack.cal -o slack.icc"));
+  const auto t = Dump("slack.icc");
+  ASSERT_EQ(t.size(), 3u);
+  ASSERT_EQ(t[0].size(), 3u);
+  EXPECT_EQ(t[0].front(), 0);
+  EXPECT_EQ(t[0].back(), 65535);
+}
+
 TEST_F(Calibration, AMalformedCalIsRefusedWithItsLine) {
   struct Row {
     const char* why;

@@ -477,8 +477,9 @@ void Put32(std::string& b, uint32_t v) {
 }
 
 // A display profile whose only tag is a 'desc' of `records` records that
-// all point to one string of `characters` characters.
-std::string ManyRecordProfile(uint32_t records, uint32_t characters) {
+// all point to one string of `characters` characters, each the UTF-16 code
+// unit given.
+std::string ManyRecordProfile(uint32_t records, uint32_t characters, char16_t unit = u'A') {
   std::string tag = "mluc";
   Put32(tag, 0);
   Put32(tag, records);
@@ -489,7 +490,10 @@ std::string ManyRecordProfile(uint32_t records, uint32_t characters) {
     Put32(tag, characters * 2);
     Put32(tag, stringAt);
   }
-  for (uint32_t i = 0; i < characters; ++i) tag += std::string("\0A", 2);
+  for (uint32_t i = 0; i < characters; ++i) {
+    tag += char(unit >> 8);
+    tag += char(unit & 0xFF);
+  }
   std::string p(128, '\0');
   const uint32_t offset = 128 + 4 + 12;
   const uint32_t total = offset + uint32_t(tag.size());
@@ -535,6 +539,23 @@ TEST_F(Hostile, ShowCapsRecordsAndCharacters) {
   EXPECT_EQ(few["descriptionOmitted"], 0);
   ASSERT_EQ(few["description"].size(), 3u);
   EXPECT_FALSE(few["description"][2].contains("textOmitted"));
+}
+
+// The cap counts characters, not bytes: a Japanese text of 1,200 characters
+// (3 bytes each in UTF-8) shows 1,000 of them.
+TEST_F(Hostile, ShowCapsCharactersNotBytes) {
+  WriteText(Path("jp.icc"), ManyRecordProfile(1, 1200, u'\u65E5'));
+  const std::string sun = "\u65E5";
+  const Result r = Run({"show", Path("jp.icc").string()});
+  std::size_t shown = 0;
+  for (std::size_t at = r.out.find(sun); at != std::string::npos; at = r.out.find(sun, at + sun.size())) ++shown;
+  EXPECT_EQ(shown, 1000u) << r.out;
+  EXPECT_NE(r.out.find(sun + "\u2026 and 200 more characters"), std::string::npos) << r.out;
+
+  const json j = json::parse(Run({"show", "--json", Path("jp.icc").string()}).out);
+  ASSERT_EQ(j["description"].size(), 1u);
+  EXPECT_EQ(j["description"][0]["text"].get<std::string>().size(), 3000u);
+  EXPECT_EQ(j["description"][0]["textOmitted"], 200);
 }
 
 TEST_F(Hostile, ShowOnACutProfileSaysBothSizesAndFails) {
