@@ -43,13 +43,12 @@ std::size_t LineCount(std::string_view text) {
 
 void CheckFile(const tool::CgatsFile& file, std::size_t size) {
   FUZZ_CHECK(!file.tables.empty() && file.tables.size() <= tool::kCgatsMaxTables, "a file has 1 to 64 tables");
-  std::size_t keywords = 0, keywordBytes = 0, kept = 0;
+  std::size_t cells = 0, keywords = 0, keywordBytes = 0, kept = 0;
   for (const tool::CgatsTable& t : file.tables) {
     FUZZ_CHECK(!t.fields.empty() && t.fields.size() <= tool::kCgatsMaxFields, "a table has 1 to 1024 fields");
     for (std::size_t i = 0; i < t.fields.size(); ++i)
       FUZZ_CHECK(t.Field(t.fields[i]) == long(i), "each field is named once");
     FUZZ_CHECK(t.cells.size() == t.fields.size() * t.SetCount(), "every set has one cell per field");
-    FUZZ_CHECK(t.cells.size() <= tool::kCgatsMaxCells, "a table holds at most kCgatsMaxCells cells");
     for (std::size_t s = 1; s < t.setLines.size(); ++s)
       FUZZ_CHECK(t.setLines[s] > t.setLines[s - 1], "sets are in the order of their lines");
     for (const tool::CgatsKeyword& k : t.keywords) {
@@ -57,10 +56,12 @@ void CheckFile(const tool::CgatsFile& file, std::size_t size) {
       keywordBytes += k.name.size() + k.value.size();
     }
     keywords += t.keywords.size();
+    cells += t.cells.size();
     for (const std::string& f : t.fields) kept += f.size();
     for (const std::string& c : t.cells) kept += c.size();
     kept += t.type.size();
   }
+  FUZZ_CHECK(cells <= tool::kCgatsMaxCells, "a file holds at most kCgatsMaxCells cells");
   FUZZ_CHECK(keywords <= tool::kCgatsMaxKeywords, "a file holds at most kCgatsMaxKeywords keywords");
   FUZZ_CHECK(keywordBytes <= tool::kCgatsMaxKeywordBytes, "a file's keywords hold at most kCgatsMaxKeywordBytes");
   FUZZ_CHECK(kept + keywordBytes <= size, "the text kept is no more than the text given");

@@ -157,6 +157,29 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
        }(),
        "line 6: the keywords hold more than " + std::to_string(tool::kCgatsMaxKeywordBytes >> 10) +
            " KiB of text in one file"},
+      // Cells are counted over the whole file: two tables within the cap
+      // each, past it together (the first has more than half of it).
+      {"more cells in all than a file may hold",
+       [] {
+         std::string names, set;
+         for (int i = 0; i < 1024; ++i) {
+           names += " F" + std::to_string(i);
+           set += " 1";
+         }
+         std::string t;
+         for (int table = 0; table < 2; ++table) {
+           t += "CTI3\nBEGIN_DATA_FORMAT\n" + names + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+           for (std::size_t s = 0; s < tool::kCgatsMaxCells / 2048 + 1; ++s) t += set + "\n";
+           t += "END_DATA\n";
+         }
+         return t;
+       }(),
+       [] {
+         // The second table's sets start on line 12 + sets; the first set
+         // past the cap is the one after those that still fit.
+         const std::size_t sets = tool::kCgatsMaxCells / 2048 + 1, fit = tool::kCgatsMaxCells / 1024 - sets;
+         return "line " + std::to_string(12 + sets + fit) + ": more data than this reader takes";
+       }()},
       // As is what one line may hold, whatever the format says.
       {"a line of too many values",
        "CTI3\nBEGIN_DATA_FORMAT\nA\nEND_DATA_FORMAT\nBEGIN_DATA\n" +

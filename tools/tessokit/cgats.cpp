@@ -214,7 +214,8 @@ class Parser {
     if (setsLine_ && t.SetCount() == declaredSets_)
       Fail(line, "more sets than NUMBER_OF_SETS (line " + std::to_string(setsLine_) + ") says (" +
                      std::to_string(declaredSets_) + "), or END_DATA missing");
-    if (t.cells.size() + tokens.size() > kCgatsMaxCells) Fail(line, "more data than this reader takes");
+    if (tokens.size() > kCgatsMaxCells - cells_) Fail(line, "more data than this reader takes");
+    cells_ += tokens.size();
     for (const Token& tok : tokens) t.cells.push_back(tok.text);
     t.setLines.push_back(line);
   }
@@ -223,7 +224,7 @@ class Parser {
   State state_ = State::Between;
   std::size_t fieldsLine_ = 0, setsLine_ = 0, dataLine_ = 0;
   std::size_t declaredFields_ = 0, declaredSets_ = 0;
-  std::size_t keywords_ = 0, keywordBytes_ = 0;  // of the whole file
+  std::size_t cells_ = 0, keywords_ = 0, keywordBytes_ = 0;  // of the whole file
 };
 
 // Calls f(line, number) for each line, whatever ends it: "\n", "\r\n" or

@@ -47,9 +47,9 @@ struct CgatsFile {
   std::vector<CgatsTable> tables;  // at least one, each with its data
 };
 
-// What one file may hold; more is refused before it is stored. Fields and
-// cells count per table, keywords (and their names' and values' text
-// together) per file.
+// What one file may hold; more is refused before it is stored. Fields count
+// per table; cells, and keywords with their names' and values' text
+// together, per file.
 constexpr std::size_t kCgatsMaxFields = 1024;
 constexpr std::size_t kCgatsMaxCells = std::size_t(1) << 21;
 constexpr std::size_t kCgatsMaxTables = 64;
