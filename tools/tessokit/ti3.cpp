@@ -88,8 +88,8 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
         (what.empty() ? std::string() : ": this file (" + type + ") holds " + what + ", not measurements"));
   }
   // A chart's XYZ are the colours its maker expects, not readings.
-  if (const std::string what = NotMeasurements(table->type); !what.empty())
-    Fail(Line(table->line) + ": a " + table->type + " file is " + what +
+  if (table->type == "CTI1" || table->type == "CTI2")
+    Fail(Line(table->line) + ": a " + table->type + " file is " + NotMeasurements(table->type) +
          ", not measurements: its XYZ are only expected colours; give the .ti3 of its measurement (as "
          "ArgyllCMS's dispread writes it)");
 
