@@ -134,6 +134,13 @@ TEST_F(Calibration, ExtractedCurvesAreThoseOfIccvcgt) {
   ASSERT_TRUE(Ok("iccvcgt -i peer.icc ours.cal back.icc"));
   ExpectSameTables(Dump("back.icc"), Dump("peer.icc"), 1, "iccvcgt -i of our .cal");
   ASSERT_TRUE(Ok("applycal ours.cal peer.icc applied.icc"));
+
+  // -o -: the same .cal on standard output, nothing else, and no file "-".
+  const Result piped = Sh(kTool + " calibration peer.icc -o -");
+  ASSERT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out.find("Wrote"), std::string::npos) << piped.out;
+  EXPECT_EQ(tool::ReadCalFile(piped.out).curves, ours.curves);
+  EXPECT_FALSE(fs::exists(g_dir / "-"));
 }
 
 TEST_F(Calibration, ACalFileGivesTheTableIccvcgtInserts) {
@@ -216,6 +223,18 @@ std::string CalText(const std::vector<std::string>& sets, const std::string& key
                   "\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS " + std::to_string(sets.size()) + "\nBEGIN_DATA\n";
   for (const std::string& s : sets) t += s + "\n";
   return t + "END_DATA\n";
+}
+
+// Values that a writer's rounding puts just past 0 ... 1 are read as 0 and
+// 1 and stored so, not refused when the profile is made.
+TEST_F(Calibration, ValuesWithinTheSlackAreStoredClamped) {
+  WriteText(g_dir / "slack.cal", CalText({"0 -0.0000004 0 0", "0.5 0.5 0.5 0.5", "1 1.0000005 1 1"}));
+  ASSERT_TRUE(Ok(kTool + " create chart.ti3 --calibration slack.cal -o slack.icc"));
+  const auto t = Dump("slack.icc");
+  ASSERT_EQ(t.size(), 3u);
+  ASSERT_EQ(t[0].size(), 3u);
+  EXPECT_EQ(t[0].front(), 0);
+  EXPECT_EQ(t[0].back(), 65535);
 }
 
 TEST_F(Calibration, AMalformedCalIsRefusedWithItsLine) {

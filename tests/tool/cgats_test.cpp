@@ -101,7 +101,7 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
   const struct {
     const char* name;
     std::string text;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"empty", "", "no CGATS table: the file has no BEGIN_DATA_FORMAT and BEGIN_DATA"},
       {"unterminated quote", "CTI3\nDESCRIPTOR \"open\n", "line 2: a quoted string without its closing quote"},
@@ -138,6 +138,58 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
       {"a second table cut short",
        "CTI3\nBEGIN_DATA_FORMAT\nA\nEND_DATA_FORMAT\nBEGIN_DATA\n1\nEND_DATA\nCAL\nDESCRIPTOR \"x\"\n",
        "line 8: a table with no BEGIN_DATA_FORMAT and BEGIN_DATA"},
+      // Keywords are bounded as fields and cells are, in count and in text.
+      {"too many keywords",
+       [] {
+         std::string t = "CTI3\n";
+         for (std::size_t i = 0; i <= tool::kCgatsMaxKeywords; ++i) t += "K v\n";
+         return t;
+       }(),
+       "line " + std::to_string(tool::kCgatsMaxKeywords + 2) + ": more than " +
+           std::to_string(tool::kCgatsMaxKeywords) + " keywords in one file"},
+      {"keywords too long",
+       [] {
+         std::string t = "CTI3\n";
+         // Four of them hold the most there may be, with their names.
+         const std::string value(tool::kCgatsMaxKeywordBytes / 4 - 1, 'v');
+         for (int i = 0; i < 5; ++i) t += "K " + value + "\n";
+         return t;
+       }(),
+       "line 6: the keywords hold more than " + std::to_string(tool::kCgatsMaxKeywordBytes >> 10) +
+           " KiB of text in one file"},
+      // Cells are counted over the whole file: two tables within the cap
+      // each, past it together (the first has more than half of it).
+      {"more cells in all than a file may hold",
+       [] {
+         std::string names, set;
+         for (int i = 0; i < 1024; ++i) {
+           names += " F" + std::to_string(i);
+           set += " 1";
+         }
+         std::string t;
+         for (int table = 0; table < 2; ++table) {
+           t += "CTI3\nBEGIN_DATA_FORMAT\n" + names + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+           for (std::size_t s = 0; s < tool::kCgatsMaxCells / 2048 + 1; ++s) t += set + "\n";
+           t += "END_DATA\n";
+         }
+         return t;
+       }(),
+       [] {
+         // The second table's sets start on line 12 + sets; the first set
+         // past the cap is the one after those that still fit.
+         const std::size_t sets = tool::kCgatsMaxCells / 2048 + 1, fit = tool::kCgatsMaxCells / 1024 - sets;
+         return "line " + std::to_string(12 + sets + fit) + ": more data than this reader takes";
+       }()},
+      // As is what one line may hold, whatever the format says.
+      {"a line of too many values",
+       "CTI3\nBEGIN_DATA_FORMAT\nA\nEND_DATA_FORMAT\nBEGIN_DATA\n" +
+           [] {
+             std::string t;
+             for (std::size_t i = 0; i < tool::kCgatsMaxWords + 1; ++i) t += "1 ";
+             return t;
+           }() +
+           "\nEND_DATA\n",
+       "line 6: more than " + std::to_string(tool::kCgatsMaxWords) + " words on one line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +391,12 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
        },
        "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's dispread "
        "has)"},
+      {"calibration curves",
+       [] {
+         return std::string("CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\nBEGIN_DATA\nEND_DATA\n");
+       },
+       "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's dispread "
+       "has): this file (CAL) holds calibration curves, not measurements"},
       {"not a number",
        [&] {
          std::string t = Ti3(base);

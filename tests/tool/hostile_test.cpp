@@ -268,6 +268,41 @@ TEST_F(Hostile, TheInputIsNeverItsOwnOutput) {
   EXPECT_EQ(ReadText(input), original);
 }
 
+// Every subcommand that writes refuses an output that is one of its inputs,
+// by path, link, hard link or standard input, and leaves the input whole.
+TEST_F(Hostile, NoSubcommandWritesOverItsInput) {
+  const std::string m = Example("m.json");
+  const std::string profile = Path("p.icc").string(), svg = Path("p.svg").string(), cal = Path("c.cal").string();
+  ASSERT_EQ(Run({"create", m, "-o", profile}).code, 0);
+  ASSERT_EQ(Run({"create", m, "-o", svg}).code, 0);  // a profile whose name asks for a picture
+  ASSERT_EQ(Run({"calibration", profile, "-o", cal}).code, 0);
+  fs::create_symlink("p.icc", Path("link.icc"));
+  fs::create_hard_link(profile, Path("hard.icc"));
+  const struct {
+    std::vector<std::string> args;
+    std::string input;  // the file that must stay whole; also standard input
+    const char* message;
+  } cases[] = {
+      {{"calibration", profile, "-o", profile}, profile, "p.icc: is the profile itself; give another output"},
+      {{"calibration", profile, "-o", Path("link.icc").string()}, profile, "is the profile itself"},
+      {{"calibration", Path("link.icc").string(), "-o", Path("hard.icc").string()}, profile, "is the profile itself"},
+      {{"calibration", "-", "-o", profile}, profile, "is the profile itself"},
+      {{"plot", svg, "-o", svg}, svg, "p.svg: is the profile itself; give another output"},
+      {{"plot", "-", "-o", svg}, svg, "is the profile itself"},
+      {{"create", m, "--calibration", cal, "-o", cal}, cal, "c.cal: is the calibration file itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " -o " + c.args.back());
+    const std::string before = ReadText(c.input);
+    const Result r = Run(c.args, c.input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(ReadText(c.input), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("link.icc")));
+}
+
 TEST_F(Hostile, OutputsOfEveryKind) {
   const std::string input = Example("m.json");
 
@@ -356,7 +391,7 @@ TEST_F(Hostile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
 // ---- Inputs ----
 
 TEST_F(Hostile, InputsOfEveryKind) {
-  const std::string input = Example("m.json");
+  const std::string input = Example("m.json"), m = input;
   Result r = Run({"create", "-", "-o", Path("stdin.icc").string()}, input);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(IsProfile(ReadText(Path("stdin.icc"))));
@@ -373,10 +408,50 @@ TEST_F(Hostile, InputsOfEveryKind) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(IsProfile(ReadText(Path("fifo.icc"))));
 
+  // "-" wherever a file is read: each reads standard input as it reads the file.
+  const std::string profile = Path("stdin.icc").string();
+  WriteText(Path("chart.ti3"), ti3_chart::Ti3(ti3_chart::Patches(ti3_chart::Display())));
+  const std::string chart = Path("chart.ti3").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    const char* output;  // in stdout
+  } dash[] = {
+      {{"calibration", "-", "-o", Path("stdin.cal").string()}, profile, "Wrote "},
+      {{"plot", "-", "-o", Path("stdin.svg").string()}, profile, "Wrote "},
+      {{"verify", "-", profile}, chart, "Chart    (standard input) ("},
+      {{"verify", chart, "-"}, profile, "Profile  (standard input)"},
+      {{"create", m, "--calibration", "-", "-o", Path("cal.icc").string()}, Path("stdin.cal").string(), "Wrote "},
+  };
+  for (const auto& c : dash) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    r = Run(c.args, c.input);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+  }
+  // Standard input is read once.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", "-", "-"},
+        std::vector<std::string>{"create", "-", "--calibration", "-", "-o", Path("twice.icc").string()}}) {
+    r = Run(args, chart);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("standard input is read once"), std::string::npos) << r.err;
+  }
+
   const struct {
     std::vector<std::string> args;
     const char* message;
   } bad[] = {
+      {{"calibration", Path("absent.icc").string(), "-o", Path("x.cal").string()},
+       "absent.icc: cannot open the file: no such file or directory"},
+      {{"plot", Path("absent.icc").string(), "-o", Path("x.png").string()},
+       "absent.icc: cannot open the file: no such file or directory"},
+      {{"verify", Path("absent.ti3").string(), profile}, "absent.ti3: cannot open the file: no such file or directory"},
+      {{"verify", chart, Path("absent.icc").string()}, "absent.icc: cannot open the file: no such file or directory"},
+      {{"create", m, "--calibration", Path("absent.cal").string(), "-o", Path("x.icc").string()},
+       "absent.cal: cannot open the file: no such file or directory"},
+      {{"calibration", "/dev/zero", "-o", Path("x.cal").string()}, "/dev/zero: holds more than the 16 MiB"},
+      {{"verify", chart, dir_.string()}, "is a folder, not a file"},
       {{"create", "/dev/zero", "-o", Path("zero.icc").string()}, "/dev/zero: holds more than the 16 MiB"},
       {{"show", "/dev/zero"}, "/dev/zero: holds more than the 16 MiB"},
       {{"create", Path("absent.json").string(), "-o", Path("x.icc").string()},
@@ -402,8 +477,9 @@ void Put32(std::string& b, uint32_t v) {
 }
 
 // A display profile whose only tag is a 'desc' of `records` records that
-// all point to one string of `characters` characters.
-std::string ManyRecordProfile(uint32_t records, uint32_t characters) {
+// all point to one string of `characters` characters, each the UTF-16 code
+// unit given.
+std::string ManyRecordProfile(uint32_t records, uint32_t characters, char16_t unit = u'A') {
   std::string tag = "mluc";
   Put32(tag, 0);
   Put32(tag, records);
@@ -414,7 +490,10 @@ std::string ManyRecordProfile(uint32_t records, uint32_t characters) {
     Put32(tag, characters * 2);
     Put32(tag, stringAt);
   }
-  for (uint32_t i = 0; i < characters; ++i) tag += std::string("\0A", 2);
+  for (uint32_t i = 0; i < characters; ++i) {
+    tag += char(unit >> 8);
+    tag += char(unit & 0xFF);
+  }
   std::string p(128, '\0');
   const uint32_t offset = 128 + 4 + 12;
   const uint32_t total = offset + uint32_t(tag.size());
@@ -460,6 +539,23 @@ TEST_F(Hostile, ShowCapsRecordsAndCharacters) {
   EXPECT_EQ(few["descriptionOmitted"], 0);
   ASSERT_EQ(few["description"].size(), 3u);
   EXPECT_FALSE(few["description"][2].contains("textOmitted"));
+}
+
+// The cap counts characters, not bytes: a Japanese text of 1,200 characters
+// (3 bytes each in UTF-8) shows 1,000 of them.
+TEST_F(Hostile, ShowCapsCharactersNotBytes) {
+  WriteText(Path("jp.icc"), ManyRecordProfile(1, 1200, u'\u65E5'));
+  const std::string sun = "\u65E5";
+  const Result r = Run({"show", Path("jp.icc").string()});
+  std::size_t shown = 0;
+  for (std::size_t at = r.out.find(sun); at != std::string::npos; at = r.out.find(sun, at + sun.size())) ++shown;
+  EXPECT_EQ(shown, 1000u) << r.out;
+  EXPECT_NE(r.out.find(sun + "\u2026 and 200 more characters"), std::string::npos) << r.out;
+
+  const json j = json::parse(Run({"show", "--json", Path("jp.icc").string()}).out);
+  ASSERT_EQ(j["description"].size(), 1u);
+  EXPECT_EQ(j["description"][0]["text"].get<std::string>().size(), 3000u);
+  EXPECT_EQ(j["description"][0]["textOmitted"], 200);
 }
 
 TEST_F(Hostile, ShowOnACutProfileSaysBothSizesAndFails) {

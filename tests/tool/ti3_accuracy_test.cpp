@@ -278,6 +278,25 @@ TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
   }
 }
 
+// A chart that was never measured (targen's .ti1: its XYZ are only what
+// targen expects) makes no profile and verifies none; the message says
+// what the file is.
+TEST_F(Ti3Accuracy, AnUnmeasuredChartIsRefused) {
+  ASSERT_TRUE(Run("targen -d3 -f 40 chart && fakeread " + Quote(kP3) + " chart"));
+  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create chart.ti3 -o p.icc"));
+  const std::string tool = Quote(TESSOKIT_TOOL);
+  for (const char* args : {"create chart.ti1 -o x.icc", "verify chart.ti1 p.icc"}) {
+    SCOPED_TRACE(args);
+    const toolrun::Result r =
+        toolrun::Capture("cd " + Quote(dir_.string()) + " && " + tool + " " + args, dir_, portable::kNullDevice, true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("tessokit: chart.ti1: line 1: a CTI1 file is a chart to be measured"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.icc"));
+}
+
 INSTANTIATE_TEST_SUITE_P(HardCases, Ti3Accuracy, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -446,6 +465,13 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
            ": XYZ_Z is \"-\", not a number"},
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
        "Little CMS cannot open it as an ICC profile"},
+      // The JSON read as create reads it: no member twice, no deep nesting,
+      // the parser's own words without its codes.
+      {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108], \"rgb\": [0, 0, 0]}]}", "",
+       "bad.json: patches[0].rgb: given twice"},
+      {"{\"patches\": [], \"_deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "",
+       "bad.json: _deep[0][0][0]...: nested deeper than 64 levels"},
+      {"{\"patches\": [,]}", "", "bad.json: not valid JSON: parse error at line 1, column 14: syntax error"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

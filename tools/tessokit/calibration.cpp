@@ -90,8 +90,7 @@ Calibration ReadCalFile(std::string_view text) {
   return ReadCalTable(*t);
 }
 
-std::optional<Calibration> CalibrationFromJson(const std::string& text) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+std::optional<Calibration> CalibrationFromJson(const nlohmann::json& doc) {
   if (!doc.is_object()) return std::nullopt;
   const auto it = doc.find("calibration");
   if (it == doc.end()) return std::nullopt;

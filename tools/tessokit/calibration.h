@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "cgats.h"
 
 namespace tool {
@@ -35,10 +37,10 @@ std::optional<Calibration> CalibrationFromCgats(const CgatsFile& file);
 // The text of a .cal file; a file without a CAL table is refused. Throws
 // InputError (a CGATS syntax error too).
 Calibration ReadCalFile(std::string_view text);
-// The optional "calibration" member of a JSON measurement document
-// (already parsed once): {"red": [...], "green": [...], "blue": [...]}.
+// The optional "calibration" member of a JSON measurement document (as
+// ReadJsonDocument gives it): {"red": [...], "green": [...], "blue": [...]}.
 // Throws InputError naming the member.
-std::optional<Calibration> CalibrationFromJson(const std::string& text);
+std::optional<Calibration> CalibrationFromJson(const nlohmann::json& doc);
 
 // A .cal file of the calibration, created at the given time text, as
 // ArgyllCMS's dispwin, applycal and iccvcgt -i read it.

@@ -44,6 +44,8 @@ std::vector<Token> Tokenize(std::string_view line, std::size_t number) {
       Fail(number, std::string("a control character (") + code + "); this is not a text file");
     }
     if (line[i] == '#') break;
+    if (tokens.size() == kCgatsMaxWords)
+      Fail(number, "more than " + std::to_string(kCgatsMaxWords) + " words on one line");
     Token t;
     if (line[i] == '"') {
       const std::size_t close = line.find('"', i + 1);
@@ -158,6 +160,13 @@ class Parser {
       k.name = w;
       k.line = line;
       for (std::size_t i = 1; i < tokens.size(); ++i) k.value += (i > 1 ? " " : "") + tokens[i].text;
+      if (keywords_ == kCgatsMaxKeywords)
+        Fail(line, "more than " + std::to_string(kCgatsMaxKeywords) + " keywords in one file");
+      if (k.name.size() + k.value.size() > kCgatsMaxKeywordBytes - keywordBytes_)
+        Fail(line,
+             "the keywords hold more than " + std::to_string(kCgatsMaxKeywordBytes >> 10) + " KiB of text in one file");
+      ++keywords_;
+      keywordBytes_ += k.name.size() + k.value.size();
       t.keywords.push_back(std::move(k));
     }
   }
@@ -205,7 +214,8 @@ class Parser {
     if (setsLine_ && t.SetCount() == declaredSets_)
       Fail(line, "more sets than NUMBER_OF_SETS (line " + std::to_string(setsLine_) + ") says (" +
                      std::to_string(declaredSets_) + "), or END_DATA missing");
-    if (t.cells.size() + tokens.size() > kCgatsMaxCells) Fail(line, "more data than this reader takes");
+    if (tokens.size() > kCgatsMaxCells - cells_) Fail(line, "more data than this reader takes");
+    cells_ += tokens.size();
     for (const Token& tok : tokens) t.cells.push_back(tok.text);
     t.setLines.push_back(line);
   }
@@ -214,6 +224,7 @@ class Parser {
   State state_ = State::Between;
   std::size_t fieldsLine_ = 0, setsLine_ = 0, dataLine_ = 0;
   std::size_t declaredFields_ = 0, declaredSets_ = 0;
+  std::size_t cells_ = 0, keywords_ = 0, keywordBytes_ = 0;  // of the whole file
 };
 
 // Calls f(line, number) for each line, whatever ends it: "\n", "\r\n" or

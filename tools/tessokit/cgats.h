@@ -47,10 +47,17 @@ struct CgatsFile {
   std::vector<CgatsTable> tables;  // at least one, each with its data
 };
 
-// What one file may hold; more is refused before it is stored.
+// What one file may hold; more is refused before it is stored. Fields count
+// per table; cells, and keywords with their names' and values' text
+// together, per file.
 constexpr std::size_t kCgatsMaxFields = 1024;
 constexpr std::size_t kCgatsMaxCells = std::size_t(1) << 21;
 constexpr std::size_t kCgatsMaxTables = 64;
+constexpr std::size_t kCgatsMaxKeywords = 1024;
+constexpr std::size_t kCgatsMaxKeywordBytes = std::size_t(1) << 20;
+// The words one line may hold: a format line's fields with BEGIN_DATA_FORMAT
+// and END_DATA_FORMAT around them.
+constexpr std::size_t kCgatsMaxWords = kCgatsMaxFields + 2;
 
 // Parses a whole file. Throws CgatsError.
 CgatsFile ParseCgats(std::string_view text);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tessokit.h"
 
@@ -33,13 +34,28 @@ struct CreateOptions {
 int RunCreate(const CreateOptions& options);
 // curves: the 'vcgt' values too (with asJson).
 int RunShow(const std::string& path, bool asJson, bool curves = false);
-// Writes the profile's 'vcgt' as an ArgyllCMS .cal file.
+// Writes the profile's 'vcgt' as an ArgyllCMS .cal file ("-": to standard
+// output).
 int RunCalibration(const std::string& path, const std::string& output);
 // which: "v2" or "v4".
 int RunDefault(const std::string& which, const std::string& output);
 
 // Prints "tessokit: message" on stderr; returns 1.
 int Fail(const std::string& message);
+
+// A file a subcommand reads: its path ("-": standard input) and what it is,
+// for messages ("measurement file").
+struct NamedInput {
+  std::string path;
+  const char* what;
+};
+// The rules every subcommand keeps before it reads or writes anything:
+// standard input is read once (else 2, a usage error), and the output, when
+// there is one ("" for none), is none of the inputs by file identity
+// (WritesOver: any path, link or hard link to it, or standard input
+// redirected from it; else 1, "OUTPUT: is the WHAT itself"). 0 when both
+// hold; a message on stderr when not.
+int CheckFiles(const std::vector<NamedInput>& inputs, const std::string& output = "");
 // What a library result means, for messages.
 std::string ErrorText(TessoError e);
 // Saves the profile under path (the library replaces an existing file only

@@ -18,6 +18,25 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+int CheckFiles(const std::vector<NamedInput>& inputs, const std::string& output) {
+  const NamedInput* fromStdin = nullptr;
+  for (const NamedInput& in : inputs) {
+    if (!IsStdStream(in.path)) continue;
+    if (fromStdin) {
+      Fail(std::string("standard input is read once: give - for the ") + fromStdin->what + " or for the " + in.what +
+           ", not both");
+      return 2;
+    }
+    fromStdin = &in;
+  }
+  if (output.empty()) return 0;
+  for (const NamedInput& in : inputs)
+    if (WritesOver(output, in.path))
+      return Fail((IsStdStream(output) ? std::string("(standard output)") : output) + ": is the " + in.what +
+                  " itself; give another output");
+  return 0;
+}
+
 std::string ErrorText(TessoError e) {
   switch (e) {
     case TessoErrorNone: return "no error";

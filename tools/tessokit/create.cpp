@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cgats.h"
 #include "commands.h"
@@ -107,9 +110,9 @@ int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
 
 int RunCreate(const CreateOptions& o) {
   const std::string name = InputName(o.input);
-  // The measurements are not to be lost under their own profile.
-  if (!IsStdStream(o.output) && (IsStdStream(o.input) ? SameFile("/dev/stdin", o.output) : SameFile(o.input, o.output)))
-    return Fail(o.output + ": is the measurement file itself; give another output");
+  std::vector<NamedInput> inputs{{o.input, "measurement file"}};
+  if (!o.calibrationFile.empty()) inputs.push_back({o.calibrationFile, "calibration file"});
+  if (const int rc = CheckFiles(inputs, o.output)) return rc;
   std::string text, why;
   if (!ReadInput(o.input, kMaxInputBytes, text, why)) return Fail(name + ": " + why);
   Measurements m;
@@ -130,8 +133,9 @@ int RunCreate(const CreateOptions& o) {
         Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
         return 2;  // a usage error
       }
-      m = ParseMeasurements(text);
-      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(text);
+      const nlohmann::json doc = ReadJsonDocument(text);
+      m = MeasurementsFromJson(doc);
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(doc);
     }
   } catch (const InputError& e) {
     return Fail(name + ": " + e.what());
@@ -139,8 +143,6 @@ int RunCreate(const CreateOptions& o) {
     return Fail(name + ": " + e.what());
   }
   if (!o.calibrationFile.empty()) {
-    if (!IsStdStream(o.output) && SameFile(o.calibrationFile, o.output))
-      return Fail(o.output + ": is the calibration file itself; give another output");
     std::string cal;
     if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why)) return Fail(InputName(o.calibrationFile) + ": " + why);
     try {

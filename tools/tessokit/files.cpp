@@ -147,9 +147,23 @@ bool CanRead(const std::string& path, std::string& why) {
 
 #ifdef _WIN32
 
-bool SameFile(const std::string& a, const std::string& b) {
-  FileId ia, ib;
-  return IdOf(a, &ia) && IdOf(b, &ib) && ia == ib;
+// The id of the file a name leads to ("-": the stream's), and whether it
+// is a file on disk.
+bool IdOfName(const std::string& path, FILE* stream, FileId* id, bool* disk) {
+  const bool named = !IsStdStream(path);
+  const HANDLE h = !named ? HANDLE(_get_osfhandle(_fileno(stream)))
+                          : CreateFileW(ToPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  *disk = h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+  const bool ok = IdOf(h, id);
+  if (named && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return ok;
+}
+
+bool WritesOver(const std::string& output, const std::string& input) {
+  FileId out, in;
+  bool outDisk = false, inDisk = false;
+  return IdOfName(output, stdout, &out, &outDisk) && outDisk && IdOfName(input, stdin, &in, &inDisk) && out == in;
 }
 
 OutputFile LookAtOutput(const std::string& path) {
@@ -203,9 +217,15 @@ void BinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
 #else
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// The file a name leads to ("-": the stream's).
+bool StatName(const std::string& path, int stream, struct stat* st) {
+  return IsStdStream(path) ? fstat(stream, st) == 0 : stat(path.c_str(), st) == 0;
+}
+
+bool WritesOver(const std::string& output, const std::string& input) {
+  struct stat out, in;
+  return StatName(output, STDOUT_FILENO, &out) && S_ISREG(out.st_mode) && StatName(input, STDIN_FILENO, &in) &&
+         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
 OutputFile LookAtOutput(const std::string& path) {
@@ -251,5 +271,26 @@ bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string
 void BinaryStdout() {}
 
 #endif
+
+InputFile::~InputFile() {
+  std::error_code ec;
+  if (!temp_.empty()) std::filesystem::remove(ToPath(temp_), ec);
+}
+
+bool InputFile::Open(const std::string& path, std::string& why) {
+  unsigned long long size = 0;
+  if (!IsStdStream(path) && IsRegularFile(path, &size)) {
+    if (!CanRead(path, why)) return false;
+    path_ = path;
+    size_ = size;
+    return true;
+  }
+  std::string bytes;
+  if (!ReadInput(path, kMaxInputBytes, bytes, why)) return false;
+  if (!WriteTemporaryCopy(bytes, temp_, why)) return false;
+  path_ = temp_;
+  size_ = bytes.size();
+  return true;
+}
 
 }  // namespace tool

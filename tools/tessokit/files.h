@@ -27,9 +27,12 @@ bool ReadInput(const std::string& path, std::size_t limit, std::string& bytes, s
 // Whether path is a regular file (links followed); when it is, its size.
 bool IsRegularFile(const std::string& path, unsigned long long* size = nullptr);
 
-// Whether the two paths name one existing file (same device and inode,
-// every link followed).
-bool SameFile(const std::string& a, const std::string& b);
+// Whether writing output would write over the file input is read from:
+// output ("-": standard output) names an existing regular file, and input
+// ("-": standard input) is that very file (the same device and inode, or
+// volume and index, every link followed), whatever names lead to it.
+// Pipes, devices and terminals are never written over.
+bool WritesOver(const std::string& output, const std::string& input);
 
 // What an output path names before it is written.
 struct OutputFile {
@@ -47,6 +50,28 @@ bool CanRead(const std::string& path, std::string& why);
 
 // Writes bytes to a new temporary file and gives its name; false with why set.
 bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string& why);
+
+// An input that readers taking a path (the library, its summary reader,
+// Little CMS) can read: a regular file as it is named, or for standard
+// input, a pipe or a device, a temporary copy of what it holds (read to its
+// end, at most kMaxInputBytes), removed with this object.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // False with why set, as ReadInput sets it.
+  bool Open(const std::string& path, std::string& why);
+  // The path to read.
+  const std::string& Path() const { return path_; }
+  unsigned long long Size() const { return size_; }
+
+ private:
+  std::string path_, temp_;
+  unsigned long long size_ = 0;
+};
 
 // Standard output carries bytes unchanged (no line-end translation).
 void BinaryStdout();

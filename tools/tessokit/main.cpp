@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       app.add_subcommand("create", "Makes a display profile from a measurement file (format: docs/measurements.md).");
   createCmd
       ->add_option("MEASUREMENTS", create.input,
-                   "The measurement file: JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes")
+                   "The measurement file: JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes (- for standard input)")
       ->required();
   createCmd
       ->add_option("-o,--output", create.output,
@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
   std::string calibrationPath, calibrationOutput;
   CLI::App* calibrationCmd = app.add_subcommand(
       "calibration", "Writes a profile's video-card gamma table ('vcgt') as an ArgyllCMS .cal file.");
-  calibrationCmd->add_option("PROFILE", calibrationPath, "The ICC profile")->required();
-  calibrationCmd->add_option("-o,--output", calibrationOutput, "The .cal file to write (an existing file is replaced)")
+  calibrationCmd->add_option("PROFILE", calibrationPath, "The ICC profile (- for standard input)")->required();
+  calibrationCmd
+      ->add_option("-o,--output", calibrationOutput,
+                   "The .cal file to write (an existing file is replaced; - for standard output)")
       ->required();
 
   std::string which, defaultOutput;
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
   std::string plotKind = "all", plotSize;
   CLI::App* plotCmd = app.add_subcommand(
       "plot", "Draws a profile: its primaries and white on the chromaticity diagram, and its tone curves.");
-  plotCmd->add_option("PROFILE", plot.input, "The ICC profile to draw")->required();
+  plotCmd->add_option("PROFILE", plot.input, "The ICC profile to draw (- for standard input)")->required();
   plotCmd->add_option("-o,--output", plot.output, "The picture to write: .png, .svg or .pdf (replaced)")
       ->required()
       ->check([](const std::string& s) {
@@ -172,8 +174,10 @@ int main(int argc, char** argv) {
   bool verifyJson = false;
   CLI::App* verifyCmd = app.add_subcommand(
       "verify", "Shows how well a profile predicts a chart's measurements (dE2000, dE76, the worst patches).");
-  verifyCmd->add_option("CHART", verifyChart, "The measurements: a CGATS .ti3, or a JSON patch list")->required();
-  verifyCmd->add_option("PROFILE", verifyProfile, "The ICC profile to check")->required();
+  verifyCmd
+      ->add_option("CHART", verifyChart, "The measurements: a CGATS .ti3, or a JSON patch list (- for standard input)")
+      ->required();
+  verifyCmd->add_option("PROFILE", verifyProfile, "The ICC profile to check (- for standard input)")->required();
   verifyCmd->add_flag("--json", verifyJson, "Print JSON instead of text");
 
   // Set last, so that the subcommands do not take it over.

@@ -376,10 +376,9 @@ std::size_t Measurements::TableLength() const {
   return 0;
 }
 
-Measurements ParseMeasurements(const std::string& text) {
-  json doc;
+json ReadJsonDocument(const std::string& text) {
   try {
-    doc = json::parse(text, GuardedParse());
+    return json::parse(text, GuardedParse());
   } catch (const json::exception& e) {  // a syntax error, or a number out of range
     std::string what = e.what();
     const auto end = what.find("] ");
@@ -388,6 +387,42 @@ Measurements ParseMeasurements(const std::string& text) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
     throw InputError("not valid JSON: " + what);
   }
+}
+
+Measurements ParseMeasurements(const std::string& text) { return MeasurementsFromJson(ReadJsonDocument(text)); }
+
+std::vector<ChartPatch> JsonChartPatches(const std::string& text) {
+  const json doc = ReadJsonDocument(text);
+  if (!doc.is_object() || !doc.contains("patches") || !doc["patches"].is_array())
+    throw InputError("patches: missing (a JSON chart is {\"patches\": [{\"rgb\": [...], \"xyz\": [...]}, ...]})");
+  std::vector<ChartPatch> out;
+  const json& list = doc["patches"];
+  out.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string at = "patches[" + std::to_string(i) + "]";
+    const json& p = list[i];
+    ChartPatch c;
+    c.line = i;
+    for (const char* key : {"rgb", "xyz"}) {
+      if (!p.is_object() || !p.contains(key) || !p[key].is_array() || p[key].size() != 3)
+        throw InputError(at + "." + key + ": three numbers needed");
+      for (std::size_t k = 0; k < 3; ++k) {
+        const json& v = p[key][k];
+        if (!v.is_number() || !std::isfinite(v.get<double>()))
+          throw InputError(at + "." + key + "[" + std::to_string(k) + "]: not a number");
+        (key[0] == 'r' ? c.rgb : c.xyz)[k] = v.get<double>();
+      }
+    }
+    for (double& v : c.rgb) {
+      if (!(v >= 0.0 && v <= 1.0)) throw InputError(at + ".rgb: drive values are 0 to 1");
+      v *= 100.0;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+Measurements MeasurementsFromJson(const json& doc) {
   const Node root{doc, ""};
   root.ExpectObject({"whiteLuminance", "white", "black", "red", "green", "blue", "trc", "calibration"});
 

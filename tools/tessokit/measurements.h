@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace tool {
 
 // Bad input. The message names the JSON path and what is wrong with it,
@@ -58,9 +60,29 @@ struct Measurements {
 // have (the format itself needs 4).
 constexpr int kMaxJsonDepth = 64;
 
-// Parses and checks a measurement document, CheckColours included. Throws
-// InputError.
+// Parses the text of a JSON measurement document, of `create` or of
+// `verify`, by the rules both share: no member given twice in one object
+// and no nesting deeper than kMaxJsonDepth (both refused while parsing,
+// before they cost memory, naming the place), and a syntax error told in
+// the parser's words without its codes. Throws InputError.
+nlohmann::json ReadJsonDocument(const std::string& text);
+
+// Checks a measurement document (from ReadJsonDocument) and gives its
+// measurements, CheckColours included. Throws InputError.
+Measurements MeasurementsFromJson(const nlohmann::json& doc);
+// ReadJsonDocument, then MeasurementsFromJson.
 Measurements ParseMeasurements(const std::string& text);
+
+// One patch of a chart: drive values in 0 ... 100, measured XYZ, and its
+// line in a CGATS file (its index in a JSON patch list).
+struct ChartPatch {
+  std::array<double, 3> rgb{}, xyz{};
+  std::size_t line = 0;
+};
+// The patches of a JSON patch list, `verify`'s other chart form:
+// {"patches": [{"rgb": [r, g, b], "xyz": [X, Y, Z]}, ...]} with drive values
+// in 0 ... 1 (given out in 0 ... 100 like a .ti3's). Throws InputError.
+std::vector<ChartPatch> JsonChartPatches(const std::string& text);
 
 // The checks on the white, black and primaries that every input form
 // shares, each failure naming its place: what the profile's XYZ numbers

@@ -2,10 +2,10 @@
 // picture beside its place, then moves it there whole.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "commands.h"
+#include "files.h"
 #include "plot.h"
 #include "tessokit.h"
 
@@ -15,18 +15,23 @@ int RunPlot(const PlotOptions& o) {
   namespace fs = std::filesystem;
   const PictureFormat format = FormatOf(o.output);
   if (format == PictureFormat::Unknown) return Fail(o.output + ": the picture's name must end in .png, .svg or .pdf");
+  const std::string name = InputName(o.input);
+  if (const int rc = CheckFiles({{o.input, "profile"}}, o.output)) return rc;
   std::error_code ec;
-  if (fs::is_directory(o.input, ec)) return Fail(o.input + ": is a folder, not a file");
-  if (!std::ifstream(o.input, std::ios::binary)) return Fail(o.input + ": cannot open the file");
   const fs::path folder = fs::path(o.output).parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(o.output + ": no folder " + folder.string());
   if (fs::is_directory(o.output, ec)) return Fail(o.output + ": is a folder");
+  InputFile input;
+  std::string why;
+  if (!input.Open(o.input, why)) return Fail(name + ": " + why);
 
   int32_t h = 0;
-  if (TessoOpen(o.input.c_str(), &h) != TessoErrorNone)
-    return Fail(o.input + ": not an ICC profile (or a damaged one)");
-  const PlotData d = ReadPlotData(h, o.input);
+  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone)
+    return Fail(name + ": not an ICC profile (or a damaged one)");
+  PlotData d = ReadPlotData(h, input.Path());
   TessoClose(h);
+  // A copy of standard input or of a pipe goes by the name given.
+  if (input.Path() != o.input) d.name = IsStdStream(o.input) ? name : fs::path(o.input).filename().string();
 
   const PlotLayout layout = LayoutPlot(o.kind, o.uv, d.vcgt.has_value(), o.width, o.height);
   // Drawn beside the picture, then put in its place whole.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "curves.h"
 #include "files.h"
 #include "gamut_show.h"
-#include "paths.h"
 #include "tessokit.h"
 #include "vcgt.h"
 
@@ -296,45 +294,9 @@ void PrintText(const Json& info) {
 
 }  // namespace
 
-namespace {
-
-// A file the summary and the library can read by path: the one given, or
-// for standard input, a pipe or a device, a temporary copy of what it
-// holds (read to its end, bounded), removed afterwards.
-class ShowInput {
- public:
-  ~ShowInput() {
-    std::error_code ec;
-    if (!temp_.empty()) std::filesystem::remove(ToPath(temp_), ec);
-  }
-  bool Open(const std::string& path, std::string& why) {
-    unsigned long long size = 0;
-    if (!IsStdStream(path) && IsRegularFile(path, &size)) {
-      if (!CanRead(path, why)) return false;
-      path_ = path;
-      size_ = size;
-      return true;
-    }
-    std::string bytes;
-    if (!ReadInput(path, kMaxInputBytes, bytes, why)) return false;
-    if (!WriteTemporaryCopy(bytes, temp_, why)) return false;
-    path_ = temp_;
-    size_ = bytes.size();
-    return true;
-  }
-  const std::string& Path() const { return path_; }
-  unsigned long long Size() const { return size_; }
-
- private:
-  std::string path_, temp_;
-  unsigned long long size_ = 0;
-};
-
-}  // namespace
-
 int RunShow(const std::string& path, bool asJson, bool curves) {
   const std::string name = InputName(path);
-  ShowInput input;
+  InputFile input;
   std::string why;
   if (!input.Open(path, why)) return Fail(name + ": " + why);
   TessoSummary* raw = nullptr;

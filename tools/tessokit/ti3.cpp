@@ -53,6 +53,16 @@ struct Average {
   Vec3 Value() const { return {sum[0] / double(count), sum[1] / double(count), sum[2] / double(count)}; }
 };
 
+// What a CGATS file of ArgyllCMS's that holds no measurements is, by the
+// identifier of its table; "" for measurements and for identifiers not
+// known here.
+std::string NotMeasurements(const std::string& type) {
+  if (type == "CTI1") return "a chart to be measured (as ArgyllCMS's targen writes it)";
+  if (type == "CTI2") return "a chart laid out for an instrument (as ArgyllCMS's printtarg writes it)";
+  if (type == "CAL") return "calibration curves";
+  return "";
+}
+
 // The first table with drive values and XYZ, as patches.
 std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) {
   table = nullptr;
@@ -69,10 +79,19 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
       break;
     }
   }
-  if (!table)
+  if (!table) {
+    const std::string type = file.tables.empty() ? std::string() : file.tables.front().type;
+    const std::string what = NotMeasurements(type);
     Fail(
         "no table with the fields RGB_R, RGB_G, RGB_B, XYZ_X, XYZ_Y and XYZ_Z (as a .ti3 from ArgyllCMS's "
-        "dispread has)");
+        "dispread has)" +
+        (what.empty() ? std::string() : ": this file (" + type + ") holds " + what + ", not measurements"));
+  }
+  // A chart's XYZ are the colours its maker expects, not readings.
+  if (table->type == "CTI1" || table->type == "CTI2")
+    Fail(Line(table->line) + ": a " + table->type + " file is " + NotMeasurements(table->type) +
+         ", not measurements: its XYZ are only expected colours; give the .ti3 of its measurement (as "
+         "ArgyllCMS's dispread writes it)");
 
   std::vector<Patch> patches;
   patches.reserve(table->SetCount());

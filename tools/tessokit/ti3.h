@@ -24,22 +24,20 @@ namespace tool {
 // The measurements of the first table with RGB and XYZ fields, with curve
 // tables of tableSize (256 or 1024) entries. withBlack false: zero drive
 // gives no light. Throws InputError, its message naming the line where the
-// file gives the problem.
+// file gives the problem. A chart that was never measured (a CTI1 or CTI2
+// table, whose XYZ are only expected colours) is refused, and so is a file
+// without such a table, saying what it holds where its identifier tells.
 Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack = true);
 
-// One patch of a chart: drive values in 0 ... 100, measured XYZ, its line.
-struct ChartPatch {
-  std::array<double, 3> rgb{}, xyz{};
-  std::size_t line = 0;
-};
-// The patches of the first table with RGB and XYZ fields. Throws InputError.
+// The patches of the first table with RGB and XYZ fields, refused as
+// above. Throws InputError.
 std::vector<ChartPatch> ChartPatches(const CgatsFile& file);
 
-// ParseCgats, then MeasurementsFromCgats. Throws InputError.
 // The number in a CGATS field (a leading '+' allowed); anything else, or a
 // number that is not finite, throws InputError naming the line and field.
 double CgatsNumber(const std::string& text, const char* field, std::size_t line);
 
+// ParseCgats, then MeasurementsFromCgats. Throws InputError.
 Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlack = true);
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 #include "vcgt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "commands.h"
+#include "files.h"
 #include "paths.h"
 #include "tessokit.h"
 
@@ -153,14 +155,17 @@ TessoError SetCalibration(int32_t h, const Calibration& c) {
 
 int RunCalibration(const std::string& path, const std::string& output) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder, not a file");
-  int32_t h = 0;
-  if (TessoOpen(path.c_str(), &h) != TessoErrorNone) return Fail(path + ": not an ICC profile (or a damaged one)");
+  const std::string name = InputName(path);
+  if (const int rc = CheckFiles({{path, "profile"}}, output)) return rc;
+  InputFile input;
   std::string why;
+  if (!input.Open(path, why)) return Fail(name + ": " + why);
+  int32_t h = 0;
+  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone)
+    return Fail(name + ": not an ICC profile (or a damaged one)");
   const std::optional<Calibration> c = ProfileCalibration(h, why);
   TessoClose(h);
-  if (!c) return Fail(path + ": " + why);
+  if (!c) return Fail(name + ": " + why);
 
   const std::time_t now = std::time(nullptr);
   char created[64] = "";
@@ -168,8 +173,26 @@ int RunCalibration(const std::string& path, const std::string& output) {
     std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
   const std::string text = CalFileText(*c, created);
 
+  // Standard output, a pipe or a device: the text alone, written directly.
+  const OutputFile out = LookAtOutput(output);
+  const bool toStdout = IsStdStream(output) || IsStdout(output);
+  if (toStdout || (out.exists && !out.regular)) {
+    std::FILE* f = stdout;
+    if (toStdout)
+      BinaryStdout();
+    else if (!(f = std::fopen(output.c_str(), "wb")))
+      return Fail(output + ": cannot write the file: " + SystemReason(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool flushed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
+    if (!written || !flushed)
+      return Fail((IsStdStream(output) ? std::string("(standard output)") : output) +
+                  ": cannot write the file: " + SystemReason(errno));
+    return 0;
+  }
+
   // Written beside the target and renamed over it: an existing file is
   // replaced only by a complete one.
+  std::error_code ec;
   const fs::path target = ToPath(output);
   const fs::path folder = target.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(output + ": no folder " + FromPath(folder));
@@ -177,9 +200,9 @@ int RunCalibration(const std::string& path, const std::string& output) {
   fs::path temp = target;
   temp += ".tessokit-partial";
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) {
-      out.close();
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    if (!(file << text) || !file.flush()) {
+      file.close();
       fs::remove(temp, ec);
       return Fail(output + ": cannot write the file");
     }

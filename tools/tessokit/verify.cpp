@@ -9,14 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cgats.h"
 #include "commands.h"
+#include "files.h"
 #include "measurements.h"
 #include "ti3.h"
 
@@ -25,72 +24,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A chart is small (a 10,000-patch .ti3 is under 1 MiB).
-constexpr std::streamoff kMaxChartBytes = 16 << 20;
 constexpr std::size_t kWorst = 10;
-
-bool ReadChart(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    why = "is a folder, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot open the file";
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxChartBytes) {
-    why = size < 0 ? "cannot read the file" : "larger than a chart can be (16 MiB)";
-    return false;
-  }
-  in.seekg(0);
-  text.resize(std::size_t(size));
-  if (size && !in.read(text.data(), size)) {
-    why = "cannot read the file";
-    return false;
-  }
-  return true;
-}
-
-// The JSON patch list: {"patches": [{"rgb": [r, g, b], "xyz": [X, Y, Z]}, ...]}
-// with drive values in 0 ... 1 (given out in 0 ... 100 like a .ti3's).
-std::vector<ChartPatch> JsonPatches(const std::string& text) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::exception& e) {
-    throw InputError(std::string("not JSON: ") + e.what());
-  }
-  if (!doc.is_object() || !doc.contains("patches") || !doc["patches"].is_array())
-    throw InputError("patches: missing (a JSON chart is {\"patches\": [{\"rgb\": [...], \"xyz\": [...]}, ...]})");
-  std::vector<ChartPatch> out;
-  const Json& list = doc["patches"];
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string at = "patches[" + std::to_string(i) + "]";
-    const Json& p = list[i];
-    ChartPatch c;
-    c.line = i;
-    for (const char* key : {"rgb", "xyz"}) {
-      if (!p.is_object() || !p.contains(key) || !p[key].is_array() || p[key].size() != 3)
-        throw InputError(at + "." + key + ": three numbers needed");
-      for (std::size_t k = 0; k < 3; ++k) {
-        const Json& v = p[key][k];
-        if (!v.is_number() || !std::isfinite(v.get<double>()))
-          throw InputError(at + "." + key + "[" + std::to_string(k) + "]: not a number");
-        (key[0] == 'r' ? c.rgb : c.xyz)[k] = v.get<double>();
-      }
-    }
-    for (double& v : c.rgb) {
-      if (!(v >= 0.0 && v <= 1.0)) throw InputError(at + ".rgb: drive values are 0 to 1");
-      v *= 100.0;
-    }
-    out.push_back(c);
-  }
-  return out;
-}
 
 struct Row {
   std::size_t index = 0;
@@ -123,8 +57,10 @@ Json ToJson(const cmsCIELab& l) { return Json::array({l.L, l.a, l.b}); }
 }  // namespace
 
 int RunVerify(const std::string& chartPath, const std::string& profilePath, bool asJson) {
+  const std::string chartName = InputName(chartPath), profileName = InputName(profilePath);
+  if (const int rc = CheckFiles({{chartPath, "chart"}, {profilePath, "profile"}})) return rc;
   std::string text, why;
-  if (!ReadChart(chartPath, text, why)) return Fail(chartPath + ": " + why);
+  if (!ReadInput(chartPath, kMaxInputBytes, text, why)) return Fail(chartName + ": " + why);
   std::vector<ChartPatch> patches;
   try {
     if (IsCgatsInput(chartPath, text)) {
@@ -134,12 +70,12 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
         throw InputError(e.what());
       }
     } else {
-      patches = JsonPatches(text);
+      patches = JsonChartPatches(text);
     }
   } catch (const InputError& e) {
-    return Fail(chartPath + ": " + e.what());
+    return Fail(chartName + ": " + e.what());
   }
-  if (patches.empty()) return Fail(chartPath + ": no patches");
+  if (patches.empty()) return Fail(chartName + ": no patches");
 
   // The reference white: the patches at full drive, or else the brightest.
   cmsCIEXYZ white{0, 0, 0};
@@ -159,21 +95,23 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
     for (const ChartPatch& p : patches)
       if (p.xyz[1] > white.Y) white = {p.xyz[0], p.xyz[1], p.xyz[2]};
   }
-  if (!(white.Y > 0.0)) return Fail(chartPath + ": the white has Y = " + std::to_string(white.Y) + ", not above 0");
+  if (!(white.Y > 0.0)) return Fail(chartName + ": the white has Y = " + std::to_string(white.Y) + ", not above 0");
   const cmsCIEXYZ normalWhite{white.X / white.Y, 1.0, white.Z / white.Y};
 
-  cmsHPROFILE profile = cmsOpenProfileFromFile(profilePath.c_str(), "r");
-  if (!profile) return Fail(profilePath + ": Little CMS cannot open it as an ICC profile");
+  InputFile input;
+  if (!input.Open(profilePath, why)) return Fail(profileName + ": " + why);
+  cmsHPROFILE profile = cmsOpenProfileFromFile(input.Path().c_str(), "r");
+  if (!profile) return Fail(profileName + ": Little CMS cannot open it as an ICC profile");
   if (cmsGetColorSpace(profile) != cmsSigRgbData) {
     cmsCloseProfile(profile);
-    return Fail(profilePath + ": not an RGB profile");
+    return Fail(profileName + ": not an RGB profile");
   }
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
   cmsHTRANSFORM t = cmsCreateTransform(profile, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                        cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
   cmsCloseProfile(lab);
   cmsCloseProfile(profile);
-  if (!t) return Fail(profilePath + ": Little CMS cannot take RGB through it to Lab");
+  if (!t) return Fail(profileName + ": Little CMS cannot take RGB through it to Lab");
 
   std::vector<double> rgb;
   rgb.reserve(patches.size() * 3);
@@ -207,8 +145,8 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
   const bool cgats = IsCgatsInput(chartPath, text);
   if (asJson) {
     Json out;
-    out["chart"] = chartPath;
-    out["profile"] = profilePath;
+    out["chart"] = chartName;
+    out["profile"] = profileName;
     out["patches"] = patches.size();
     out["intent"] = "relative colorimetric";
     out["deltaE2000"] = ToJson(s2000);
@@ -231,8 +169,8 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
     std::printf("%s\n", out.dump(2).c_str());
     return 0;
   }
-  std::printf("Chart    %s (%zu patches)\nProfile  %s (relative colorimetric, device to PCS)\n\n", chartPath.c_str(),
-              patches.size(), profilePath.c_str());
+  std::printf("Chart    %s (%zu patches)\nProfile  %s (relative colorimetric, device to PCS)\n\n", chartName.c_str(),
+              patches.size(), profileName.c_str());
   std::printf("           mean   median      p95      max\n");
   std::printf("dE2000  %7.3f  %7.3f  %7.3f  %7.3f\n", s2000.mean, s2000.median, s2000.p95, s2000.max);
   std::printf("dE76    %7.3f  %7.3f  %7.3f  %7.3f\n\n", s76.mean, s76.median, s76.p95, s76.max);
