@@ -134,8 +134,13 @@ TessoError GetLocalizedCount(ProfileTarget& target, icTagSignature sig, uint32_t
   return TessoErrorNone;
 }
 
-TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
-                               uint16_t* country, char* buffer) {
+namespace {
+
+// The record at index of the localised tag, its language and country
+// given out (each output optional); then use(record) gives the result.
+template <typename Use>
+TessoError WithRecordAt(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                        uint16_t* country, const Use& use) {
   return Guard([&] {
     const CIccTagMultiLocalizedUnicode* tag = nullptr;
     if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
@@ -143,7 +148,16 @@ TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32
     if (!record) return TessoErrorNoTag;
     if (language) *language = record->m_nLanguageCode;
     if (country) *country = record->m_nCountryCode;
-    if (buffer) CopyRecordText(*record, buffer);
+    return use(*record);
+  });
+}
+
+}  // namespace
+
+TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
+                               uint16_t* country, char* buffer) {
+  return WithRecordAt(target, sig, index, language, country, [&](const CIccLocalizedUnicode& record) {
+    if (buffer) CopyRecordText(record, buffer);
     return TessoErrorNone;
   });
 }
@@ -151,15 +165,8 @@ TessoError GetLocalizedByIndex(ProfileTarget& target, icTagSignature sig, uint32
 TessoError GetLocalizedByIndexSized(ProfileTarget& target, icTagSignature sig, uint32_t index, uint16_t* language,
                                     uint16_t* country, char* buffer, uint32_t* size) {
   if (!size) return TessoErrorFailed;
-  return Guard([&] {
-    const CIccTagMultiLocalizedUnicode* tag = nullptr;
-    if (TessoError e = FindTagAs(target, sig, TessoErrorNoTag, tag)) return e;
-    const CIccLocalizedUnicode* record = tag->GetRecord(index);
-    if (!record) return TessoErrorNoTag;
-    if (language) *language = record->m_nLanguageCode;
-    if (country) *country = record->m_nCountryCode;
-    return CopySized(RecordText(*record), buffer, size);
-  });
+  return WithRecordAt(target, sig, index, language, country,
+                      [&](const CIccLocalizedUnicode& record) { return CopySized(RecordText(record), buffer, size); });
 }
 
 TessoError GetLocalizedByLanguage(ProfileTarget& target, icTagSignature sig, int language, int country, char* buffer) {
