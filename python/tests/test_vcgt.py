@@ -66,7 +66,9 @@ PARTIAL = table_tag(
     3,
     256,
     2,
-    [round(0.95 * (k / 255) ** 1.05 * 65535) for k in range(256)] + [32768] * 256 + [round((1 - k / 255) * 65535) for k in range(256)],
+    [round(0.95 * (k / 255) ** 1.05 * 65535) for k in range(256)]
+    + [32768] * 256
+    + [round((1 - k / 255) * 65535) for k in range(256)],
 )
 PARTIAL_GAMMAS = (1.05, None, None)
 
@@ -108,13 +110,19 @@ def test_the_forms_read_as_the_tool_shows_them(
 
 # (name, the 'vcgt' tag's bytes, the effective gamma of each channel)
 GAMMAS = [
-    ("formula of gamma 1.0 over 0 to 0.9", formula_tag((1.0, 0.0, 0.9), (2.0, 0.125, 0.875), (1.0, 0.75, 0.25)), (1.0, 2.0, None)),
+    (
+        "formula of gamma 1.0 over 0 to 0.9",
+        formula_tag((1.0, 0.0, 0.9), (2.0, 0.125, 0.875), (1.0, 0.75, 0.25)),
+        (1.0, 2.0, None),
+    ),
     ("synthcal-like, flat and falling", PARTIAL, PARTIAL_GAMMAS),
 ]
 
 
 @pytest.mark.parametrize("name,data,gammas", GAMMAS, ids=[g[0] for g in GAMMAS])
-def test_effective_gamma_is_the_tools(name: str, data: bytes, gammas: tuple[float | None, ...], tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+def test_effective_gamma_is_the_tools(
+    name: str, data: bytes, gammas: tuple[float | None, ...], tool: pathlib.Path, tmp_path: pathlib.Path
+) -> None:
     # Relative to the channel's ends, as the tool's show and plot give it.
     path = tmp_path / "vcgt.icc"
     path.write_bytes(with_tag(display_image(), b"vcgt", data))
