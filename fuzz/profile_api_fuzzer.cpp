@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -571,11 +572,20 @@ void ReadVcgt(int32_t h) {
     Exact<double> all(n);
     FUZZ_CHECK(TessoGetVCGTtagChannel(h, c, int32_t(n), all.get()) == TessoErrorNone, "each channel samples");
     for (size_t i = 0; i < n; ++i) FUZZ_CHECK(all[i] >= 0.0 && all[i] <= 1.0, "a 'vcgt' value is 0 ... 1");
+    double at0, at1, least, most, gamma;
+    FUZZ_CHECK(R(TessoGetVCGTtagChannelFigures(h, c, &at0, &at1, &least, &most, &gamma)) == TessoErrorNone,
+               "each channel has its figures");
+    FUZZ_CHECK(at0 == all[0] && at1 == all[n - 1] && least <= std::min(at0, at1) && most >= std::max(at0, at1) &&
+                   least >= 0.0 && most <= 1.0,
+               "a 'vcgt' channel's ends lie within its range, within 0 ... 1");
+    FUZZ_CHECK(at1 > at0 || std::isnan(gamma), "a flat or falling channel has no effective gamma");
     double g, lo, hi;
     FUZZ_CHECK((R(TessoGetVCGTtagFormula(h, c, &g, &lo, &hi)) == TessoErrorNone) == (form == TessoVCGTFormFormula),
                "a formula reads from the formula form only");
   }
   FUZZ_CHECK(TessoGetVCGTtagChannel(h, 3, 3, few.get()) == TessoErrorIndex, "channel 3 is refused");
+  FUZZ_CHECK(TessoGetVCGTtagChannelFigures(h, 3, nullptr, nullptr, nullptr, nullptr, nullptr) == TessoErrorIndex,
+             "channel 3 has no figures");
 }
 
 // ---- writing ----

@@ -434,6 +434,19 @@ TESSO_API TessoError TessoGetVCGTtagChannel(int32_t profile, int32_t channel, in
  * table or the unknown form. Each out may be null. */
 TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t channel, double* gamma, double* minimum,
                                             double* maximum);
+/* The figures of channel 0, 1 or 2 (red, green, blue; else TessoErrorIndex)
+ * of a table or a formula (the unknown form gives TessoErrorTagType), from
+ * its values v(x) as TessoGetVCGTtagChannel gives them (a table linear
+ * between its entries, a formula clamped to 0 ... 1): atZero v(0), atOne
+ * v(1), minimum and maximum the least and greatest value (of a table's
+ * entries; of a formula, of its two ends), and effectiveGamma the g for which
+ * the channel, taken relative to its ends, is 0.5^g at 0.5:
+ * log((v(0.5) - v(0)) / (v(1) - v(0))) / log(0.5), a formula's own gamma
+ * whatever its minimum and maximum. A channel without one, flat or falling
+ * (v(1) <= v(0)) or with v(0.5) not strictly between v(0) and v(1), gives
+ * NaN there (and still TessoErrorNone). Each out may be null. */
+TESSO_API TessoError TessoGetVCGTtagChannelFigures(int32_t profile, int32_t channel, double* atZero, double* atOne,
+                                                   double* minimum, double* maximum, double* effectiveGamma);
 /* Replaces any 'vcgt' tag by a table of three channels of entries (2 ...
  * 65535, else TessoErrorBadValue) 16-bit values, value i of each channel the
  * output at input i / (entries - 1): round(v * 65535). Every value must lie

@@ -156,6 +156,7 @@ _PROTOTYPES: tuple[tuple[str, object, list[object]], ...] = (
     ("TessoGetVCGTtagInfo", c_int32, [c_int32, _i32p, _u32p, _u32p, _u32p]),
     ("TessoGetVCGTtagChannel", c_int32, [c_int32, c_int32, c_int32, _dp]),
     ("TessoGetVCGTtagFormula", c_int32, [c_int32, c_int32, _dp, _dp, _dp]),
+    ("TessoGetVCGTtagChannelFigures", c_int32, [c_int32, c_int32, _dp, _dp, _dp, _dp, _dp]),
     ("TessoSetVCGTtagTable", c_int32, [c_int32, c_int32, _dp, _dp, _dp]),
     ("TessoExtGetDisplayData", c_int32, [c_int32, POINTER(DisplayData)]),
     ("TessoExtGetDisplayData10bit", c_int32, [c_int32, POINTER(DisplayData10bit)]),

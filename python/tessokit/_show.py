@@ -285,17 +285,6 @@ def _display(c: _Context) -> Any:
     return None if c.profile is None else _display_data(c.profile, c.header)
 
 
-def _vcgt_gamma(at0: float, at_half: float, at1: float) -> float | None:
-    """The g for which the curve, taken relative to its ends, is 0.5^g at
-    0.5; None for a flat or falling curve."""
-    if not at1 > at0:
-        return None
-    r = (at_half - at0) / (at1 - at0)
-    if not 0.0 < r < 1.0:
-        return None
-    return math.log(r) / math.log(0.5)
-
-
 def _vcgt(c: _Context) -> Any:
     """The 'vcgt': None without one; its form, counts and per channel range
     and effective gamma (and with curves the values)."""
@@ -318,18 +307,23 @@ def _vcgt(c: _Context) -> Any:
             return j
         n = vcgt_sample_count(form.value, entries.value)
         gamma, lo, hi = ctypes.c_double(0.0), ctypes.c_double(0.0), ctypes.c_double(0.0)
+        least, most, effective = ctypes.c_double(0.0), ctypes.c_double(0.0), ctypes.c_double(0.0)
         for channel in range(3):
-            e, values = vcgt_channel(h, channel, n)
-            e3, ends = vcgt_channel(h, channel, 3)
-            if e or e3:
+            if _L.TessoGetVCGTtagChannelFigures(h, channel, None, None, byref(least), byref(most), byref(effective)):
                 continue
+            values: list[float] = []
+            if c.curves:
+                e, values = vcgt_channel(h, channel, n)
+                if e:
+                    continue
             ch: dict[str, Any] = {}
             if name == "formula":
                 _L.TessoGetVCGTtagFormula(h, channel, byref(gamma), byref(lo), byref(hi))
                 ch["formula"] = {"gamma": gamma.value, "min": lo.value, "max": hi.value}
-            ch["min"] = min(values)
-            ch["max"] = max(values)
-            ch["effectiveGamma"] = _vcgt_gamma(ends[0], ends[1], ends[2])
+            ch["min"] = least.value
+            ch["max"] = most.value
+            # NaN for a channel without one (flat or falling).
+            ch["effectiveGamma"] = None if math.isnan(effective.value) else effective.value
             if c.curves:
                 ch["values"] = values
             j[_CHANNELS[channel]] = ch

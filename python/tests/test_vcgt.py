@@ -59,6 +59,19 @@ def table_tag(channels: int, entries: int, size: int, values: list[int]) -> byte
 
 FORMULA = ((2.0, 0.125, 0.875), (1.0, 0.0, 1.0), (0.5, 0.0, 0.75))  # held exactly in 16.16
 
+# Channels that do not span 0 ... 1: red 0.95 x^1.05 (as ArgyllCMS's synthcal
+# -p 1.05 -s 0.95 makes it), green flat, blue falling; and their effective
+# gammas (relative to the ends; None for none).
+PARTIAL = table_tag(
+    3,
+    256,
+    2,
+    [round(0.95 * (k / 255) ** 1.05 * 65535) for k in range(256)]
+    + [32768] * 256
+    + [round((1 - k / 255) * 65535) for k in range(256)],
+)
+PARTIAL_GAMMAS = (1.05, None, None)
+
 # (name, the 'vcgt' tag's bytes, form, channels, entries, entry size)
 FORMS = [
     ("formula", formula_tag(*FORMULA), "formula", 3, 0, 0),
@@ -67,6 +80,7 @@ FORMS = [
     ("one entry", table_tag(3, 1, 2, [65535, 32768, 0]), "table", 3, 1, 2),
     ("unknown form", b"vcgt" + bytes(4) + (2).to_bytes(4, "big") + bytes(12), "unknown", 0, 0, 0),
     ("table cut short", table_tag(3, 256, 2, [0] * 100), "unknown", 0, 0, 0),
+    ("channels not spanning 0 to 1", PARTIAL, "table", 3, 256, 2),
 ]
 
 
@@ -92,6 +106,35 @@ def test_the_forms_read_as_the_tool_shows_them(
         return
     assert v.curves is not None
     assert [theirs[c]["values"] for c in ("red", "green", "blue")] == list(v.curves)
+
+
+# (name, the 'vcgt' tag's bytes, the effective gamma of each channel)
+GAMMAS = [
+    (
+        "formula of gamma 1.0 over 0 to 0.9",
+        formula_tag((1.0, 0.0, 0.9), (2.0, 0.125, 0.875), (1.0, 0.75, 0.25)),
+        (1.0, 2.0, None),
+    ),
+    ("synthcal-like, flat and falling", PARTIAL, PARTIAL_GAMMAS),
+]
+
+
+@pytest.mark.parametrize("name,data,gammas", GAMMAS, ids=[g[0] for g in GAMMAS])
+def test_effective_gamma_is_the_tools(
+    name: str, data: bytes, gammas: tuple[float | None, ...], tool: pathlib.Path, tmp_path: pathlib.Path
+) -> None:
+    # Relative to the channel's ends, as the tool's show and plot give it.
+    path = tmp_path / "vcgt.icc"
+    path.write_bytes(with_tag(display_image(), b"vcgt", data))
+    r = subprocess.run([str(tool), "show", str(path), "--json"], capture_output=True, check=True, text=True)
+    theirs = json.loads(r.stdout)["vcgt"]
+    ours = tessokit.show(path)["vcgt"]
+    for channel, expected in zip(("red", "green", "blue"), gammas):
+        assert ours[channel]["effectiveGamma"] == theirs[channel]["effectiveGamma"], channel
+        if expected is None:
+            assert ours[channel]["effectiveGamma"] is None, channel
+        else:
+            assert ours[channel]["effectiveGamma"] == pytest.approx(expected, abs=1e-3), channel
 
 
 def test_formula_evaluates_as_min_plus_range_times_power() -> None:

@@ -1,8 +1,10 @@
-// The exports of the 'vcgt' tag: the linear table, reading either form, and
-// writing a table of the caller's curves.
+// The exports of the 'vcgt' tag: the linear table, reading either form and
+// the figures of a channel, and writing a table of the caller's curves.
 #include "synth/vcgt.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "IccProfile.h"
@@ -30,6 +32,41 @@ bool Entry16(double v, icUInt16Number& out) {
   if (!(v >= 0.0 && v <= 1.0)) return false;  // NaN too
   out = icUInt16Number(std::lround(v * 65535.0));
   return true;
+}
+
+// The figures of one channel of a table or a formula: its ends, its range
+// and its effective gamma (NaN when it has none).
+struct ChannelFigures {
+  double atZero = 0.0, atOne = 0.0, minimum = 0.0, maximum = 0.0;
+  double effectiveGamma = std::numeric_limits<double>::quiet_NaN();
+};
+
+// channel: 0, 1 or 2; tag: a table or a formula.
+ChannelFigures FiguresOf(const CIccTagVcgt& tag, int channel) {
+  ChannelFigures f;
+  double atHalf = 0.0;
+  tag.Evaluate(channel, 0.0, f.atZero);
+  tag.Evaluate(channel, 0.5, atHalf);
+  tag.Evaluate(channel, 1.0, f.atOne);
+  if (tag.GetForm() == IccVcgtContent::Form::Table) {
+    // Linear between the entries: the range is that of the entries.
+    std::vector<double> v(tag.Entries());
+    tag.Sample(channel, v.size(), v.data());
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    f.minimum = *lo;
+    f.maximum = *hi;
+  } else {
+    // A formula is monotonic: its range is that of its ends.
+    f.minimum = std::min(f.atZero, f.atOne);
+    f.maximum = std::max(f.atZero, f.atOne);
+  }
+  // The g for which the channel, taken relative to its ends, is 0.5^g at
+  // 0.5: a formula's own gamma whatever its minimum and maximum.
+  if (f.atOne > f.atZero) {
+    const double r = (atHalf - f.atZero) / (f.atOne - f.atZero);
+    if (r > 0.0 && r < 1.0) f.effectiveGamma = std::log(r) / std::log(0.5);
+  }
+  return f;
 }
 
 }  // namespace
@@ -97,6 +134,26 @@ extern "C" TESSO_API TessoError TessoGetVCGTtagFormula(int32_t profile, int32_t 
     if (gamma) *gamma = g;
     if (minimum) *minimum = lo;
     if (maximum) *maximum = hi;
+    return TessoErrorNone;
+  });
+}
+
+extern "C" TESSO_API TessoError TessoGetVCGTtagChannelFigures(int32_t profile, int32_t channel, double* atZero,
+                                                              double* atOne, double* minimum, double* maximum,
+                                                              double* effectiveGamma) {
+  return tesso::Guard([&] {
+    // The target keeps the profile locked while the tag is used.
+    tesso::ProfileTarget target(profile);
+    const CIccTagVcgt* tag = nullptr;
+    if (TessoError e = tesso::FindTagAs(target, kSigVcgt, TessoErrorTagType, tag)) return e;
+    if (tag->GetForm() == IccVcgtContent::Form::Unknown) return TessoErrorTagType;
+    if (channel < 0 || channel > 2) return TessoErrorIndex;
+    const ChannelFigures f = FiguresOf(*tag, channel);
+    if (atZero) *atZero = f.atZero;
+    if (atOne) *atOne = f.atOne;
+    if (minimum) *minimum = f.minimum;
+    if (maximum) *maximum = f.maximum;
+    if (effectiveGamma) *effectiveGamma = f.effectiveGamma;
     return TessoErrorNone;
   });
 }

@@ -145,6 +145,105 @@ TEST_F(Vcgt, AnUnknownFormIsReportedKeptAndNeverEvaluated) {
   EXPECT_EQ(WrittenTag(h, kVcgt), tag);
 }
 
+// A 'vcgt' table of 16-bit entries, value k of a channel f(k / (n - 1)).
+Bytes TableTag(size_t n, double (*red)(double), double (*green)(double), double (*blue)(double)) {
+  Bytes tag;
+  tag.sig("vcgt").u32(0).u32(0).u16(3).u16(uint32_t(n)).u16(2);
+  for (double (*f)(double) : {red, green, blue})
+    for (size_t k = 0; k < n; ++k) tag.u16(uint32_t(std::lround(f(double(k) / double(n - 1)) * 65535.0)));
+  return tag;
+}
+
+// A 'vcgt' formula: gamma, minimum, maximum per channel.
+Bytes FormulaTag(const std::array<double, 9>& f) {
+  Bytes tag;
+  tag.sig("vcgt").u32(0).u32(1);
+  for (double x : f) tag.s15(x);
+  return tag;
+}
+
+TEST_F(Vcgt, ChannelFiguresGiveTheEndsTheRangeAndTheEffectiveGamma) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double s15 = 1.0 / 65536;  // a 16.16 step; a 16-bit entry's is smaller
+  struct Row {
+    const char* why;
+    Bytes tag;
+    int32_t channel;
+    double atZero, atOne, minimum, maximum, effectiveGamma;  // NaN: none
+    double tolerance;                                        // of the effective gamma
+  };
+  const Row rows[] = {
+      {"a full-range gamma table",
+       TableTag(
+           1025, [](double x) { return std::pow(x, 2.2); }, [](double x) { return x; }, [](double x) { return x; }),
+       0, 0.0, 1.0, 0.0, 1.0, 2.2, 1e-4},
+      // What ArgyllCMS's synthcal -p 1.05 -s 0.95 writes: 0.95 x^1.05, whose
+      // gamma relative to its ends stays 1.05.
+      {"a table scaled below 1",
+       TableTag(
+           256, [](double x) { return 0.95 * std::pow(x, 1.05); }, [](double x) { return x; },
+           [](double x) { return x; }),
+       0, 0.0, 0.95, 0.0, 0.95, 1.05, 1e-4},
+      {"a formula of gamma 1.0 over 0 ... 0.9", FormulaTag({1.0, 0.0, 1.0, 1.0, 0.0, 0.9, 1.0, 0.0, 1.0}), 1, 0.0, 0.9,
+       0.0, 0.9, 1.0, 0.0},
+      {"a formula over 0.1 ... 0.8 of gamma 2.0", FormulaTag({1.0, 0.0, 1.0, 1.0, 0.0, 1.0, 2.0, 0.1, 0.8}), 2, 0.1,
+       0.8, 0.1, 0.8, 2.0, 1e-4},
+      {"a falling formula", FormulaTag({1.0, 0.8, 0.2, 1.0, 0.0, 1.0, 1.0, 0.0, 1.0}), 0, 0.8, 0.2, 0.2, 0.8, nan, 0},
+      {"a flat table",
+       TableTag(
+           16, [](double) { return 0.5; }, [](double x) { return x; }, [](double x) { return x; }),
+       0, 0.5, 0.5, 0.5, 0.5, nan, 0},
+      // Rising, but not yet at 0.5: no gamma says that.
+      {"a step",
+       TableTag(
+           3, [](double x) { return x < 1.0 ? 0.0 : 1.0; }, [](double x) { return x; }, [](double x) { return x; }),
+       0, 0.0, 1.0, 0.0, 1.0, nan, 0},
+      // A range that is not that of the ends: a bump above the end.
+      {"a table with a bump",
+       TableTag(
+           5, [](double x) { return x == 0.75 ? 1.0 : 0.6 * x; }, [](double x) { return x; },
+           [](double x) { return x; }),
+       0, 0.0, 0.6, 0.0, 1.0, 1.0, 1e-4},
+  };
+  for (const Row& r : rows) {
+    const int32_t h = LoadImage(MakeProfileImage({{"vcgt", r.tag}}));
+    double at0 = -1, at1 = -1, lo = -1, hi = -1, g = -1;
+    ASSERT_EQ(TessoGetVCGTtagChannelFigures(h, r.channel, &at0, &at1, &lo, &hi, &g), TessoErrorNone) << r.why;
+    EXPECT_NEAR(at0, r.atZero, s15) << r.why;
+    EXPECT_NEAR(at1, r.atOne, s15) << r.why;
+    EXPECT_NEAR(lo, r.minimum, s15) << r.why;
+    EXPECT_NEAR(hi, r.maximum, s15) << r.why;
+    if (std::isnan(r.effectiveGamma))
+      EXPECT_TRUE(std::isnan(g)) << r.why << ": " << g;
+    else
+      EXPECT_NEAR(g, r.effectiveGamma, r.tolerance + 1e-12) << r.why;
+    // The ends are the channel's values at 0 and 1, as sampled.
+    const std::vector<double> v = Channel(h, r.channel, 3);
+    EXPECT_EQ(at0, v[0]) << r.why;
+    EXPECT_EQ(at1, v[2]) << r.why;
+    EXPECT_EQ(TessoGetVCGTtagChannelFigures(h, r.channel, nullptr, nullptr, nullptr, nullptr, nullptr), TessoErrorNone)
+        << r.why;
+    TessoClose(h);
+  }
+}
+
+TEST_F(Vcgt, ChannelFiguresRefuseWhatHasNone) {
+  double g = 0;
+  EXPECT_EQ(TessoGetVCGTtagChannelFigures(h_ + 1, 0, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorNoProfile);
+  EXPECT_EQ(TessoGetVCGTtagChannelFigures(h_, 0, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorNoTag);
+  ASSERT_EQ(TessoSetVCGTTagLiner(h_), TessoErrorNone);
+  for (int32_t channel : {-1, 3})
+    EXPECT_EQ(TessoGetVCGTtagChannelFigures(h_, channel, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorIndex);
+  ASSERT_EQ(TessoGetVCGTtagChannelFigures(h_, 2, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorNone);
+  EXPECT_NEAR(g, 1.0, 1e-12);
+  const int32_t other = LoadImage(MakeProfileImage({{"vcgt", Bytes().sig("XYZ ").u32(0).s15(1).s15(1).s15(1)}}));
+  EXPECT_EQ(TessoGetVCGTtagChannelFigures(other, 0, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorTagType);
+  const int32_t unknown = LoadImage(MakeProfileImage({{"vcgt", Bytes().sig("vcgt").u32(0).u32(7).zeros(12)}}));
+  EXPECT_EQ(TessoGetVCGTtagChannelFigures(unknown, 0, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorTagType);
+  // The unknown form before a bad channel, as the other readers check.
+  EXPECT_EQ(TessoGetVCGTtagChannelFigures(unknown, 3, nullptr, nullptr, nullptr, nullptr, &g), TessoErrorTagType);
+}
+
 TEST_F(Vcgt, SetTableWritesSixteenBitEntries) {
   for (size_t n : {size_t(2), size_t(256), size_t(1024), size_t(65535)}) {
     const auto c = Curves(n);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,8 +18,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bytes.h"
 #include "plot.h"
 #include "portable.h"
+#include "profile_image.h"
 #include "tessokit.h"
 #include "tool_run.h"
 
@@ -311,6 +314,67 @@ TEST_F(Plot, CalibrationCurvesGetAPanelOfTheirOwn) {
   // Without channels, no such panel.
   EXPECT_FALSE(tool::LayoutPlot(tool::PlotKind::All, false, false, 0, 0).vcgt);
   EXPECT_FALSE(tool::LayoutPlot(tool::PlotKind::Gamut, false, true, 0, 0).vcgt);
+}
+
+// A channel that does not span 0 ... 1 has the effective gamma of `show`
+// in the plot's legend: the curve's, relative to its ends.
+TEST_F(Plot, CalibrationLegendGivesTheGammaShowGives) {
+  ASSERT_EQ(std::system("command -v synthcal >/dev/null"), 0) << "ArgyllCMS's synthcal is missing";
+  // Red 0.95 x^1.05, as ArgyllCMS makes it, put in a profile by `create`.
+  const Result cal = toolrun::Capture("cd " + Quote(dir_.string()) + " && synthcal -p 1.05 -s 0.95 s", dir_);
+  ASSERT_EQ(cal.code, 0) << cal.out << cal.err;
+  const Result made =
+      Run({"create", TESSOKIT_EXAMPLE, "--calibration", Path("s.cal").string(), "-o", Path("synthcal.icc").string()});
+  ASSERT_EQ(made.code, 0) << made.err;
+  // Red a formula of gamma 1.0 over 0 ... 0.9, green one falling from 0.8
+  // to 0.2 (which has none).
+  Bytes formula;
+  formula.sig("vcgt").u32(0).u32(1);
+  for (double v : {1.0, 0.0, 0.9, 1.0, 0.8, 0.2, 1.0, 0.0, 1.0}) formula.s15(v);
+  const std::vector<uint8_t> image = MakeProfileImage(
+      {{"wtpt", Bytes().sig("XYZ ").u32(0).s15(0.9642).s15(1.0).s15(0.8249)}, {"vcgt", formula}}, 0x02100000);
+  std::ofstream(Path("formula.icc"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* file;
+    int channel;
+    double gamma;  // relative to the channel's ends; NaN: none
+  };
+  const char* const names[3] = {"red", "green", "blue"};
+  const char* const labels[3] = {"Red", "Green", "Blue"};
+  for (const Case& c : {Case{"synthcal.icc", 0, 1.05}, Case{"formula.icc", 0, 1.0}, Case{"formula.icc", 1, none}}) {
+    const std::string path = Path(c.file).string();
+    const std::string what = std::string(c.file) + " " + names[c.channel];
+    const Result json = Run({"show", path, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const nlohmann::json shown = json::parse(json.out)["vcgt"][names[c.channel]]["effectiveGamma"];
+    if (std::isnan(c.gamma))
+      EXPECT_TRUE(shown.is_null()) << what;
+    else
+      EXPECT_NEAR(shown.get<double>(), c.gamma, 2e-3) << what;
+    const Result text = Run({"show", path});
+    ASSERT_EQ(text.code, 0) << text.err;
+    const size_t section = text.out.find("Video-card gamma table (vcgt)");
+    const size_t at = text.out.find("\n  " + std::string(labels[c.channel]) + " ", section);
+    ASSERT_NE(at, std::string::npos) << text.out;
+    const std::string line = text.out.substr(at + 1, text.out.find('\n', at + 1) - at - 1);
+    const std::string figure = line.substr(line.rfind(' ') + 1);
+
+    int32_t h = 0;
+    ASSERT_EQ(TessoOpen(path.c_str(), &h), TessoErrorNone);
+    const auto channels = tool::ReadCalibrationChannels(h);
+    TessoClose(h);
+    ASSERT_TRUE(channels) << what;
+    const tool::SampledCurve& curve = (*channels)[std::size_t(c.channel)];
+    EXPECT_EQ(curve.effectiveGamma.has_value(), !shown.is_null()) << what;
+    if (curve.effectiveGamma && shown.is_number()) {
+      EXPECT_EQ(*curve.effectiveGamma, shown.get<double>()) << what;
+    }
+    const std::string legend = tool::CurveLegend(labels[c.channel], curve);
+    EXPECT_EQ(legend.substr(legend.rfind(' ') + 1), figure) << what << ": " << legend << "\nagainst " << line;
+  }
 }
 
 TEST_F(Plot, RefusesWhatItCannotDo) {

@@ -84,6 +84,11 @@ SampledCurve SampleTable(const std::vector<double>& table, const std::string& fo
   return Sample([&table](double x) { return Lookup(table, x); }, form);
 }
 
+std::string CurveLegend(const std::string& channel, const SampledCurve& c) {
+  return channel + ": " + c.form + ", effective gamma " +
+         (c.effectiveGamma ? Format("%.2f", *c.effectiveGamma) : std::string("-"));
+}
+
 namespace {
 
 struct TrcReaders {
@@ -200,7 +205,12 @@ std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profi
       std::snprintf(text, sizeof text, "formula, gamma %.2f", gamma);
       name = text;
     }
-    out[std::size_t(c)] = SampleTable(values, name);
+    SampledCurve& curve = out[std::size_t(c)] = SampleTable(values, name);
+    // Relative to the channel's ends, as `show` gives it: NaN for none.
+    double effective = 0.0;
+    if (TessoGetVCGTtagChannelFigures(profile, c, nullptr, nullptr, nullptr, nullptr, &effective) != TessoErrorNone)
+      return std::nullopt;
+    curve.effectiveGamma = std::isnan(effective) ? std::nullopt : std::optional<double>(effective);
   }
   return out;
 }
@@ -637,9 +647,7 @@ void DrawCurves(Painter& p, const Axes& a, const std::optional<std::array<Sample
       cairo_line_to(cr, a.Px(double(k) / n), a.Py(y));
     }
     cairo_stroke(cr);
-    rows.push_back({LegendRow::Solid, colour,
-                    std::string(names[i]) + ": " + c.form + ", effective gamma " +
-                        (c.effectiveGamma ? Format("%.2f", *c.effectiveGamma) : std::string("-"))});
+    rows.push_back({LegendRow::Solid, colour, CurveLegend(names[i], c)});
   }
   cairo_restore(cr);
   // Upper left, where curves of a gamma above 1 leave room.

@@ -32,7 +32,7 @@ int RunPlot(const PlotOptions& options);
 struct SampledCurve {
   std::vector<double> out;               // at least 2 samples
   std::string form;                      // "gamma 2.20", "table of 256 entries", "parametric type 3"
-  std::optional<double> effectiveGamma;  // g for which the output at 0.5 is 0.5^g
+  std::optional<double> effectiveGamma;  // g for which the output at 0.5 is 0.5^g ('vcgt': relative to its ends)
 };
 
 struct PlotData {
@@ -55,9 +55,14 @@ PlotData ReadPlotData(int32_t profile, const std::string& path);
 // with its effective gamma; form: how the legend names it.
 SampledCurve SampleFunction(const std::function<double(double)>& f, const std::string& form);
 SampledCurve SampleTable(const std::vector<double>& table, const std::string& form);
+// The legend's line for a channel's curve: "Red: gamma 2.20, effective
+// gamma 2.20" ("-" without an effective gamma).
+std::string CurveLegend(const std::string& channel, const SampledCurve& c);
 
 // The 'vcgt' channels of the profile (red, green, blue), sampled with the
-// two functions above; none when it has no 'vcgt' or one of unknown form.
+// two functions above, each with the library's effective gamma (none for a
+// flat or falling channel); none when it has no 'vcgt' or one of unknown
+// form.
 // The calibration panel is drawn whenever this returns channels.
 std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profile);
 

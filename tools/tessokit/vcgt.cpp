@@ -1,12 +1,12 @@
 #include "vcgt.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "commands.h"
 #include "files.h"
@@ -28,15 +28,6 @@ const char* FormName(int32_t form) {
     case TessoVCGTFormFormula: return "formula";
   }
   return "unknown";
-}
-
-// The g for which the curve, taken relative to its ends, is 0.5^g at 0.5:
-// a formula's own gamma; null for a flat or falling curve.
-Json EffectiveGamma(double at0, double atHalf, double at1) {
-  if (!(at1 > at0)) return nullptr;
-  const double r = (atHalf - at0) / (at1 - at0);
-  if (!(r > 0.0 && r < 1.0)) return nullptr;
-  return std::log(r) / std::log(0.5);
 }
 
 std::string Fixed(const Json& v, int decimals) {
@@ -75,18 +66,19 @@ Json VcgtJson(int32_t h, bool curves) {
   std::vector<double> v(std::size_t(n), 0.0);
   for (int32_t c = 0; c < 3; ++c) {
     Json ch;
-    double ends[3] = {0.0, 0.0, 0.0};
-    if (TessoGetVCGTtagChannel(h, c, n, v.data()) != TessoErrorNone ||
-        TessoGetVCGTtagChannel(h, c, 3, ends) != TessoErrorNone)
+    double lo = 0.0, hi = 0.0, gamma = 0.0;
+    if (TessoGetVCGTtagChannelFigures(h, c, nullptr, nullptr, &lo, &hi, &gamma) != TessoErrorNone ||
+        (curves && TessoGetVCGTtagChannel(h, c, n, v.data()) != TessoErrorNone))
       continue;
     if (form == TessoVCGTFormFormula) {
-      double g = 0.0, lo = 0.0, hi = 0.0;
-      TessoGetVCGTtagFormula(h, c, &g, &lo, &hi);
-      ch["formula"] = Json{{"gamma", g}, {"min", lo}, {"max", hi}};
+      double g = 0.0, fl = 0.0, fh = 0.0;
+      TessoGetVCGTtagFormula(h, c, &g, &fl, &fh);
+      ch["formula"] = Json{{"gamma", g}, {"min", fl}, {"max", fh}};
     }
-    ch["min"] = *std::min_element(v.begin(), v.end());
-    ch["max"] = *std::max_element(v.begin(), v.end());
-    ch["effectiveGamma"] = EffectiveGamma(ends[0], ends[1], ends[2]);
+    ch["min"] = lo;
+    ch["max"] = hi;
+    // NaN for a channel without one (flat or falling).
+    ch["effectiveGamma"] = std::isnan(gamma) ? Json(nullptr) : Json(gamma);
     if (curves) ch["values"] = v;
     j[kChannels[c]] = ch;
   }
