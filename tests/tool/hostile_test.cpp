@@ -422,8 +422,16 @@ TEST_F(Hostile, EveryOutputIsWrittenAsAProfileIsSaved) {
     EXPECT_TRUE(IsWritten(w, ReadText(at("from-fifo"))));
     EXPECT_EQ(r.out, "");  // no report of a file written
 
-    // locked, real, link, dangling, made, fifo, from-fifo: no temporary.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 7);
+    // A name as long as a folder takes but for a few bytes: its temporary's
+    // name is cut to fit.
+    const std::string longName = (folder / (std::string(250 - w.ending.size(), 'n') + w.ending)).string();
+    r = run(longName);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsWritten(w, ReadText(longName)));
+
+    // locked, real, link, dangling, made, fifo, from-fifo, the long name:
+    // no temporary.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
   }
 }
 
