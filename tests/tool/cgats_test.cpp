@@ -107,8 +107,6 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
       {"unterminated quote", "CTI3\nDESCRIPTOR \"open\n", "line 2: a quoted string without its closing quote"},
       {"text after a quote", "CTI3\nDESCRIPTOR \"a\"b\n", "line 2: text right after a closing quote"},
       {"binary", std::string("CTI3\n\0\x01", 7), "line 2: a control character (0x00); this is not a text file"},
-      {"field count", "CTI3\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\n",
-       "line 5: BEGIN_DATA_FORMAT (line 3) names 2 fields, but NUMBER_OF_FIELDS (line 2) says 3"},
       {"field named twice", "CTI3\nBEGIN_DATA_FORMAT\nRGB_R RGB_R\n", "line 3: the field RGB_R is named twice"},
       {"no field names", "CTI3\nBEGIN_DATA_FORMAT\nEND_DATA_FORMAT\n", "line 3: a format with no field names"},
       {"format not ended", "CTI3\nBEGIN_DATA_FORMAT\nA B\n", "line 3: the file ends inside BEGIN_DATA_FORMAT (line 2)"},
@@ -199,6 +197,50 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
     } catch (const CgatsError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
+  }
+}
+
+// A NUMBER_OF_FIELDS that is not the count of the named fields is read as
+// ArgyllCMS reads it (its own ColorChecker.ti2 says 9 and names 8): the
+// named fields decide, and a warning says so. A set still needs one value
+// per named field.
+TEST(CgatsReader, TheNamedFieldsDecideOverNumberOfFields) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string warning;
+  } cases[] = {
+      {"more said than named",
+       "CTI2\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\nBEGIN_DATA\n1 2\nEND_DATA\n",
+       "line 5: BEGIN_DATA_FORMAT (line 3) names 2 fields, but NUMBER_OF_FIELDS (line 2) says 3; the named fields "
+       "are read"},
+      {"fewer said, after the format",
+       "CTI3\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\nNUMBER_OF_FIELDS 1\nBEGIN_DATA\n1 2\nEND_DATA\n",
+       "line 5: BEGIN_DATA_FORMAT (line 2) names 2 fields, but NUMBER_OF_FIELDS (line 5) says 1; the named fields "
+       "are read"},
+      {"a count past every cap",
+       "CTI3\nNUMBER_OF_FIELDS 99999999999\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\nBEGIN_DATA\n1 2\nEND_DATA\n",
+       "line 5: BEGIN_DATA_FORMAT (line 3) names 2 fields, but NUMBER_OF_FIELDS (line 2) says 99999999999; the named "
+       "fields are read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tool::CgatsFile f = tool::ParseCgats(c.text);
+    ASSERT_EQ(f.tables.size(), 1u);
+    EXPECT_EQ(f.tables[0].fields, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(f.tables[0].SetCount(), 1u);
+    EXPECT_EQ(f.tables[0].Cell(0, 1), "2");
+    EXPECT_EQ(f.warnings, std::vector<std::string>{c.warning});
+  }
+  // A file that agrees with itself has no warning.
+  EXPECT_TRUE(tool::ParseCgats(kArgyllLike).warnings.empty());
+  // The sets are still as long as the named fields, not as the count says.
+  try {
+    tool::ParseCgats(
+        "CTI3\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\nBEGIN_DATA\n1 2 3\nEND_DATA\n");
+    ADD_FAILURE() << "no error";
+  } catch (const CgatsError& e) {
+    EXPECT_EQ(std::string(e.what()), "line 7: 3 values, but the format (line 3) has 2 fields");
   }
 }
 

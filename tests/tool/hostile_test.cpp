@@ -350,21 +350,106 @@ TEST_F(Hostile, OutputsOfEveryKind) {
   EXPECT_NE(r.err.find("empty path"), std::string::npos) << r.err;
 }
 
+// The tool's writers, each with what its file begins with: a profile, a
+// .cal, the pictures of `plot`.
+struct Writer {
+  const char* name;
+  std::vector<std::string> args;  // before -o
+  std::string ending;             // of the output's name
+  std::string begins;             // the first bytes written ("" for a profile)
+};
+
+std::vector<Writer> Writers(const std::string& measurements, const std::string& profile) {
+  return {{"create", {"create", measurements}, ".icc", ""},
+          {"calibration", {"calibration", profile}, ".cal", "CAL"},
+          {"svg", {"plot", profile}, ".svg", "<?xml"},
+          {"png", {"plot", profile}, ".png", "\x89PNG"}};
+}
+
+bool IsWritten(const Writer& w, const std::string& bytes) {
+  return w.begins.empty() ? IsProfile(bytes) : bytes.rfind(w.begins, 0) == 0;
+}
+
+// Every file the tool writes, not its profiles alone, is written as the
+// library saves a profile: a read-only file is kept, a link is followed
+// and stays a link, a dangling link gets the file it names, a FIFO is
+// written directly, an existing file keeps its permission bits, and no
+// temporary stays beside it.
+TEST_F(Hostile, EveryOutputIsWrittenAsAProfileIsSaved) {
+  const std::string m = Example("m.json"), profile = Path("p.icc").string();
+  ASSERT_EQ(Run({"create", m, "-o", profile}).code, 0);
+  for (const Writer& w : Writers(m, profile)) {
+    SCOPED_TRACE(w.name);
+    const fs::path folder = Path(w.name);
+    fs::create_directory(folder);
+    const auto at = [&](const std::string& name) { return (folder / (name + w.ending)).string(); };
+    const auto run = [&](const std::string& output) {
+      std::vector<std::string> args = w.args;
+      args.insert(args.end(), {"-o", output});
+      return Run(args);
+    };
+
+    WriteText(at("locked"), "kept");
+    fs::permissions(at("locked"), fs::perms(0444));
+    Result r = run(at("locked"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("locked" + w.ending + ": is read-only; not replaced"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(at("locked")), "kept");
+
+    WriteText(at("real"), "yesterday's");
+    fs::permissions(at("real"), fs::perms(0640));
+    fs::create_symlink("real" + w.ending, at("link"));
+    r = run(at("link"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(at("link")));
+    EXPECT_TRUE(IsWritten(w, ReadText(at("real"))));
+    EXPECT_EQ(fs::status(at("real")).permissions(), fs::perms(0640));
+
+    fs::create_symlink("made" + w.ending, at("dangling"));
+    r = run(at("dangling"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(at("dangling")));
+    EXPECT_TRUE(IsWritten(w, ReadText(at("made"))));
+
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = w.args;
+    args.insert(args.end(), {"-o", at("fifo")});
+    // The reader gives up after a while should the FIFO not be written.
+    r = Shell("timeout 20 cat " + Quote(at("fifo")) + " >" + Quote(at("from-fifo")) + " & " + Command(args) +
+              " && wait");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_fifo(at("fifo")));
+    EXPECT_TRUE(IsWritten(w, ReadText(at("from-fifo"))));
+    EXPECT_EQ(r.out, "");  // no report of a file written
+
+    // A name as long as a folder takes but for a few bytes: its temporary's
+    // name is cut to fit.
+    const std::string longName = (folder / (std::string(250 - w.ending.size(), 'n') + w.ending)).string();
+    r = run(longName);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsWritten(w, ReadText(longName)));
+
+    // locked, real, link, dangling, made, fifo, from-fifo, the long name:
+    // no temporary.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
+  }
+}
+
 // A writable file in a folder that takes no new file (owned by another
-// user) is rewritten in place.
+// user) is rewritten in place, by every writer.
 TEST_F(Hostile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
-  const std::string input = Example("m.json");
-  const fs::path folder = Path("closed"), target = folder / "display.icc";
+  const std::string input = Example("m.json"), profile = Path("p.icc").string();
+  ASSERT_EQ(Run({"create", input, "-o", profile}).code, 0);
+  const fs::path folder = Path("closed");
   fs::create_directory(folder);
-  WriteText(target, "yesterday's profile");
-  fs::permissions(target, fs::perms(0666));
-  std::string asNobody;  // the command line run as nobody, when root
+  std::string asNobody;  // how a command line is run as nobody, when root
   if (geteuid() == 0) {
     // Root may write any folder: run as nobody, the folder root's.
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv to drop root";
     fs::permissions(dir_, fs::perms(0755));
     fs::permissions(folder, fs::perms(0755));
     fs::permissions(input, fs::perms(0644));
+    fs::permissions(profile, fs::perms(0644));
     // The build tree may lie in a folder nobody cannot enter (a checkout in
     // a mktemp -d folder): nobody runs a copy of the tool and the library.
     const fs::path bin = Path("bin");
@@ -372,20 +457,31 @@ TEST_F(Hostile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
     fs::copy_file(TESSOKIT_TOOL, bin / "tessokit");
     fs::copy_file(TESSOKIT_LIBRARY_FILE, bin / "libtessokit.so.1");
     fs::permissions(bin, fs::perms(0755));
-    asNobody = "LD_LIBRARY_PATH=" + Quote(bin.string()) + " setpriv --reuid=65534 --regid=65534 --clear-groups " +
-               toolrun::CommandLine((bin / "tessokit").string(), {"create", input, "-o", target.string()});
-  } else {
-    fs::permissions(folder, fs::perms(0555));
+    asNobody = "LD_LIBRARY_PATH=" + Quote(bin.string()) + " setpriv --reuid=65534 --regid=65534 --clear-groups ";
   }
-  struct stat before;
-  ASSERT_EQ(stat(target.c_str(), &before), 0);
-  const Result r = Shell(asNobody.empty() ? Command({"create", input, "-o", target.string()}) : asNobody);
-  ASSERT_EQ(r.code, 0) << r.err;
-  struct stat after;
-  ASSERT_EQ(stat(target.c_str(), &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a new one
-  EXPECT_TRUE(IsProfile(ReadText(target)));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  const std::vector<Writer> writers = Writers(input, profile);
+  for (const Writer& w : writers) {
+    const fs::path target = folder / ("display" + w.ending);
+    WriteText(target, "yesterday's file");
+    fs::permissions(target, fs::perms(0666));
+  }
+  if (asNobody.empty()) fs::permissions(folder, fs::perms(0555));
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    const fs::path target = folder / ("display" + w.ending);
+    std::vector<std::string> args = w.args;
+    args.insert(args.end(), {"-o", target.string()});
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    const Result r = Shell(
+        asNobody.empty() ? Command(args) : asNobody + toolrun::CommandLine((Path("bin") / "tessokit").string(), args));
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, not a new one
+    EXPECT_TRUE(IsWritten(w, ReadText(target)));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), long(writers.size()));
 }
 
 // ---- Inputs ----
@@ -607,6 +703,8 @@ TEST_F(Hostile, CommandLineMistakes) {
        2,
        "say the opposite"},
       {{"default", "v4", "-o", ""}, 2, "empty path"},
+      {{"calibration", input, "-o", ""}, 2, "empty path"},
+      {{"plot", input, "-o", ""}, 2, "the name must end in .png, .svg or .pdf"},
       {{"create", "--help"}, 0, "(default: off for JSON; on for a .ti3"},
   };
   for (const auto& c : cases) {

@@ -484,4 +484,26 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
   }
 }
 
+// ArgyllCMS's own ColorChecker.ti2 says NUMBER_OF_FIELDS 9 and names 8
+// fields, which ArgyllCMS reads: so does the tool, with a warning, and then
+// refuses it for what it is, a chart never measured.
+TEST_F(Ti3Create, ArgyllsColorCheckerChartIsReadAndRefusedForWhatItIs) {
+  const fs::path chart = "/usr/share/color/argyll/ref/ColorChecker.ti2";
+  const fs::path profile = "/usr/share/color/argyll/ref/sRGB.icm";
+  if (!fs::exists(chart) || !fs::exists(profile)) GTEST_SKIP() << "ArgyllCMS's reference files are not installed";
+  for (const Result& r : {Create(chart, dir_ / "x.icc"), Verify(chart, profile)}) {
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(chart.string() +
+                         ": warning: line 26: BEGIN_DATA_FORMAT (line 24) names 8 fields, but NUMBER_OF_FIELDS (line "
+                         "23) says 9; the named fields are read\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(chart.string() + ": line 1: a CTI2 file is a chart laid out for an instrument"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "x.icc"));
+}
+
 }  // namespace

@@ -189,12 +189,16 @@ class Parser {
     }
   }
 
+  // NUMBER_OF_FIELDS only restates the format: where it disagrees, the
+  // named fields are read (as ArgyllCMS reads them, whose own reference
+  // files disagree so), and the file says so in a warning.
   void CheckFieldCount(std::size_t line) {
     const CgatsTable& t = Current();
     if (declaredFields_ != t.fields.size())
-      Fail(line, "BEGIN_DATA_FORMAT (line " + std::to_string(t.formatLine) + ") names " +
-                     std::to_string(t.fields.size()) + " fields, but NUMBER_OF_FIELDS (line " +
-                     std::to_string(fieldsLine_) + ") says " + std::to_string(declaredFields_));
+      file_.warnings.push_back("line " + std::to_string(line) + ": BEGIN_DATA_FORMAT (line " +
+                               std::to_string(t.formatLine) + ") names " + std::to_string(t.fields.size()) +
+                               " fields, but NUMBER_OF_FIELDS (line " + std::to_string(fieldsLine_) + ") says " +
+                               std::to_string(declaredFields_) + "; the named fields are read");
   }
 
   void Data(const std::vector<Token>& tokens, std::size_t line) {

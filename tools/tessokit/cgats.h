@@ -45,6 +45,10 @@ struct CgatsTable {
 
 struct CgatsFile {
   std::vector<CgatsTable> tables;  // at least one, each with its data
+  // What was read though the file disagrees with itself, one line each
+  // ("line 23: ..."): a NUMBER_OF_FIELDS that is not the count of the named
+  // fields. At most one per table.
+  std::vector<std::string> warnings;
 };
 
 // What one file may hold; more is refused before it is stored. Fields count

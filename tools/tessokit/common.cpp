@@ -1,12 +1,10 @@
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "commands.h"
 #include "files.h"
-#include "paths.h"
 
 namespace tool {
 
@@ -71,15 +69,9 @@ int WriteToStdout(int32_t profile) {
 }  // namespace
 
 int SaveProfile(int32_t profile, const std::string& path) {
-  namespace fs = std::filesystem;
-  if (path.empty()) return Fail("(empty path): names no file to write");
+  if (const std::string refusal = OutputRefusal(path); !refusal.empty()) return Fail(OutputName(path) + ": " + refusal);
   if (IsStdStream(path)) return WriteToStdout(profile);
-  const fs::path folder = ToPath(path).parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(path + ": no folder " + FromPath(folder));
-  if (fs::is_directory(ToPath(path), ec)) return Fail(path + ": is a folder");
   const OutputFile out = LookAtOutput(path);
-  if (out.exists && !out.writable) return Fail(path + ": is read-only; not replaced");
   // A pipe, a device or the file standard output goes to: the profile's
   // bytes only, no report after them.
   const bool quiet = (out.exists && !out.regular) || IsStdout(path);

@@ -123,11 +123,13 @@ int RunCreate(const CreateOptions& o) {
       // A .ti3 holds the black of the same run: the fitted model puts it,
       // with its colour, into the curves it hands over, so the library adds
       // none (docs/measurements.md). --no-black-in-curves fits no black.
-      m = ReadTi3(text, o.tableSize ? o.tableSize : 256, o.blackInCurvesGiven ? o.blackInCurves : true);
+      const CgatsFile file = ParseCgats(text);
+      for (const std::string& w : file.warnings) Fail(name + ": warning: " + w);
+      m = MeasurementsFromCgats(file, o.tableSize ? o.tableSize : 256, o.blackInCurvesGiven ? o.blackInCurves : true);
       options.blackInPrimaries = false;
       options.blackInCurves = false;
       CheckColours(m);
-      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(ParseCgats(text));
+      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(file);
     } else {
       if (o.tableSize) {
         Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");

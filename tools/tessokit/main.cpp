@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
   calibrationCmd
       ->add_option("-o,--output", calibrationOutput,
                    "The .cal file to write (an existing file is replaced; - for standard output)")
-      ->required();
+      ->required()
+      ->check(kNonEmptyPath);
 
   std::string which, defaultOutput;
   CLI::App* defaultCmd = app.add_subcommand(

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "cie1931.h"
@@ -693,14 +695,29 @@ struct ContextDeleter {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
+// Cairo's writer into a string.
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
 }  // namespace
 
-bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout& l, const PlotData& d) {
+bool RenderPlot(PictureFormat format, const PlotLayout& l, const PlotData& d, std::string& bytes) {
+  bytes.clear();
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface;
   switch (format) {
     case PictureFormat::Png: surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, l.width, l.height)); break;
-    case PictureFormat::Svg: surface.reset(cairo_svg_surface_create(path.c_str(), l.width, l.height)); break;
-    case PictureFormat::Pdf: surface.reset(cairo_pdf_surface_create(path.c_str(), l.width, l.height)); break;
+    case PictureFormat::Svg:
+      surface.reset(cairo_svg_surface_create_for_stream(AppendBytes, &bytes, l.width, l.height));
+      break;
+    case PictureFormat::Pdf:
+      surface.reset(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, l.width, l.height));
+      break;
     case PictureFormat::Unknown: return false;
   }
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -710,9 +727,16 @@ bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout&
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
   }
   if (format == PictureFormat::Png)
-    return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+    return cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &bytes) == CAIRO_STATUS_SUCCESS;
   cairo_surface_finish(surface.get());
   return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout& l, const PlotData& d) {
+  std::string bytes;
+  if (!RenderPlot(format, l, d, bytes)) return false;
+  std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  return file.write(bytes.data(), std::streamsize(bytes.size())) && file.flush();
 }
 
 }  // namespace tool

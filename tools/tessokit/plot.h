@@ -95,8 +95,10 @@ Xy ToUv(Xy xy);
 enum class PictureFormat { Png, Svg, Pdf, Unknown };
 // The format a picture's name asks for, by its extension.
 PictureFormat FormatOf(const std::string& path);
-// Draws the panels of the layout into a file of the format at path; false
-// on any failure of Cairo's.
+// Draws the panels of the layout as the bytes of a picture of the format;
+// false on any failure of Cairo's.
+bool RenderPlot(PictureFormat format, const PlotLayout& layout, const PlotData& data, std::string& bytes);
+// The same into the file at path, opened and written as a plain open does.
 bool RenderPlot(PictureFormat format, const std::string& path, const PlotLayout& layout, const PlotData& data);
 
 // Frees what Cairo and fontconfig keep between pictures (their font

@@ -1,5 +1,5 @@
-// `tessokit plot`: reads the profile through the library and writes the
-// picture beside its place, then moves it there whole.
+// `tessokit plot`: reads the profile through the library, draws the picture
+// and writes it as the library saves a profile.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -17,10 +17,8 @@ int RunPlot(const PlotOptions& o) {
   if (format == PictureFormat::Unknown) return Fail(o.output + ": the picture's name must end in .png, .svg or .pdf");
   const std::string name = InputName(o.input);
   if (const int rc = CheckFiles({{o.input, "profile"}}, o.output)) return rc;
-  std::error_code ec;
-  const fs::path folder = fs::path(o.output).parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(o.output + ": no folder " + folder.string());
-  if (fs::is_directory(o.output, ec)) return Fail(o.output + ": is a folder");
+  if (const std::string refusal = OutputRefusal(o.output); !refusal.empty())
+    return Fail(OutputName(o.output) + ": " + refusal);
   InputFile input;
   std::string why;
   if (!input.Open(o.input, why)) return Fail(name + ": " + why);
@@ -34,19 +32,15 @@ int RunPlot(const PlotOptions& o) {
   if (input.Path() != o.input) d.name = IsStdStream(o.input) ? name : fs::path(o.input).filename().string();
 
   const PlotLayout layout = LayoutPlot(o.kind, o.uv, d.vcgt.has_value(), o.width, o.height);
-  // Drawn beside the picture, then put in its place whole.
-  const std::string temp = o.output + ".part";
-  const bool drawn = RenderPlot(format, temp, layout, d);
+  // Drawn whole, then written as the library saves a profile.
+  std::string picture;
+  const bool drawn = RenderPlot(format, layout, d, picture);
   ReleaseDrawingCaches();
-  if (!drawn) {
-    fs::remove(temp, ec);
-    return Fail(o.output + ": cannot draw the picture");
-  }
-  fs::rename(temp, o.output, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return Fail(o.output + ": cannot write the picture");
-  }
+  if (!drawn) return Fail(o.output + ": cannot draw the picture");
+  const bool toStdout = IsStdout(o.output);
+  bool direct = false;
+  if (!WriteOutputFile(o.output, picture, &direct, why)) return Fail(o.output + ": " + why);
+  if (direct || toStdout) return 0;
   std::printf("Wrote %s (%dx%d)\n", o.output.c_str(), layout.width, layout.height);
   if (o.kind != PlotKind::Curves && !d.gamutMissing.empty())
     std::printf("  chromaticity diagram without primaries: %s\n", d.gamutMissing.c_str());

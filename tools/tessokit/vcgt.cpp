@@ -4,13 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "commands.h"
 #include "files.h"
-#include "paths.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -146,7 +143,6 @@ TessoError SetCalibration(int32_t h, const Calibration& c) {
 }
 
 int RunCalibration(const std::string& path, const std::string& output) {
-  namespace fs = std::filesystem;
   const std::string name = InputName(path);
   if (const int rc = CheckFiles({{path, "profile"}}, output)) return rc;
   InputFile input;
@@ -165,45 +161,11 @@ int RunCalibration(const std::string& path, const std::string& output) {
     std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
   const std::string text = CalFileText(*c, created);
 
-  // Standard output, a pipe or a device: the text alone, written directly.
-  const OutputFile out = LookAtOutput(output);
-  const bool toStdout = IsStdStream(output) || IsStdout(output);
-  if (toStdout || (out.exists && !out.regular)) {
-    std::FILE* f = stdout;
-    if (toStdout)
-      BinaryStdout();
-    else if (!(f = std::fopen(output.c_str(), "wb")))
-      return Fail(output + ": cannot write the file: " + SystemReason(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool flushed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
-    if (!written || !flushed)
-      return Fail((IsStdStream(output) ? std::string("(standard output)") : output) +
-                  ": cannot write the file: " + SystemReason(errno));
-    return 0;
-  }
-
-  // Written beside the target and renamed over it: an existing file is
-  // replaced only by a complete one.
-  std::error_code ec;
-  const fs::path target = ToPath(output);
-  const fs::path folder = target.parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, ec)) return Fail(output + ": no folder " + FromPath(folder));
-  if (fs::is_directory(target, ec)) return Fail(output + ": is a folder");
-  fs::path temp = target;
-  temp += ".tessokit-partial";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!(file << text) || !file.flush()) {
-      file.close();
-      fs::remove(temp, ec);
-      return Fail(output + ": cannot write the file");
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return Fail(output + ": cannot write the file");
-  }
+  // Standard output, a pipe or a device: the text alone, no report after it.
+  const bool toStdout = IsStdout(output);
+  bool direct = false;
+  if (!WriteOutputFile(output, text, &direct, why)) return Fail(OutputName(output) + ": " + why);
+  if (direct || toStdout) return 0;
   std::printf("Wrote %s (%zu entries per channel)\n", output.c_str(), c->Entries());
   return 0;
 }

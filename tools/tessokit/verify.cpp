@@ -64,11 +64,14 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
   std::vector<ChartPatch> patches;
   try {
     if (IsCgatsInput(chartPath, text)) {
+      CgatsFile file;
       try {
-        patches = ChartPatches(ParseCgats(text));
+        file = ParseCgats(text);
       } catch (const CgatsError& e) {
         throw InputError(e.what());
       }
+      for (const std::string& w : file.warnings) Fail(chartName + ": warning: " + w);
+      patches = ChartPatches(file);
     } else {
       patches = JsonChartPatches(text);
     }
