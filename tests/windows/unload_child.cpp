@@ -19,7 +19,6 @@ namespace {
 
 using CreateFn = decltype(&TessoCreate);
 using SetTableFn = decltype(&TessoSetVCGTtagTable);
-using GetSizeFn = decltype(&TessoGetSize);
 using GetBytesFn = decltype(&TessoGetBytes);
 
 template <typename Fn>
@@ -42,12 +41,16 @@ struct Copier {
   int32_t h;
   std::vector<uint8_t> buffer;
   std::atomic<int> copies{0};
+  std::atomic<bool> failed{false};
 };
 
 DWORD WINAPI CopyForEver(void* arg) {
   auto* c = static_cast<Copier*>(arg);
   for (;;) {
-    if (c->getBytes(c->h, c->buffer.data(), uint32_t(c->buffer.size())) != TessoErrorNone) return 1;
+    if (c->getBytes(c->h, c->buffer.data(), uint32_t(c->buffer.size())) != TessoErrorNone) {
+      c->failed = true;
+      return 1;
+    }
     ++c->copies;
   }
 }
@@ -68,16 +71,16 @@ int main(int argc, char** argv) {
     return FreeLibrary(dll) ? 0 : 5;
   }
 
-  auto getSize = Find<GetSizeFn>(dll, "TessoGetSize");
   auto* copier = new Copier;
-  uint32_t size = 0;
-  if (!getSize || getSize(h, &size) != TessoErrorNone) return 4;
   copier->getBytes = Find<GetBytesFn>(dll, "TessoGetBytes");
   copier->h = h;
-  copier->buffer.resize(size);
+  copier->buffer.resize(1 << 20);  // room for the profile's 400 KB
   if (!copier->getBytes || !CreateThread(nullptr, 0, CopyForEver, copier, 0, nullptr)) return 6;
   // Ends while the thread is in the middle of a copy, most likely.
-  while (copier->copies < 3) Sleep(1);
+  for (int i = 0; copier->copies < 3; ++i) {
+    if (copier->failed || i == 30000) return 7;
+    Sleep(1);
+  }
   if (std::strcmp(how, "exit") == 0) std::exit(0);
   if (std::strcmp(how, "ExitProcess") == 0) ExitProcess(0);
   return 2;
