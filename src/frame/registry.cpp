@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "IccProfile.h"
+#include "platform/platform.h"
 
 namespace tesso {
 
@@ -31,8 +32,14 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-// The process detaching the library closes every profile still open.
-__attribute__((destructor)) void CloseAllAtUnload() { CloseAllProfiles(); }
+// Unloading the library closes every profile still open. Not when the
+// process is ending on Windows: its other threads are already gone, perhaps
+// inside a call that holds a profile's lock (or the registry's) for ever,
+// and the system takes the memory back; an unload saves nothing.
+__attribute__((destructor)) void CloseAllAtUnload() {
+  if (platform::ProcessIsEnding()) return;
+  CloseAllProfiles();
+}
 
 // The profiles this thread holds locked. No call holds one while it looks
 // up or closes a profile (that would wait for itself), so debug builds

@@ -77,6 +77,15 @@ bool WriteInPlace(const SaveTarget& target, const std::vector<uint8_t>& image);
 // The image into what is not a regular file (a pipe, a device).
 bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image);
 
+// ---- The library's unload ----
+
+// Whether the library is being unloaded because its process is ending, not
+// freed by its host. On Windows the process's end has already stopped every
+// other thread wherever it was, perhaps inside a call holding a lock that
+// will never be released. False on POSIX, whose exit() leaves the other
+// threads running until the process is gone.
+bool ProcessIsEnding();
+
 // ---- Texts in the host's multibyte encoding ----
 //
 // UTF-8 outside Windows; on Windows the active ANSI code page, which a

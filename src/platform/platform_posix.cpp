@@ -27,6 +27,8 @@ namespace tesso::platform {
 
 bool MultibyteIsUtf8() { return true; }
 
+bool ProcessIsEnding() { return false; }
+
 bool BreakDownUtc(std::time_t t, std::tm* out) { return gmtime_r(&t, out) != nullptr; }
 
 bool BreakDownLocal(std::time_t t, std::tm* out) { return localtime_r(&t, out) != nullptr; }

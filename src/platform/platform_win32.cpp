@@ -429,4 +429,21 @@ bool WriteDirect(const SaveTarget& target, const std::vector<uint8_t>& image) {
 
 bool MultibyteIsUtf8() { return GetACP() == CP_UTF8; }
 
+namespace {
+
+std::atomic<bool> processEnding{false};
+
+}  // namespace
+
+bool ProcessIsEnding() { return processEnding.load(); }
+
 }  // namespace tesso::platform
+
+// The DLL's entry, which the MinGW-w64 runtime calls on a detach before it
+// runs the DLL's destructors. A detach with a non-null lpReserved comes from
+// the process's end (ExitProcess, or the return from main), a null one from
+// FreeLibrary. In a program linked with this file it is never called.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved) tesso::platform::processEnding = true;
+  return TRUE;
+}
