@@ -55,8 +55,8 @@ Chart MakeChart(std::size_t n) {
   Chart chart;
   chart.black = {black[0], black[1], black[2]};
   chart.text =
-      "CTI3\nDEVICE_CLASS \"DISPLAY\"\nCOLOR_REP \"RGB_XYZ\"\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n"
-      "SAMPLE_ID RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
+      "CTI3\nDEVICE_CLASS \"DISPLAY\"\nCOLOR_REP \"RGB_XYZ\"\nNUMBER_OF_FIELDS 6\nBEGIN_DATA_FORMAT\n"
+      "RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
       std::to_string(n) + "\nBEGIN_DATA\n";
   chart.patches.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -70,8 +70,7 @@ Chart MakeChart(std::size_t n) {
     }
     // As fakeread writes a reading: six significant digits.
     char line[160];
-    std::snprintf(line, sizeof line, "%zu %.6g %.6g %.6g %.6g %.6g %.6g\n", i + 1, d[0], d[1], d[2], xyz[0], xyz[1],
-                  xyz[2]);
+    std::snprintf(line, sizeof line, "%.6g %.6g %.6g %.6g %.6g %.6g\n", d[0], d[1], d[2], xyz[0], xyz[1], xyz[2]);
     chart.text += line;
     tool::FitPatch p;
     for (int c = 0; c < 3; ++c) {
