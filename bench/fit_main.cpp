@@ -1,15 +1,15 @@
-// The .ti3 model fit of the tessokit tool on charts of 1,000 to 349,000
-// patches (targen -d3 -f N spreads them over the cube; 349,000 is about
-// what fits in the tool's 16 MiB limit for a .ti3 as fakeread writes it),
-// each in a fresh process, on one core. For each chart: the fit alone
-// (FitDisplay on the patches), then the whole reading (ReadTi3: text to
-// curve tables, the fit included). Prints the best time of the runs, the
-// heap peak above what was live before (every operator new, bench/
-// heap_count.h) and the growth of the peak resident size (which also
-// counts what Eigen takes with malloc).
+// The .ti3 model fit of the tessokit tool on charts of 1,000, 100,000 and
+// 349,000 patches, the drive values spread over the cube (as targen -d3
+// -f N spreads them). 349,000 sets of six fields are about the most the
+// tool's CGATS reader takes (2^21 values, 13 MB of text). On one core, each
+// part in a fresh process: the fit alone (FitDisplay on the patches), and
+// the whole reading (ReadTi3: text to curve tables, the fit included).
+// Prints the best time of the runs, the heap peak above what was live
+// before (every operator new, bench/heap_count.h) and the growth of the
+// peak resident size (which also counts what Eigen takes with malloc).
 //
-//   tesso_bench_fit              every size, three fresh processes each
-//   tesso_bench_fit N [runs]     one chart of N patches, in this process
+//   tesso_bench_fit                  every size, each part in a fresh process
+//   tesso_bench_fit N fit|read [R]   one part on N patches, best of R runs
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -116,40 +116,47 @@ Figures Measure(int runs, Work work) {
   return f;
 }
 
-int One(std::size_t n, int runs) {
+// One chart of n patches: the fit alone (what = "fit") or the whole
+// reading ("read"), its part of the table's row.
+int One(std::size_t n, const std::string& what, int runs) {
   const Chart chart = MakeChart(n);
-  const Figures fit = Measure(runs, [&] {
-    tool::FitResult r;
-    if (tool::FitDisplay(chart.patches, chart.black, true, 256, r) != tool::FitProblem::None) std::exit(1);
-  });
-  const Figures read = Measure(runs, [&] {
-    const tool::Measurements m = tool::ReadTi3(chart.text, 256);
-    if (m.curves[0].table.size() != 256) std::exit(1);
-  });
-  std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB | %.3f s | %.1f MB | %.1f MB |\n", n,
-              double(chart.text.size()) / 1e6, fit.seconds, double(fit.heap) / 1e6, double(fit.resident) / 1e6,
-              read.seconds, double(read.heap) / 1e6, double(read.resident) / 1e6);
+  if (what == "fit") {
+    const Figures f = Measure(runs, [&] {
+      tool::FitResult r;
+      if (tool::FitDisplay(chart.patches, chart.black, true, 256, r) != tool::FitProblem::None) std::exit(1);
+    });
+    std::printf("| %zu | %.1f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
+                double(f.heap) / 1e6, double(f.resident) / 1e6);
+  } else {
+    const Figures f = Measure(runs, [&] {
+      const tool::Measurements m = tool::ReadTi3(chart.text, 256);
+      if (m.curves[0].table.size() != 256) std::exit(1);
+    });
+    std::printf("| %.3f s | %.1f MB | %.1f MB |\n", f.seconds, double(f.heap) / 1e6, double(f.resident) / 1e6);
+  }
+  std::fflush(stdout);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return One(std::strtoull(argv[1], nullptr, 10), argc > 2 ? std::atoi(argv[2]) : 1);
+  if (argc > 2) return One(std::strtoull(argv[1], nullptr, 10), argv[2], argc > 3 ? std::atoi(argv[3]) : 1);
   std::printf(
       "| patches | .ti3 | fit | fit heap | fit resident | ReadTi3 | ReadTi3 heap | ReadTi3 resident |\n"
       "|---|---|---|---|---|---|---|---|\n");
   std::fflush(stdout);
-  for (const char* n : {"1000", "100000", "349000"}) {
-    // The smallest chart repeats in its process (the best of five); each
-    // size's first run in a fresh process is one of the figures.
-    std::string self = argv[0], count = n, runs = std::string(n) == "1000" ? "5" : "1";
-    char* args[] = {self.data(), count.data(), runs.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args, environ) != 0) return 1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  }
+  for (const char* n : {"1000", "100000", "349000"})
+    for (const char* what : {"fit", "read"}) {
+      // The smallest chart repeats in its process (the best of five); the
+      // others run once, each in a fresh process.
+      std::string self = argv[0], count = n, part = what, runs = std::string(n) == "1000" ? "5" : "1";
+      char* args[] = {self.data(), count.data(), part.data(), runs.data(), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, args[0], nullptr, nullptr, args, environ) != 0) return 1;
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
   return 0;
 }
