@@ -125,7 +125,7 @@ int One(std::size_t n, const std::string& what, int runs) {
       tool::FitResult r;
       if (tool::FitDisplay(chart.patches, chart.black, true, 256, r) != tool::FitProblem::None) std::exit(1);
     });
-    std::printf("| %zu | %.1f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
+    std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
                 double(f.heap) / 1e6, double(f.resident) / 1e6);
   } else {
     const Figures f = Measure(runs, [&] {

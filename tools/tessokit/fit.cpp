@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace tool {
@@ -61,9 +60,9 @@ Vector3d Lab(const Vector3d& u, Matrix3d* dLab = nullptr) {
 // formulas (no trigonometric call per patch). With dPv: the derivative of
 // P v by the colour, for the difference v.
 Matrix3d Perceptual(const Vector3d& lab, const Vector3d* forV = nullptr, Matrix3d* dPv = nullptr) {
-  constexpr double kPi = 3.14159265358979323846, kDeg = kPi / 180.0;
-  static const double c30 = std::cos(30.0 * kDeg), s30 = std::sin(30.0 * kDeg), c6 = std::cos(6.0 * kDeg),
-                      s6 = std::sin(6.0 * kDeg), c63 = std::cos(63.0 * kDeg), s63 = std::sin(63.0 * kDeg);
+  // cos and sin of 30, 6 and 63 degrees.
+  constexpr double c30 = 0.8660254037844387, s30 = 0.5, c6 = 0.9945218953682733, s6 = 0.10452846326765347,
+                   c63 = 0.4539904997395468, s63 = 0.8910065241883678;
   const double L = lab[0] - 50.0, C = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
   const double ua = C > 1e-9 ? lab[1] / C : 1.0, ub = C > 1e-9 ? lab[2] / C : 0.0;
   const double c2 = ua * ua - ub * ub, s2 = 2.0 * ua * ub;
@@ -422,8 +421,8 @@ struct Residuals {
       J.row(0) = first.transpose();
       rest.noalias() -= first * first.transpose();
     }
-    // rest = P^T L D L^T P; G = D^1/2 L^T P (D clipped at 0: rest is
-    // positive semidefinite but for rounding).
+    // rest = P^T L D L^T P (P a permutation); G = D^1/2 L^T P (D clipped
+    // at 0: rest is positive semidefinite but for rounding).
     const Eigen::LDLT<MatrixXd> ldlt(rest);
     MatrixXd G = MatrixXd::Identity(np, np);
     G = ldlt.transpositionsP() * G;
@@ -466,8 +465,8 @@ struct Residuals {
   // primary, and the curve's derivative (the power's in closed form, the
   // knots' by forward differences of the knot values and slopes, in which
   // the cubic is linear). The matrix moves the model's XYZ, the white
-  // (and with it the measured CIELAB) and the offsets, each in closed
-  // form; the perceptual weighting is held at each step's value.
+  // (and with it the measured CIELAB and its perceptual weighting) and the
+  // offsets, each in closed form.
   double Accumulate(const VectorXd& p, Sums* sums) const {
     const Eigen::Index np = inputs();
     if (sums) {
