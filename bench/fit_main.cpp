@@ -1,21 +1,49 @@
-// The .ti3 model fit on a 1,000-patch chart (as targen -d3 -f 1000 makes
-// it: white, black and spread colours), read from text to curve tables, on
-// one core. Prints the time of one build (best of five).
+// The .ti3 model fit of the tessokit tool on charts of 1,000, 100,000 and
+// 349,000 patches, the drive values spread over the cube (as targen -d3
+// -f N spreads them). 349,000 sets of six fields are about the most the
+// tool's CGATS reader takes (2^21 values, 13 MB of text). On one core, each
+// part in a fresh process: the fit alone (FitDisplay on the patches), and
+// the whole reading (ReadTi3: text to curve tables, the fit included).
+// Prints the best time of the runs, the heap peak above what was live
+// before (every operator new, bench/heap_count.h) and the growth of the
+// peak resident size (which also counts what Eigen takes with malloc).
+//
+//   tesso_bench_fit                  every size, each part in a fresh process
+//   tesso_bench_fit N fit|read [R]   one part on N patches, best of R runs
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "fit.h"
+#include "heap_count.h"
 #include "ti3.h"
+
+extern char** environ;
 
 namespace {
 
 // A display with a bluish black and three gammas; drive values from a
-// fixed linear congruential sequence, readings with 0.3 % noise.
-std::string Chart(std::size_t n) {
+// fixed linear congruential sequence, readings with 0.3 % noise. Four
+// whites and four blacks first.
+struct Chart {
+  std::string text;
+  std::vector<tool::FitPatch> patches;
+  std::array<double, 3> black{};
+};
+
+Chart MakeChart(std::size_t n) {
   std::uint64_t state = 12345;
   const auto next = [&] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -24,10 +52,13 @@ std::string Chart(std::size_t n) {
   const double black[3] = {0.25, 0.25, 0.6};
   const double primary[3][3] = {{48.7, 22.9, 0.0}, {26.6, 69.2, 4.5}, {19.8, 7.9, 104.4}};
   const double gamma[3] = {2.2, 2.3, 2.4};
-  std::string t =
-      "CTI3\nDEVICE_CLASS \"DISPLAY\"\nCOLOR_REP \"RGB_XYZ\"\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n"
-      "SAMPLE_ID RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
+  Chart chart;
+  chart.black = {black[0], black[1], black[2]};
+  chart.text =
+      "CTI3\nDEVICE_CLASS \"DISPLAY\"\nCOLOR_REP \"RGB_XYZ\"\nNUMBER_OF_FIELDS 6\nBEGIN_DATA_FORMAT\n"
+      "RGB_R RGB_G RGB_B XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
       std::to_string(n) + "\nBEGIN_DATA\n";
+  chart.patches.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     double d[3];
     for (double& v : d) v = i < 4 ? 100.0 : i < 8 ? 0.0 : std::round(next() * 1000.0) / 10.0;
@@ -37,26 +68,95 @@ std::string Chart(std::size_t n) {
       for (int c = 0; c < 3; ++c) xyz[k] += (primary[c][k] - black[k]) * std::pow(d[c] / 100.0, gamma[c]);
       xyz[k] *= 1.0 + 0.003 * (next() * 2.0 - 1.0);
     }
+    // As fakeread writes a reading: six significant digits.
     char line[160];
-    std::snprintf(line, sizeof line, "%zu %.4f %.4f %.4f %.5f %.5f %.5f\n", i + 1, d[0], d[1], d[2], xyz[0], xyz[1],
-                  xyz[2]);
-    t += line;
+    std::snprintf(line, sizeof line, "%.6g %.6g %.6g %.6g %.6g %.6g\n", d[0], d[1], d[2], xyz[0], xyz[1], xyz[2]);
+    chart.text += line;
+    tool::FitPatch p;
+    for (int c = 0; c < 3; ++c) {
+      p.rgb[std::size_t(c)] = d[c] / 100.0;
+      p.xyz[std::size_t(c)] = xyz[c];
+    }
+    chart.patches.push_back(p);
   }
-  return t + "END_DATA\n";
+  chart.text += "END_DATA\n";
+  return chart;
+}
+
+// The resident size now and at its peak, in bytes (Linux).
+std::size_t ResidentNow() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * std::size_t(sysconf(_SC_PAGESIZE));
+}
+std::size_t ResidentPeak() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return std::size_t(u.ru_maxrss) * 1024;
+}
+
+struct Figures {
+  double seconds = 1e9;
+  std::size_t heap = 0, resident = 0;
+};
+
+template <typename Work>
+Figures Measure(int runs, Work work) {
+  Figures f;
+  for (int run = 0; run < runs; ++run) {
+    const std::size_t live = bench::HeapLive(), residentBefore = std::max(ResidentNow(), ResidentPeak());
+    bench::ResetHeapPeak();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    f.seconds = std::min(f.seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    f.heap = std::max(f.heap, bench::HeapPeak() - live);
+    f.resident = std::max(f.resident, ResidentPeak() - std::min(residentBefore, ResidentPeak()));
+  }
+  return f;
+}
+
+// One chart of n patches: the fit alone (what = "fit") or the whole
+// reading ("read"), its part of the table's row.
+int One(std::size_t n, const std::string& what, int runs) {
+  const Chart chart = MakeChart(n);
+  if (what == "fit") {
+    const Figures f = Measure(runs, [&] {
+      tool::FitResult r;
+      if (tool::FitDisplay(chart.patches, chart.black, true, 256, r) != tool::FitProblem::None) std::exit(1);
+    });
+    std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
+                double(f.heap) / 1e6, double(f.resident) / 1e6);
+  } else {
+    const Figures f = Measure(runs, [&] {
+      const tool::Measurements m = tool::ReadTi3(chart.text, 256);
+      if (m.curves[0].table.size() != 256) std::exit(1);
+    });
+    std::printf("| %.3f s | %.1f MB | %.1f MB |\n", f.seconds, double(f.heap) / 1e6, double(f.resident) / 1e6);
+  }
+  std::fflush(stdout);
+  return 0;
 }
 
 }  // namespace
 
-int main() {
-  const std::string chart = Chart(1000);
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const tool::Measurements m = tool::ReadTi3(chart, 256);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::min(best, s);
-    if (m.curves[0].table.size() != 256) return 1;
-  }
-  std::printf("ti3 model fit, 1000 patches: %.3f s (best of 5)\n", best);
+int main(int argc, char** argv) {
+  if (argc > 2) return One(std::strtoull(argv[1], nullptr, 10), argv[2], argc > 3 ? std::atoi(argv[3]) : 1);
+  std::printf(
+      "| patches | .ti3 | fit | fit heap | fit resident | ReadTi3 | ReadTi3 heap | ReadTi3 resident |\n"
+      "|---|---|---|---|---|---|---|---|\n");
+  std::fflush(stdout);
+  for (const char* n : {"1000", "100000", "349000"})
+    for (const char* what : {"fit", "read"}) {
+      // The smallest chart repeats in its process (the best of five); the
+      // others run once, each in a fresh process.
+      std::string self = argv[0], count = n, part = what, runs = std::string(n) == "1000" ? "5" : "1";
+      char* args[] = {self.data(), count.data(), part.data(), runs.data(), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, args[0], nullptr, nullptr, args, environ) != 0) return 1;
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    }
   return 0;
 }

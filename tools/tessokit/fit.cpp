@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tool {
@@ -30,30 +31,68 @@ constexpr double kShapeScale = 0.001;
 // The largest offset at zero drive (a black brighter than that is no
 // display's).
 constexpr double kMaxOffset = 0.5;
+// Charts of more patches than this are fitted first on a sample of this
+// many; then one robust pass over every patch, of at most kFullPassWork
+// patch evaluations (its steps are as many as fit that, at least one).
+constexpr std::size_t kSamplePatches = 4096;
+constexpr std::size_t kFullPassWork = 2000000;
 
-double LabF(double t) {
-  constexpr double e = 216.0 / 24389.0;
-  return t > e ? std::cbrt(t) : t * (24389.0 / 27.0 / 116.0) + 16.0 / 116.0;
-}
+constexpr double kLabE = 216.0 / 24389.0, kLabK = 24389.0 / 27.0 / 116.0;
 
-Vector3d Lab(const Vector3d& xyz, const Vector3d& white) {
-  const double fx = LabF(xyz[0] / white[0]), fy = LabF(xyz[1] / white[1]), fz = LabF(xyz[2] / white[2]);
+double LabF(double t) { return t > kLabE ? std::cbrt(t) : t * kLabK + 16.0 / 116.0; }
+
+// CIELAB from the ratios u = xyz / white; with dLab, its derivative by
+// them (column k: by u_k).
+Vector3d Lab(const Vector3d& u, Matrix3d* dLab = nullptr) {
+  const double fx = LabF(u[0]), fy = LabF(u[1]), fz = LabF(u[2]);
+  if (dLab) {
+    const auto d = [](double t, double f) { return t > kLabE ? 1.0 / (3.0 * f * f) : kLabK; };
+    const double dx = d(u[0], fx), dy = d(u[1], fy), dz = d(u[2], fz);
+    *dLab << 0.0, 116.0 * dy, 0.0, 500.0 * dx, -500.0 * dy, 0.0, 0.0, 200.0 * dy, -200.0 * dz;
+  }
   return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
 // The weighting of a CIELAB difference at a (measured) colour that makes
 // its length close to CIEDE2000's: lightness, chroma and hue differences in
-// the colour's own frame, each over its CIEDE2000 weight.
-Matrix3d Perceptual(const Vector3d& lab) {
-  constexpr double kPi = 3.14159265358979323846, kDeg = kPi / 180.0;
-  const double L = lab[0] - 50.0, C = std::hypot(lab[1], lab[2]);
+// the colour's own frame, each over its CIEDE2000 weight. The hue terms of
+// CIEDE2000's T are taken from cos h and sin h by the multiple-angle
+// formulas (no trigonometric call per patch). With dPv: the derivative of
+// P v by the colour, for the difference v.
+Matrix3d Perceptual(const Vector3d& lab, const Vector3d* forV = nullptr, Matrix3d* dPv = nullptr) {
+  // cos and sin of 30, 6 and 63 degrees.
+  constexpr double c30 = 0.8660254037844387, s30 = 0.5, c6 = 0.9945218953682733, s6 = 0.10452846326765347,
+                   c63 = 0.4539904997395468, s63 = 0.8910065241883678;
+  const double L = lab[0] - 50.0, C = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
   const double ua = C > 1e-9 ? lab[1] / C : 1.0, ub = C > 1e-9 ? lab[2] / C : 0.0;
-  const double h = std::atan2(lab[2], lab[1]);
-  const double T = 1.0 - 0.17 * std::cos(h - 30.0 * kDeg) + 0.24 * std::cos(2.0 * h) +
-                   0.32 * std::cos(3.0 * h + 6.0 * kDeg) - 0.20 * std::cos(4.0 * h - 63.0 * kDeg);
+  const double c2 = ua * ua - ub * ub, s2 = 2.0 * ua * ub;
+  const double c3 = ua * c2 - ub * s2, s3 = ub * c2 + ua * s2;
+  const double c4 = c2 * c2 - s2 * s2, s4 = 2.0 * c2 * s2;
+  const double T =
+      1.0 - 0.17 * (ua * c30 + ub * s30) + 0.24 * c2 + 0.32 * (c3 * c6 - s3 * s6) - 0.20 * (c4 * c63 + s4 * s63);
   const double SL = 1.0 + 0.015 * L * L / std::sqrt(20.0 + L * L), SC = 1.0 + 0.045 * C, SH = 1.0 + 0.015 * C * T;
   Matrix3d P;
   P << 1.0 / SL, 0.0, 0.0, 0.0, ua / SC, ub / SC, 0.0, -ub / SH, ua / SH;
+  if (dPv) {
+    const Vector3d& v = *forV;
+    Matrix3d& d = *dPv;
+    d.setZero();
+    const double q = 20.0 + L * L;
+    d(0, 0) = -v[0] * (0.015 * L * (40.0 + L * L) / (q * std::sqrt(q))) / (SL * SL);
+    if (C > 1e-9) {
+      const double a = lab[1], b = lab[2];
+      const double Tp =
+          0.17 * (ub * c30 - ua * s30) - 0.48 * s2 - 0.96 * (s3 * c6 + c3 * s6) + 0.80 * (s4 * c63 - c4 * s63);
+      const double N1 = a * v[1] + b * v[2], D1 = C * SC, N2 = a * v[2] - b * v[1], D2 = C * SH;
+      const double d1a = (1.0 + 0.09 * C) * ua, d1b = (1.0 + 0.09 * C) * ub;
+      const double d2a = (1.0 + 0.03 * C * T) * ua - 0.015 * C * Tp * ub,
+                   d2b = (1.0 + 0.03 * C * T) * ub + 0.015 * C * Tp * ua;
+      d(1, 1) = (v[1] * D1 - N1 * d1a) / (D1 * D1);
+      d(1, 2) = (v[2] * D1 - N1 * d1b) / (D1 * D1);
+      d(2, 1) = (v[2] * D2 - N2 * d2a) / (D2 * D2);
+      d(2, 2) = (-v[1] * D2 - N2 * d2b) / (D2 * D2);
+    }
+  }
   return P;
 }
 
@@ -88,14 +127,27 @@ struct Shaper {
     offset = o;
   }
 
-  double Base(double x) const {
+  // The cubic at x is w[0] s[j] + w[1] m[j] + w[2] s[j + 1] + w[3] m[j + 1];
+  // returns j.
+  int Weights(double x, double (&w)[4]) const {
     x = std::clamp(x, 0.0, 1.0);
     const int j = std::min(int(x * knots), knots - 1);
     const double t = x * knots - j, h = 1.0 / knots;
     const double t2 = t * t, t3 = t2 * t;
-    const double v = (2 * t3 - 3 * t2 + 1) * s[j] + (t3 - 2 * t2 + t) * h * m[j] + (-2 * t3 + 3 * t2) * s[j + 1] +
-                     (t3 - t2) * h * m[j + 1];
-    return std::clamp(v, 0.0, 1.0);
+    w[0] = 2 * t3 - 3 * t2 + 1;
+    w[1] = (t3 - 2 * t2 + t) * h;
+    w[2] = -2 * t3 + 3 * t2;
+    w[3] = (t3 - t2) * h;
+    return j;
+  }
+  // The cubic, unclamped, from its weights.
+  double Cubic(int j, const double (&w)[4]) const {
+    return w[0] * s[j] + w[1] * m[j] + w[2] * s[j + 1] + w[3] * m[j + 1];
+  }
+  double Base(double x) const {
+    double w[4];
+    const int j = Weights(x, w);
+    return std::clamp(Cubic(j, w), 0.0, 1.0);
   }
   double operator()(double x) const { return offset + (1.0 - offset) * std::pow(Base(x), gamma); }
 };
@@ -114,13 +166,24 @@ struct Model {
       for (int i = 0; i < 3; ++i) M(i, c) = p[3 * c + i];
     return M;
   }
-  Vector3d Offsets(const Matrix3d& M) const {
+  // The offsets, and (when asked) d o_c / d p_j for the matrix entries j.
+  Vector3d Offsets(const Matrix3d& M, Eigen::Matrix<double, 3, 9>* derivative = nullptr) const {
     Vector3d o = Vector3d::Zero();
+    if (derivative) derivative->setZero();
     if (!withBlack) return o;
     const Eigen::FullPivLU<Matrix3d> lu(M);
     if (!lu.isInvertible()) return o;
-    o = lu.solve(black);
-    for (int c = 0; c < 3; ++c) o[c] = std::isfinite(o[c]) ? std::clamp(o[c], 0.0, kMaxOffset) : 0.0;
+    const Vector3d raw = lu.solve(black);
+    for (int c = 0; c < 3; ++c) o[c] = std::isfinite(raw[c]) ? std::clamp(raw[c], 0.0, kMaxOffset) : 0.0;
+    if (derivative) {
+      // o = M^-1 black: d o / d M(a, b) = -(M^-1 column a) o_b, where o is
+      // not clipped.
+      const Matrix3d inverse = lu.inverse();
+      for (int b = 0; b < 3; ++b)
+        for (int a = 0; a < 3; ++a)
+          for (int c = 0; c < 3; ++c)
+            if (raw[c] > 0.0 && raw[c] < kMaxOffset) (*derivative)(c, 3 * b + a) = -inverse(c, a) * raw[b];
+    }
     return o;
   }
   void Shapers(const VectorXd& p, const Vector3d& o, Shaper (&f)[3]) const {
@@ -132,9 +195,194 @@ struct Model {
   }
 };
 
+// The model at one parameter vector: the matrix, its white, the offsets
+// (and, when asked, their derivative by the matrix entries) and the
+// curves. valid: the white is a colour (every component above 0).
+struct State {
+  Matrix3d M;
+  Vector3d white, offset;
+  Eigen::Matrix<double, 3, 9> dOffset;
+  Shaper f[3];
+  bool valid = false;
+
+  State(const Model& model, const VectorXd& p, bool derivatives) {
+    M = Model::MatrixOf(p);
+    white = M * Vector3d::Ones();
+    valid = white.minCoeff() > 1e-9;
+    offset = model.Offsets(M, derivatives ? &dOffset : nullptr);
+    model.Shapers(p, offset, f);
+  }
+};
+
+// One patch under a state: per channel its cubic piece and weights, the
+// clipped cubic (base), its power and the drive; the ratios of the
+// model's and the measured XYZ to the white, the CIELAB difference v
+// (model less measured) and the perceptual weighting P of the measured
+// colour. With derivatives: those of both CIELAB values by their ratios
+// (dx, dy) and of P v by the measured colour.
+struct PatchTerms {
+  double w[3][4], base[3], power[3];
+  int piece[3];
+  bool clipped[3];
+  Vector3d drive, ux, uy, v;
+  Matrix3d P, dx, dy, dPv;
+
+  PatchTerms(const State& s, const FitPatch& q, double scale, bool derivatives) {
+    for (int c = 0; c < 3; ++c) {
+      const Shaper& f = s.f[c];
+      piece[c] = f.Weights(q.rgb[std::size_t(c)], w[c]);
+      const double cubic = f.Cubic(piece[c], w[c]);
+      base[c] = std::clamp(cubic, 0.0, 1.0);
+      clipped[c] = cubic != base[c];
+      power[c] = std::pow(base[c], f.gamma);
+      drive[c] = f.offset + (1.0 - f.offset) * power[c];
+    }
+    ux = (s.M * drive).cwiseQuotient(s.white);
+    for (int k = 0; k < 3; ++k) uy[k] = q.xyz[std::size_t(k)] / scale / s.white[k];
+    const Vector3d measured = Lab(uy, derivatives ? &dy : nullptr);
+    v = Lab(ux, derivatives ? &dx : nullptr) - measured;
+    P = Perceptual(measured, &v, derivatives ? &dPv : nullptr);
+  }
+};
+
+// The patches the residuals are taken over (their XYZ over scale), each
+// one's rows times factor and its Huber weight's square root.
+struct PatchSet {
+  const FitPatch* first = nullptr;
+  std::size_t count = 0;
+  double scale = 1.0;
+  double factor = 1.0;
+  const FitPatch& operator[](std::size_t i) const { return first[i]; }
+};
+
+// The sums of a Jacobian pass in the terms a patch touches: the matrix
+// entries (9) and, per channel c and cubic piece j, five terms (the power,
+// the knot values j and j + 1, the slopes j and j + 1). Kept in blocks by
+// piece, so that a patch adds to a few runs of memory; Fold takes them to
+// the matrix, then per channel the power, knot values and knot slopes.
+struct PieceSums {
+  int knots = 0;
+  // Column-major blocks: mm 9 x 9; per channel and piece mc 9 x 5 (the
+  // matrix entries by the five terms), cb 5, same 5 x 5; per pair of
+  // channels c < c2 ((0, 1), (0, 2), (1, 2)) and their pieces, cross 5 x 5
+  // (c's terms by c2's).
+  double mm[9][9] = {}, mb[9] = {};
+  std::vector<double> mc, cb, same, cross;
+
+  void Reset(int K) {
+    knots = K;
+    mc.assign(std::size_t(3 * K * 45), 0.0);
+    cb.assign(std::size_t(3 * K * 5), 0.0);
+    same.assign(std::size_t(3 * K * 25), 0.0);
+    cross.assign(std::size_t(3 * K * K * 25), 0.0);
+  }
+  static int Pair(int c, int c2) { return c + c2 - 1; }
+
+  // One patch: its twelve columns g (the matrix entries', then per channel
+  // d e / d drive), its residual e, its pieces j and per channel the five
+  // factors of d e / d drive.
+  void Add(const Eigen::Matrix<double, 3, 12>& g, const Vector3d& e, const int (&j)[3], const double (&factor)[3][5]) {
+    // Plain loops over plain arrays: compilers keep these in registers.
+    double gx[12], gy[12], gz[12];
+    for (int u = 0; u < 12; ++u) {
+      gx[u] = g(0, u);
+      gy[u] = g(1, u);
+      gz[u] = g(2, u);
+    }
+    double gg[12][12], ge[12];
+    for (int u = 0; u < 12; ++u) {
+      ge[u] = gx[u] * e[0] + gy[u] * e[1] + gz[u] * e[2];
+      for (int v = 0; v < 12; ++v) gg[u][v] = gx[u] * gx[v] + gy[u] * gy[v] + gz[u] * gz[v];
+    }
+    for (int k = 0; k < 9; ++k) {
+      mb[k] += ge[k];
+      for (int v = 0; v < 9; ++v) mm[k][v] += gg[k][v];
+    }
+    for (int c = 0; c < 3; ++c) {
+      const double* fc = factor[c];
+      const std::size_t at = std::size_t(c * knots + j[c]);
+      double* __restrict m = &mc[at * 45];
+      double* __restrict bb = &cb[at * 5];
+      double* __restrict sm = &same[at * 25];
+      const double self = gg[9 + c][9 + c];
+      for (int l = 0; l < 5; ++l) {
+        const double fl = fc[l];
+        bb[l] += ge[9 + c] * fl;
+        for (int k = 0; k < 9; ++k) m[l * 9 + k] += gg[9 + c][k] * fl;
+        for (int r = 0; r < 5; ++r) sm[l * 5 + r] += self * fl * fc[r];
+      }
+      for (int c2 = c + 1; c2 < 3; ++c2) {
+        double* __restrict x = &cross[std::size_t(((Pair(c, c2) * knots + j[c]) * knots + j[c2]) * 25)];
+        const double* f2 = factor[c2];
+        const double between = gg[9 + c2][9 + c];
+        double fb[5];
+        for (int l = 0; l < 5; ++l) fb[l] = between * fc[l];
+        for (int l2 = 0; l2 < 5; ++l2)
+          for (int l = 0; l < 5; ++l) x[l2 * 5 + l] += fb[l] * f2[l2];
+      }
+    }
+  }
+
+  // The column of channel c's term l at piece j among the matrix (9) and
+  // per channel the power, K + 1 knot values and K + 1 knot slopes.
+  int Column(int c, int j, int l) const {
+    const int first = 9 + c * (1 + 2 * (knots + 1));
+    const int at[5] = {0, 1 + j, 2 + j, 1 + (knots + 1) + j, 2 + (knots + 1) + j};
+    return first + at[l];
+  }
+
+  // The lower triangle of the sums over those columns, and the vector.
+  void Fold(MatrixXd& a, VectorXd& b) const {
+    const int K = knots, local = 9 + 3 * (1 + 2 * (K + 1));
+    a = MatrixXd::Zero(local, local);
+    b = VectorXd::Zero(local);
+    for (int k = 0; k < 9; ++k) {
+      b[k] = mb[k];
+      for (int v = k; v < 9; ++v) a(v, k) = mm[k][v];
+    }
+    for (int c = 0; c < 3; ++c)
+      for (int j = 0; j < K; ++j) {
+        const double* m = &mc[std::size_t((c * K + j) * 45)];
+        const double* bb = &cb[std::size_t((c * K + j) * 5)];
+        const double* sm = &same[std::size_t((c * K + j) * 25)];
+        for (int l = 0; l < 5; ++l) {
+          const int cl = Column(c, j, l);
+          b[cl] += bb[l];
+          for (int k = 0; k < 9; ++k) a(cl, k) += m[l * 9 + k];
+          // Same channel: the columns rise with l, and so does the row.
+          for (int l2 = 0; l2 <= l; ++l2) a(cl, Column(c, j, l2)) += sm[l2 * 5 + l];
+        }
+        for (int c2 = c + 1; c2 < 3; ++c2)
+          for (int j2 = 0; j2 < K; ++j2) {
+            const double* x = &cross[std::size_t(((Pair(c, c2) * K + j) * K + j2) * 25)];
+            for (int l2 = 0; l2 < 5; ++l2)
+              for (int l = 0; l < 5; ++l) a(Column(c2, j2, l2), Column(c, j, l)) += x[l2 * 5 + l];
+          }
+      }
+  }
+};
+
+// The sums of Levenberg-Marquardt over the patches: the squared norm of
+// the residuals, and (for the Jacobian J) J^T J and J^T r. A patch's
+// derivatives touch the matrix, each curve's power and the four knot
+// values and slopes of the cubic piece its drive value falls in: they are
+// summed in those terms, and taken to the knots' log increments once.
+struct Sums {
+  double squares = 0.0;
+  MatrixXd jtj;
+  VectorXd jtr;
+};
+
 // The residuals of Levenberg-Marquardt: per patch its weighted CIELAB
 // difference, then the curvature penalty and the gauge of each curve (the
 // increments are free to a common factor).
+//
+// Levenberg-Marquardt takes the Jacobian only through J^T J, J^T r and the
+// norm of r, so it is given an equivalent system of inputs() + 1 rows
+// instead of one with three rows per patch: the residual vector (|r|, 0,
+// ..., 0), and a Jacobian whose first row is (J^T r)^T / |r| and whose other
+// rows G have G^T G = J^T J - J^T r r^T J / |r|^2. Memory and time then
+// grow with the patches only by the sums.
 struct Residuals {
   using Scalar = double;
   enum { InputsAtCompileTime = Eigen::Dynamic, ValuesAtCompileTime = Eigen::Dynamic };
@@ -143,150 +391,207 @@ struct Residuals {
   using JacobianType = MatrixXd;
 
   const Model* model = nullptr;
-  const std::vector<FitPatch>* patches = nullptr;
+  PatchSet patches;
   std::vector<double> weight;  // square roots of the Huber weights
   double penalty = kMinPenalty;
   double share = 0.0;
+  MatrixXd penaltyRows;  // the rows after the patches', linear in p
+  MatrixXd penaltyGram;  // their J^T J
 
   int inputs() const { return model->Size(); }
-  int values() const { return int(3 * patches->size()) + 3 * (model->knots - 2) + 3 + 3 * (model->knots + 1); }
+  int values() const { return inputs() + 1; }
+  // The rows of the full system (the patches' and the penalties').
+  double Rows() const { return 3.0 * double(patches.count) + double(penaltyRows.rows()); }
 
   int operator()(const VectorXd& p, VectorXd& r) const {
-    const Matrix3d M = Model::MatrixOf(p);
-    const Vector3d white = M * Vector3d::Ones();
-    const int n = int(patches->size());
-    if (!(white.minCoeff() > 1e-9)) {
-      r.setConstant(1e3);
-      return 0;
-    }
-    Shaper f[3];
-    model->Shapers(p, model->Offsets(M), f);
-    for (int i = 0; i < n; ++i) {
-      const FitPatch& q = (*patches)[std::size_t(i)];
-      const Vector3d drive(f[0](q.rgb[0]), f[1](q.rgb[1]), f[2](q.rgb[2]));
-      const Vector3d measured = Lab(Vector3d(q.xyz[0], q.xyz[1], q.xyz[2]), white);
-      const Vector3d e = Perceptual(measured) * (Lab(M * drive, white) - measured) * weight[std::size_t(i)];
-      r.segment<3>(3 * i) = e;
-    }
-    Penalties(p, r);
+    r.setZero();
+    r[0] = std::sqrt(Accumulate(p, nullptr));
     return 0;
   }
 
-  // The rows after the patches' (linear in the curve parameters).
-  void Penalties(const VectorXd& p, VectorXd& r) const {
-    int at = int(3 * patches->size());
-    const int K = model->knots;
+  int df(const VectorXd& p, MatrixXd& J) const {
+    Sums s;
+    Accumulate(p, &s);
+    const Eigen::Index np = inputs();
+    J.setZero();
+    MatrixXd rest = s.jtj;
+    const double norm = std::sqrt(s.squares);
+    if (norm > 0.0) {
+      const VectorXd first = s.jtr / norm;
+      J.row(0) = first.transpose();
+      rest.noalias() -= first * first.transpose();
+    }
+    // rest = P^T L D L^T P (P a permutation); G = D^1/2 L^T P (D clipped
+    // at 0: rest is positive semidefinite but for rounding).
+    const Eigen::LDLT<MatrixXd> ldlt(rest);
+    MatrixXd G = MatrixXd::Identity(np, np);
+    G = ldlt.transpositionsP() * G;
+    G = ldlt.matrixU() * G;
+    G = ldlt.vectorD().cwiseMax(0.0).cwiseSqrt().asDiagonal() * G;
+    J.bottomRows(np) = G;
+    return 0;
+  }
+
+  // The penalty rows: r = penaltyRows p.
+  void SetPenalties(double curvature, double shapes) {
+    penalty = curvature;
+    share = shapes;
+    const int K = model->knots, np = inputs();
+    penaltyRows = MatrixXd::Zero(3 * (K - 2) + 3 + 3 * (K + 1), np);
+    int at = 0;
     for (int c = 0; c < 3; ++c) {
-      const double* t = &p[9 + c * (1 + K) + 1];
-      double sum = 0.0;
-      for (int k = 0; k < K; ++k) sum += t[k];
-      for (int k = 1; k + 1 < K; ++k) r[at++] = penalty * (t[k - 1] - 2.0 * t[k] + t[k + 1]);
-      r[at++] = sum / K;
+      const int t = 9 + c * (1 + K) + 1;
+      for (int k = 1; k + 1 < K; ++k, ++at) {
+        penaltyRows(at, t + k - 1) = penalty;
+        penaltyRows(at, t + k) = -2.0 * penalty;
+        penaltyRows(at, t + k + 1) = penalty;
+      }
+      for (int k = 0; k < K; ++k) penaltyRows(at, t + k) = 1.0 / K;
+      ++at;
     }
     // The three curves alike in shape where the data do not tell them
     // apart: each one's power and increments drawn to the mean of the three.
-    for (int k = 0; k <= K; ++k) {
-      const double mean = (p[9 + k] + p[9 + (1 + K) + k] + p[9 + 2 * (1 + K) + k]) / 3.0;
-      for (int c = 0; c < 3; ++c) r[at++] = share * (p[9 + c * (1 + K) + k] - mean);
-    }
+    for (int k = 0; k <= K; ++k)
+      for (int c = 0; c < 3; ++c, ++at)
+        for (int d = 0; d < 3; ++d) penaltyRows(at, 9 + d * (1 + K) + k) = share * ((c == d ? 1.0 : 0.0) - 1.0 / 3.0);
+    penaltyGram = penaltyRows.transpose() * penaltyRows;
   }
 
-  // The Jacobian. The matrix columns by forward differences (steps as
-  // Eigen's NumericalDiff takes them); a curve parameter moves its own
-  // channel only, so its column is the chain of the CIELAB derivative at
-  // each patch, the primary, and the curve's derivative (the power's in
-  // closed form, the knots' by a forward difference of the cubic).
-  int df(const VectorXd& p, MatrixXd& J) const {
-    const std::size_t n = patches->size();
-    const Eigen::Index m = values(), np = inputs(), tail = m - 3 * Eigen::Index(n);
-    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
-    const auto step = [&](Eigen::Index j) {
-      const double h = eps * std::fabs(p[j]);
-      return h == 0.0 ? eps : h;
-    };
-    VectorXd r0(m), r1(m), q = p;
-    (*this)(p, r0);
-    for (int j = 0; j < 9; ++j) {
-      const double h = step(j);
-      q[j] = p[j] + h;
-      (*this)(q, r1);
-      J.col(j) = (r1 - r0) / h;
-      q[j] = p[j];
+  // The squared norm of the residuals at p; with sums, J^T J and J^T r
+  // too.
+  //
+  // The derivatives: a curve parameter moves its own channel only, so its
+  // column is the chain of the CIELAB derivative at each patch, the
+  // primary, and the curve's derivative (the power's in closed form, the
+  // knots' by forward differences of the knot values and slopes, in which
+  // the cubic is linear). The matrix moves the model's XYZ, the white
+  // (and with it the measured CIELAB and its perceptual weighting) and the
+  // offsets, each in closed form.
+  double Accumulate(const VectorXd& p, Sums* sums) const {
+    const Eigen::Index np = inputs();
+    if (sums) {
+      sums->jtj = MatrixXd::Zero(np, np);
+      sums->jtr = VectorXd::Zero(np);
     }
-    J.rightCols(np - 9).setZero();
-    const Matrix3d M = Model::MatrixOf(p);
-    const Vector3d white = M * Vector3d::Ones();
-    if (!(white.minCoeff() > 1e-9)) return 0;
-    const Vector3d o = model->Offsets(M);
-    Shaper f[3];
-    model->Shapers(p, o, f);
-
-    // Per patch: d Lab / d (channel c's curve value), weighted.
-    std::vector<Eigen::Matrix3d> dLab(n);  // column c
-    for (std::size_t i = 0; i < n; ++i) {
-      const FitPatch& t = (*patches)[i];
-      const Vector3d drive(f[0](t.rgb[0]), f[1](t.rgb[1]), f[2](t.rgb[2]));
-      const Vector3d xyz = M * drive;
-      Vector3d d;  // d LabF(xyz_k / white_k) / d xyz_k
-      for (int k = 0; k < 3; ++k) {
-        const double u = xyz[k] / white[k];
-        d[k] = (u > 216.0 / 24389.0 ? 1.0 / (3.0 * std::cbrt(u * u)) : 24389.0 / 27.0 / 116.0) / white[k];
-      }
-      Matrix3d L;  // d Lab / d XYZ
-      L << 0.0, 116.0 * d[1], 0.0, 500.0 * d[0], -500.0 * d[1], 0.0, 0.0, 200.0 * d[1], -200.0 * d[2];
-      dLab[i] = Perceptual(Lab(Vector3d(t.xyz[0], t.xyz[1], t.xyz[2]), white)) * L * M * weight[i];
-    }
+    const State state(*model, p, sums != nullptr);
+    if (!state.valid) return 1e6 * Rows();
+    const Matrix3d& M = state.M;
+    const Vector3d& white = state.white;
     const int K = model->knots;
-    std::vector<double> base(n), slope(n);
+
+    // The summed terms: the matrix (9), then per channel its log power,
+    // its knot values and its knot slopes; gathered by cubic piece first.
+    const int perChannel = 1 + 2 * (K + 1);
+    PieceSums pieces;
+    if (sums) pieces.Reset(K);
+    double squares = 0.0;
+    for (std::size_t i = 0; i < patches.count; ++i) {
+      const PatchTerms t(state, patches[i], patches.scale, sums != nullptr);
+      const double weighting = weight[i] * patches.factor;
+      const Matrix3d P = t.P * weighting;
+      const Vector3d e = P * t.v;
+      squares += e.squaredNorm();
+      if (!sums) continue;
+
+      // d e / d xyz, and d e / d white through both CIELAB values (the
+      // measured one's weighting too).
+      const Matrix3d ex = P * t.dx * white.cwiseInverse().asDiagonal();
+      const Matrix3d ew =
+          (P - weighting * t.dPv) * (t.dy * t.uy.cwiseQuotient(white).asDiagonal()) - ex * t.ux.asDiagonal();
+      const Matrix3d ed = ex * M;  // d e / d drive, column c
+      // The columns of the patch's rows: the nine matrix entries (M(r, c)
+      // is parameter 3 c + r: xyz_r moves by drive_c, the white's r by 1,
+      // the offsets by dOffset), then per channel d e / d drive_c, to be
+      // taken times five factors: for its power, and for the knot values
+      // and slopes of its cubic piece.
+      Eigen::Matrix<double, 3, 12> g;
+      const Vector3d keep(1.0 - t.power[0], 1.0 - t.power[1], 1.0 - t.power[2]);
+      g.leftCols<9>().noalias() = ed * keep.asDiagonal() * state.dOffset;
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) g.col(3 * c + r) += ex.col(r) * t.drive[c] + ew.col(r);
+      g.rightCols<3>() = ed;
+      double factor[3][5];
+      for (int c = 0; c < 3; ++c) {
+        const double gamma = state.f[c].gamma, keepC = 1.0 - state.f[c].offset, s = t.base[c];
+        const double slope = s > 0.0 && !t.clipped[c] ? keepC * gamma * t.power[c] / s : 0.0;  // d drive / d s
+        // Its power; knot value j, value j + 1, slope j, slope j + 1.
+        factor[c][0] = s > 0.0 ? keepC * t.power[c] * std::log(s) * gamma : 0.0;
+        factor[c][1] = slope * t.w[c][0];
+        factor[c][2] = slope * t.w[c][2];
+        factor[c][3] = slope * t.w[c][1];
+        factor[c][4] = slope * t.w[c][3];
+      }
+      pieces.Add(g, e, t.piece, factor);
+    }
+
+    const VectorXd penaltyResiduals = penaltyRows * p;
+    squares += penaltyResiduals.squaredNorm();
+    if (!sums) return squares;
+
+    // From the summed terms to the parameters: the knot values and slopes
+    // by forward differences of each log increment (steps as Eigen's
+    // NumericalDiff takes them). The map is one block per channel (its
+    // power, then its knot values and slopes from its increments); the
+    // matrix entries map to themselves.
+    const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    MatrixXd T[3];
+    VectorXd moved = p;
     for (int c = 0; c < 3; ++c) {
       const int first = 9 + c * (1 + K);
-      const double g = f[c].gamma, keep = 1.0 - f[c].offset;
-      for (std::size_t i = 0; i < n; ++i) {
-        const double s = f[c].Base((*patches)[i].rgb[std::size_t(c)]);
-        base[i] = s;
-        slope[i] = s > 0.0 ? keep * g * std::pow(s, g - 1.0) : 0.0;  // d f / d s
-      }
-      // The power (its log).
-      for (std::size_t i = 0; i < n; ++i) {
-        const double s = base[i];
-        const double dd = s > 0.0 ? keep * std::pow(s, g) * std::log(s) * g : 0.0;
-        J.block<3, 1>(3 * Eigen::Index(i), first) = dLab[i].col(c) * dd;
-      }
-      // The knots.
+      T[c] = MatrixXd::Zero(perChannel, 1 + K);
+      T[c](0, 0) = 1.0;
       for (int k = 1; k <= K; ++k) {
-        const int j = first + k;
-        const double h = step(j);
-        q[j] = p[j] + h;
-        Shaper moved = f[c];
-        moved.Set(&q[first + 1], q[first], o[c]);
-        for (std::size_t i = 0; i < n; ++i) {
-          const double ds = (moved.Base((*patches)[i].rgb[std::size_t(c)]) - base[i]) / h;
-          if (ds != 0.0) J.block<3, 1>(3 * Eigen::Index(i), j) = dLab[i].col(c) * (slope[i] * ds);
+        const int jj = first + k;
+        const double step = eps * std::fabs(p[jj]) == 0.0 ? eps : eps * std::fabs(p[jj]);
+        moved[jj] = p[jj] + step;
+        const Shaper& f = state.f[c];
+        Shaper g = f;
+        g.Set(&moved[first + 1], moved[first], f.offset);
+        for (int l = 0; l <= K; ++l) {
+          T[c](1 + l, k) = (g.s[l] - f.s[l]) / step;
+          T[c](1 + (K + 1) + l, k) = (g.m[l] - f.m[l]) / step;
         }
-        q[j] = p[j];
-      }
-      for (int k = 0; k <= K; ++k) {
-        const int j = first + k;
-        const double h = step(j);
-        q[j] = p[j] + h;
-        Penalties(q, r1);
-        J.col(j).tail(tail) = (r1.tail(tail) - r0.tail(tail)) / h;
-        q[j] = p[j];
+        moved[jj] = p[jj];
       }
     }
-    return 0;
+    MatrixXd a;
+    VectorXd b;
+    pieces.Fold(a, b);
+    const MatrixXd full = a.selfadjointView<Eigen::Lower>();
+    MatrixXd& jtj = sums->jtj;
+    jtj.topLeftCorner(9, 9) = full.topLeftCorner(9, 9);
+    sums->jtr.head(9) = b.head(9);
+    for (int c = 0; c < 3; ++c) {
+      const int at = 9 + c * perChannel, first = 9 + c * (1 + K);
+      jtj.block(0, first, 9, 1 + K).noalias() = full.block(0, at, 9, perChannel) * T[c];
+      jtj.block(first, 0, 1 + K, 9) = jtj.block(0, first, 9, 1 + K).transpose();
+      sums->jtr.segment(first, 1 + K).noalias() = T[c].transpose() * b.segment(at, perChannel);
+      for (int d = 0; d <= c; ++d) {
+        const int atD = 9 + d * perChannel, firstD = 9 + d * (1 + K);
+        jtj.block(first, firstD, 1 + K, 1 + K).noalias() =
+            T[c].transpose() * full.block(at, atD, perChannel, perChannel) * T[d];
+        if (d != c) jtj.block(firstD, first, 1 + K, 1 + K) = jtj.block(first, firstD, 1 + K, 1 + K).transpose();
+      }
+    }
+    jtj += penaltyGram;
+    sums->jtr.noalias() += penaltyRows.transpose() * penaltyResiduals;
+    sums->squares = squares;
+    return squares;
+  }
+
+  // Each patch's unweighted difference (its perceptually weighted CIELAB
+  // distance) at p.
+  std::vector<double> Differences(const VectorXd& p) const {
+    const State state(*model, p, false);
+    std::vector<double> e(patches.count, std::sqrt(3.0) * 1e3);  // as the residuals of a white that is no colour
+    if (!state.valid) return e;
+    for (std::size_t i = 0; i < patches.count; ++i) {
+      const PatchTerms t(state, patches[i], patches.scale, false);
+      e[i] = (t.P * t.v).norm();
+    }
+    return e;
   }
 };
-
-std::vector<double> Differences(const Residuals& res, const VectorXd& p) {
-  VectorXd r(res.values());
-  Residuals plain = res;
-  std::fill(plain.weight.begin(), plain.weight.end(), 1.0);
-  plain(p, r);
-  std::vector<double> e(res.patches->size());
-  for (std::size_t i = 0; i < e.size(); ++i) e[i] = r.segment<3>(3 * Eigen::Index(i)).norm();
-  return e;
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0.0;
@@ -297,28 +602,64 @@ double Median(std::vector<double> v) {
 
 // Levenberg-Marquardt from p; stopped after a bounded number of steps (a
 // noisy chart reaches its noise long before).
-void Minimise(const Residuals& res, VectorXd& p) {
-  Residuals f = res;
-  Eigen::LevenbergMarquardt<Residuals> lm(f);
-  lm.parameters.maxfev = 200;
+void Minimise(Residuals& res, VectorXd& p, Eigen::Index maxSteps = 200) {
+  Eigen::LevenbergMarquardt<Residuals> lm(res);
+  lm.parameters.maxfev = maxSteps;
   lm.parameters.xtol = 1e-8;
   lm.parameters.ftol = 1e-10;
   lm.minimize(p);
 }
 
+// A robust pass: Huber weights from the differences at p, with (smooth)
+// the smoothing set by the noise they show, then Levenberg-Marquardt.
+void RobustPass(Residuals& res, VectorXd& p, bool smooth, Eigen::Index maxSteps = 200) {
+  const std::vector<double> e = res.Differences(p);
+  const double sigma = 1.4826 * Median(e);
+  if (smooth) res.SetPenalties(std::max(kMinPenalty, sigma / kCurvatureScale), sigma / kShapeScale);
+  const double huber = std::max(2.0 * sigma, 1e-3);
+  res.weight.resize(e.size());
+  for (std::size_t i = 0; i < e.size(); ++i) res.weight[i] = e[i] > huber ? std::sqrt(huber / e[i]) : 1.0;
+  Minimise(res, p, maxSteps);
+}
+
+// The fit's passes over a set of patches, from p: plain, then robust
+// weights from the first pass's differences; the noise the second
+// (robust) pass leaves sets the smoothing of the third, and its weights.
+// An outlier thus neither bends the curves nor poses as noise.
+void Passes(Residuals& res, VectorXd& p) {
+  res.weight.assign(res.patches.count, 1.0);
+  res.SetPenalties(kMinPenalty, 0.0);
+  Minimise(res, p);
+  RobustPass(res, p, false);
+  RobustPass(res, p, true);
+}
+
+// An even sample of count of the patches: one from each of count equal
+// runs, at a fixed pseudo-random place in it (a chart's order, a grid's
+// say, cannot then line the sample up with one level of a channel).
+std::vector<FitPatch> Sample(const std::vector<FitPatch>& patches, std::size_t count) {
+  std::vector<FitPatch> sample;
+  sample.reserve(count);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  const std::uint64_t n = patches.size();
+  for (std::uint64_t k = 0; k < count; ++k) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t first = k * n / count, last = (k + 1) * n / count;
+    sample.push_back(patches[std::size_t(first + (state >> 33) % (last - first))]);
+  }
+  return sample;
+}
+
 }  // namespace
 
-FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<double, 3>& black, bool withBlack,
+FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<double, 3>& black, bool withBlack,
                       std::size_t tableSize, FitResult& result) {
-  if (input.size() < kFitMinPatches) return FitProblem::TooFewPatches;
+  if (patches.size() < kFitMinPatches) return FitProblem::TooFewPatches;
 
   // Work in the scale of the brightest patch, Y = 1.
   double scale = 0.0;
-  for (const FitPatch& q : input) scale = std::max(scale, q.xyz[1]);
+  for (const FitPatch& q : patches) scale = std::max(scale, q.xyz[1]);
   if (!(scale > 0.0)) return FitProblem::ChannelsNotSeparated;
-  std::vector<FitPatch> patches = input;
-  for (FitPatch& q : patches)
-    for (double& v : q.xyz) v /= scale;
 
   Model model;
   model.knots = int(std::clamp<std::size_t>(patches.size() / kPatchesPerKnot, kMinKnots, kMaxKnots));
@@ -332,7 +673,7 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
     Vector3d a, x;
     for (int c = 0; c < 3; ++c) {
       a[c] = std::pow(std::clamp(q.rgb[std::size_t(c)], 0.0, 1.0), kStartGamma);
-      x[c] = q.xyz[std::size_t(c)] - model.black[c];
+      x[c] = q.xyz[std::size_t(c)] / scale - model.black[c];
     }
     AtA += a * a.transpose();
     AtX += a * x.transpose();
@@ -348,24 +689,24 @@ FitProblem FitDisplay(const std::vector<FitPatch>& input, const std::array<doubl
 
   Residuals res;
   res.model = &model;
-  res.patches = &patches;
-  res.weight.assign(patches.size(), 1.0);
-  res.penalty = kMinPenalty;
-  Minimise(res, p);
-
-  // Robust weights from the first pass's differences; the noise the
-  // second (robust) pass leaves sets the smoothing of the third, and its
-  // weights. An outlier thus neither bends the curves nor poses as noise.
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<double> e = Differences(res, p);
-    const double sigma = 1.4826 * Median(e);
-    if (pass == 1) {
-      res.penalty = std::max(kMinPenalty, sigma / kCurvatureScale);
-      res.share = sigma / kShapeScale;
-    }
-    const double huber = std::max(2.0 * sigma, 1e-3);
-    for (std::size_t i = 0; i < e.size(); ++i) res.weight[i] = e[i] > huber ? std::sqrt(huber / e[i]) : 1.0;
-    Minimise(res, p);
+  res.patches.scale = scale;
+  if (patches.size() <= kSamplePatches) {
+    res.patches.first = patches.data();
+    res.patches.count = patches.size();
+    Passes(res, p);
+  } else {
+    // A large chart: the passes on a sample, each of its patches standing
+    // for as many as the chart has per sample patch; then one more robust
+    // pass on every patch from there, its steps bounded by the work.
+    const std::vector<FitPatch> sample = Sample(patches, kSamplePatches);
+    res.patches.first = sample.data();
+    res.patches.count = sample.size();
+    res.patches.factor = std::sqrt(double(patches.size()) / double(sample.size()));
+    Passes(res, p);
+    res.patches.first = patches.data();
+    res.patches.count = patches.size();
+    res.patches.factor = 1.0;
+    RobustPass(res, p, true, Eigen::Index(std::clamp<std::size_t>(kFullPassWork / patches.size(), 2, 200)));
   }
 
   if (!p.allFinite()) return FitProblem::NoFit;

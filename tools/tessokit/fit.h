@@ -15,6 +15,14 @@
 // finds (clean readings are followed closely, noisy ones smoothed). The
 // start: power curves of 2.2 and the least-squares matrix. The same patches
 // give the same result, bit for bit.
+//
+// Levenberg-Marquardt works on the sums J^T J and J^T r of the patches'
+// rows, gathered patch by patch, so memory does not grow with the patches
+// but for a few numbers each, and time grows linearly. A chart of more than
+// 4,096 patches (a profile is no better for more) is fitted on an even
+// sample of 4,096 of them, each standing for its share of the chart; then
+// one more robust pass over every patch refines that, its steps bounded so
+// that the fit takes a few seconds at most at any size the reader takes.
 #pragma once
 
 #include <array>

@@ -1,0 +1,169 @@
+// The display model fit (tools/tessokit/fit.h) on charts made to tell its
+// rules apart: each test's display is one that a fit without the rule
+// fits measurably worse, judged through Little CMS's colour differences.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "fit.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+// A display: XYZ = black + sum over channels of (primary - black) x its
+// curve, plus whatever a test adds. Primaries of sRGB in the Y = 100
+// scale of a .ti3.
+struct Display {
+  Vec black{0.1, 0.1, 0.11};
+  std::array<Vec, 3> primary{Vec{41.24, 21.26, 1.93}, Vec{35.76, 71.52, 11.92}, Vec{18.05, 7.22, 95.05}};
+  std::function<double(int, double)> curve = [](int, double x) { return std::pow(x, 2.2); };
+  std::function<void(const Vec& light, Vec& xyz)> extra = [](const Vec&, Vec&) {};
+
+  Vec At(const Vec& rgb) const {
+    Vec light, xyz = black;
+    for (int c = 0; c < 3; ++c) light[c] = curve(c, rgb[c]);
+    for (int c = 0; c < 3; ++c)
+      for (int i = 0; i < 3; ++i) xyz[i] += (primary[c][i] - black[i]) * light[c];
+    extra(light, xyz);
+    return xyz;
+  }
+};
+
+// The patches of targen -d3 -s 17 -g 17 and every mix of `levels` levels.
+std::vector<tool::FitPatch> Chart(const Display& d, int levels) {
+  std::vector<tool::FitPatch> chart;
+  const auto add = [&](double r, double g, double b) { chart.push_back({{r, g, b}, d.At({r, g, b})}); };
+  for (int k = 1; k <= 16; ++k) {
+    const double v = k / 16.0;
+    add(v, 0, 0);
+    add(0, v, 0);
+    add(0, 0, v);
+    add(v, v, v);
+  }
+  for (int r = 0; r < levels; ++r)
+    for (int g = 0; g < levels; ++g)
+      for (int b = 0; b < levels; ++b) add(r / (levels - 1.0), g / (levels - 1.0), b / (levels - 1.0));
+  return chart;
+}
+
+tool::FitResult Fit(const Display& d, const std::vector<tool::FitPatch>& chart) {
+  tool::FitResult r;
+  EXPECT_EQ(tool::FitDisplay(chart, d.At({0, 0, 0}), true, 1024, r), tool::FitProblem::None);
+  return r;
+}
+
+// A fitted curve at x, between its table's entries.
+double Curve(const tool::FitResult& r, int c, double x) {
+  const std::vector<double>& t = r.table[std::size_t(c)];
+  const double at = x * double(t.size() - 1);
+  const std::size_t i = std::min(std::size_t(at), t.size() - 2);
+  return t[i] + (t[i + 1] - t[i]) * (at - double(i));
+}
+
+// The fitted model's XYZ at a drive.
+Vec Model(const tool::FitResult& r, const Vec& rgb) {
+  Vec xyz{};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 3; ++i) xyz[std::size_t(i)] += r.primary[std::size_t(c)][std::size_t(i)] * Curve(r, c, rgb[c]);
+  return xyz;
+}
+
+cmsCIELab Lab(const Vec& xyz, const Vec& white) {
+  const cmsCIEXYZ w{white[0], white[1], white[2]}, v{xyz[0], xyz[1], xyz[2]};
+  cmsCIELab lab;
+  cmsXYZ2Lab(&w, &lab, &v);
+  return lab;
+}
+
+// The fit weighs each patch's CIELAB difference (relative to the fitted
+// white) as CIEDE2000 weighs lightness, chroma and hue. The display's greys
+// are yellower than its primaries add up to (with all three channels up,
+// the blue gives a tenth less): no matrix fits both. CIEDE2000 forgives a
+// chroma error on a saturated colour, so its optimum leaves the error on
+// the primaries and secondaries, where the optimum of plain CIELAB
+// distances (ΔE76) spreads it over the greys. Over the chart, each optimum
+// is the better one in its own measure: root mean square CIEDE2000 0.76
+// for this fit, 0.85 for a ΔE76 fit of the same model; ΔE76 1.40 and 1.18.
+TEST(Fit, WeighsDifferencesAsCiede2000) {
+  Display d;
+  d.extra = [&d](const Vec& light, Vec& xyz) {
+    const double grey = std::min({light[0], light[1], light[2]});
+    for (int i = 0; i < 3; ++i) xyz[std::size_t(i)] -= 0.1 * d.primary[2][std::size_t(i)] * grey;
+  };
+  const std::vector<tool::FitPatch> chart = Chart(d, 6);
+  const tool::FitResult r = Fit(d, chart);
+  double de2000 = 0.0, de76 = 0.0;
+  for (const tool::FitPatch& p : chart) {
+    const cmsCIELab model = Lab(Model(r, p.rgb), r.white), measured = Lab(p.xyz, r.white);
+    de2000 += std::pow(cmsCIE2000DeltaE(&model, &measured, 1.0, 1.0, 1.0), 2);
+    de76 += std::pow(cmsDeltaE(&model, &measured), 2);
+  }
+  de2000 = std::sqrt(de2000 / double(chart.size()));
+  de76 = std::sqrt(de76 / double(chart.size()));
+  EXPECT_LT(de2000, 0.80);
+  EXPECT_GT(de76, 1.29);  // the chart tells the two optima apart
+}
+
+// Each curve is a monotone cubic whose knot slopes are harmonic means of
+// the neighbouring increments: at a sharp knee it turns flat without
+// rising past the plateau. The red channel clips at three quarters of its
+// drive (98 % of its light there, the last 2 % over the rest); slopes
+// that average the increments carry the steep side's slope into the flat
+// side, and the fitted curve overshoots the plateau by 0.013 of full red
+// (at 77 % drive). This fit's curve stays within 0.001 of the display's
+// there.
+TEST(Fit, CurvesDoNotOvershootAKnee) {
+  constexpr double kKnee = 0.75, kRise = 0.02;
+  Display d;
+  d.curve = [](int c, double x) {
+    if (c != 0) return std::pow(x, 2.2);
+    return (1.0 - kRise) * std::pow(std::min(x / kKnee, 1.0), 2.2) + kRise * std::max(x - kKnee, 0.0) / (1.0 - kKnee);
+  };
+  const tool::FitResult r = Fit(d, Chart(d, 5));
+  double overshoot = -1.0;
+  for (int i = 0; i <= 1000; ++i) {
+    const double x = kKnee + (1.0 - kKnee) * i / 1000.0;
+    // The display's red in the fit's terms: from the offset at zero drive
+    // to 1 at full drive.
+    const double display = r.offset[0] + (1.0 - r.offset[0]) * d.curve(0, x);
+    overshoot = std::max(overshoot, Curve(r, 0, x) - display);
+  }
+  EXPECT_LT(overshoot, 0.004);
+}
+
+// A chart of more patches than the fit takes at once is fitted on a
+// sample of them first. A 64 x 64 x 70 grid, blue varying fastest: a
+// sample of every 70th patch would hold one level of blue only, and the
+// bounded pass over every patch that follows would not make up for it.
+// The sample takes each patch at a pseudo-random place in its run, and the
+// fit follows the display as closely as on a small chart.
+TEST(Fit, ALargeChartsOrderDoesNotMisleadItsSample) {
+  Display d;
+  d.curve = [](int c, double x) { return std::pow(x, 2.0 + 0.2 * c); };
+  std::vector<tool::FitPatch> chart;
+  for (int r = 0; r < 64; ++r)
+    for (int g = 0; g < 64; ++g)
+      for (int b = 0; b < 70; ++b) {
+        const Vec rgb{r / 63.0, g / 63.0, b / 69.0};
+        chart.push_back({rgb, d.At(rgb)});
+      }
+  const tool::FitResult r = Fit(d, chart);
+  double worst = 0.0;
+  const Vec white = d.At({1, 1, 1});
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j)
+      for (int k = 0; k <= 10; ++k) {
+        const Vec rgb{i / 10.0, j / 10.0, k / 10.0};
+        const cmsCIELab model = Lab(Model(r, rgb), r.white), display = Lab(d.At(rgb), white);
+        worst = std::max(worst, cmsCIE2000DeltaE(&model, &display, 1.0, 1.0, 1.0));
+      }
+  EXPECT_LT(worst, 0.05);
+}
+
+}  // namespace
