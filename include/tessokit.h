@@ -1311,6 +1311,217 @@ TESSO_API int32_t TessoExtCreateDisplayProfile(uint32_t version, const char* des
                                                TessoExtDisplayData data, TessoExtBlackLevelReflection primaries,
                                                TessoExtBlackLevelReflection curves);
 
+/* ==== Profiling: readings, calibrations, fits, verification, gamut ====
+ * src/profiling/. A display's measurements go in, a finished profile, its
+ * verification and its gamut figures come out.
+ *
+ * Readings (a set of measured patches) and calibrations (three video-card
+ * curves) are named by handles from the same registry, and the same
+ * numbering, as profiles. They do not change once made, so any number of
+ * threads may use one at once. TessoClose (and TessoAllClose) releases
+ * them; a call that uses one while another thread closes it still works on
+ * it. A profile function given such a handle gives TessoErrorNoProfile, and
+ * a function of this block given a profile where it wants readings (or the
+ * other way round) gives TessoErrorNoProfile too.
+ *
+ * Messages: every function of this block, and TessoOpen, TessoCreateWithBytes
+ * and TessoSave, sets the calling thread's last message when it fails (the
+ * place and the reason, e.g. "line 30: 6 values, but the format has 7
+ * fields") and clears it when it succeeds; what it noticed but accepted
+ * goes to the thread's warnings. */
+
+/* The calling thread's message of its last failed call ("" when the last
+ * call that sets it succeeded). Valid until the thread's next call into the
+ * library; never null. */
+TESSO_API const char* TessoGetLastErrorMessage(void);
+/* What the thread's last call that sets messages noticed and accepted, one
+ * warning a line, each ending in '\n' ("" for none). Valid as above. */
+TESSO_API const char* TessoGetLastWarnings(void);
+
+/* -- Readings -- */
+
+/* Flags of TessoReadingsCreate. */
+#define TESSO_READINGS_RGB_PERCENT 0x1u /* device values in 0 ... 100 (as a .ti3), not 0 ... 1 */
+#define TESSO_READINGS_XYZ_ABSOLUTE 0x2u /* XYZ in cd/m²: the white's Y is its luminance */
+
+/* The most patches a set of readings may hold. */
+#define TESSO_READINGS_MAX_PATCHES 1048576u
+
+/* New readings from the caller's arrays (read-only, copied): count patches
+ * (1 ... TESSO_READINGS_MAX_PATCHES), rgb and xyz count triples each.
+ * ids: null, or count texts (UTF-8, each may be null for none). Device
+ * values outside 0 ... 1 (0 ... 100 with TESSO_READINGS_RGB_PERCENT), XYZ
+ * that are not finite, negative, or a Y of every patch 0 give
+ * TessoErrorBadValue. whiteLuminance: the white's luminance in cd/m² for
+ * relative XYZ, 0.0 for unknown (ignored with TESSO_READINGS_XYZ_ABSOLUTE).
+ * readings: non-null out. */
+TESSO_API TessoError TessoReadingsCreate(uint32_t count, const double* rgb, const double* xyz, const char* const* ids,
+                                         uint32_t flags, double whiteLuminance, int32_t* readings);
+/* New readings from a measurement file held in memory: CGATS text (an
+ * ArgyllCMS .ti3 with RGB_ and XYZ_ fields, and its CAL table when it has
+ * one) or a JSON patch list ({"patches": [{"rgb": [r, g, b], "xyz": [X, Y,
+ * Z]}, ...]}, drive values 0 ... 1). At most 16 MiB. A chart that was never
+ * measured (a CTI1 or CTI2 table, a table without XYZ fields) is refused
+ * (TessoErrorBadValue) with its reason; so is text that is not valid UTF-8
+ * where the format requires it. text: non-null; length bytes. */
+TESSO_API TessoError TessoReadingsFromText(const char* text, uint32_t length, int32_t* readings);
+/* count: patches; whiteLuminance: cd/m², 0.0 unknown; cgats: 1 when read
+ * from CGATS text (the patches' places are lines), else 0 (indices).
+ * Each out may be null. */
+TESSO_API TessoError TessoReadingsGetInfo(int32_t readings, uint32_t* count, double* whiteLuminance, int32_t* cgats);
+/* Patches first ... first + count - 1: device values 0 ... 1 and XYZ as
+ * stored (a .ti3's: white Y = 100), each an array of 3 count doubles, and
+ * each patch's place (a CGATS line, or an index from 0); each out may be
+ * null. A range past the patches gives TessoErrorIndex. */
+TESSO_API TessoError TessoReadingsGetPatches(int32_t readings, uint32_t first, uint32_t count, double* rgb, double* xyz,
+                                             uint32_t* places);
+/* A patch's id ("" for none), sized as TessoV2GetDESCtagSized. */
+TESSO_API TessoError TessoReadingsGetPatchId(int32_t readings, uint32_t index, char* text, uint32_t* size);
+/* The calibration the readings were measured through (a .ti3's CAL
+ * table) as a new calibration handle; 0 in *calibration when there is
+ * none. calibration: non-null out. */
+TESSO_API TessoError TessoReadingsGetCalibration(int32_t readings, int32_t* calibration);
+
+/* -- Calibrations: the three curves a video card's gamma table holds -- */
+
+/* Entries per channel a calibration may have. */
+#define TESSO_CALIBRATION_MIN_ENTRIES 2u
+#define TESSO_CALIBRATION_MAX_ENTRIES 65535u
+
+/* A new calibration of entries values per channel, output v[i] at input
+ * i / (entries - 1), each in 0.0 ... 1.0 (else TessoErrorBadValue).
+ * red, green, blue: non-null, read-only. */
+TESSO_API TessoError TessoCalibrationCreate(uint32_t entries, const double* red, const double* green, const double* blue,
+                                            int32_t* calibration);
+/* A new calibration from the text of an ArgyllCMS .cal file (its CAL
+ * table); at most 16 MiB. */
+TESSO_API TessoError TessoCalibrationFromText(const char* text, uint32_t length, int32_t* calibration);
+/* A new calibration from the profile's 'vcgt': a table at its own entries
+ * (256 for a one-entry table), a formula at 256 inputs. TessoErrorNoTag
+ * without one, TessoErrorTagType for one of unknown form. */
+TESSO_API TessoError TessoCalibrationFromProfile(int32_t profile, int32_t* calibration);
+/* entries: non-null out. */
+TESSO_API TessoError TessoCalibrationGetEntries(int32_t calibration, uint32_t* entries);
+/* The curves into the caller's arrays of entries doubles; each may be null. */
+TESSO_API TessoError TessoCalibrationGetCurves(int32_t calibration, double* red, double* green, double* blue);
+/* The calibration as the text of an ArgyllCMS .cal file, created now (local
+ * time), as dispwin, applycal and iccvcgt -i read it; sized as
+ * TessoV2GetDESCtagSized. */
+TESSO_API TessoError TessoCalibrationGetText(int32_t calibration, char* text, uint32_t* size);
+/* Replaces the profile's 'vcgt' by the calibration's table. */
+TESSO_API TessoError TessoSetVCGTtagFromCalibration(int32_t profile, int32_t calibration);
+
+/* -- Making profiles -- */
+
+/* Flags of TessoProfileOptions. */
+#define TESSO_PROFILE_BLACK_IN_PRIMARIES 0x1u /* document: the black taken out of the primaries */
+#define TESSO_PROFILE_BLACK_IN_CURVES 0x2u    /* document: the curves lifted by the black */
+#define TESSO_PROFILE_NO_BLACK 0x4u           /* fit: zero drive gives no light */
+#define TESSO_PROFILE_NO_CALIBRATION 0x8u     /* a linear 'vcgt' whatever the input carries */
+
+/* How a profile is made. Set size to sizeof(TessoProfileOptions) and every
+ * member you do not use to 0 (a memset does): 0 means the default. */
+typedef struct TessoProfileOptions {
+  uint32_t size;
+  uint32_t version;         /* 0x02020000 or 0x04020000 (the default) */
+  const char* description;  /* UTF-8; null: "Display" */
+  const char* copyright;    /* UTF-8; null: the library's default text */
+  uint32_t manufacturer;    /* the header's device manufacturer; 0: none */
+  uint32_t model;           /* the header's device model; 0: none */
+  uint32_t tableSize;       /* fit: entries of each curve table, 256 (the default) or 1024 */
+  uint32_t flags;           /* TESSO_PROFILE_... */
+  int32_t calibration;      /* a calibration for the 'vcgt'; 0: the input's own, else linear */
+} TessoProfileOptions;
+
+/* A display profile from the measurement document (JSON text: white,
+ * black, primaries, one tone curve per channel; docs/measurements.md),
+ * every value checked, the first failure naming its place (e.g.
+ * "trc.green.table: 255 entries, expected 256 or 1024"). options: null for
+ * the defaults. profile: non-null out, a new handle. */
+TESSO_API TessoError TessoCreateProfileFromDocument(const char* text, uint32_t length,
+                                                    const TessoProfileOptions* options, int32_t* profile);
+/* A display profile fitted to the readings: per-channel shaper curves and
+ * the matrix of the primaries, the black with its colour. Needs a white, a
+ * black and 8 patches in all whose channels vary apart. options: null for
+ * the defaults. profile: non-null out, a new handle. */
+TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfileOptions* options, int32_t* profile);
+
+/* -- Verification: how well a profile predicts readings -- */
+
+typedef enum TessoVerifyMethod TESSO_ENUM_BASE {
+  /* Relative colorimetric: the readings relative to their own white (the
+   * mean of the full-drive patches, else the brightest), adapted to D50 by
+   * Bradford, against the profile's device-to-PCS prediction. */
+  TessoVerifyRelative = 0,
+  /* Absolute colorimetric, as ArgyllCMS profcheck: the readings as the
+   * file scales them (white Y = 100), against the profile's absolute
+   * prediction at the profile's white, both in CIELAB of D50. */
+  TessoVerifyAbsolute = 1
+} TessoVerifyMethod;
+
+typedef struct TessoVerifyStats {
+  double mean, median, p95, max; /* p95: nearest rank */
+} TessoVerifyStats;
+
+typedef struct TessoVerifySummary {
+  uint32_t patches;
+  int32_t method;          /* TessoVerifyMethod */
+  double white[3];         /* XYZ of the reference white, in the readings' scale */
+  TessoVerifyStats deltaE2000, deltaE76;
+} TessoVerifySummary;
+
+typedef struct TessoVerifyPatch {
+  uint32_t index;          /* in the readings */
+  uint32_t place;          /* its line or index, as TessoReadingsGetPatches */
+  double rgb[3];           /* device values 0 ... 1 */
+  double measuredLab[3];   /* L*, a*, b* (D50) */
+  double predictedLab[3];
+  double deltaE2000, deltaE76;
+} TessoVerifyPatch;
+
+/* Every patch of the readings through the RGB profile. summary: non-null
+ * out. patches: null, or room for count results (count at least the
+ * patches, else TessoErrorBufferSize), in the readings' order. */
+TESSO_API TessoError TessoVerify(int32_t profile, int32_t readings, TessoVerifyMethod method,
+                                 TessoVerifySummary* summary, TessoVerifyPatch* patches, uint32_t count);
+
+/* -- Gamut figures of an RGB display profile (docs/gamut.md) -- */
+
+#define TESSO_GAMUT_REFERENCES 4
+
+typedef struct TessoGamutCoverage {
+  char reference[16];      /* "sRGB", "AdobeRGB", "DCI-P3-D65", "Rec2020" */
+  char name[32];           /* "sRGB", "Adobe RGB (1998)", "DCI-P3 (D65)", "Rec. 2020" */
+  double referenceVolume;  /* CIELAB cubic units */
+  double covered;          /* the fraction of the reference's volume inside the profile's gamut */
+  double xyAreaRatio;      /* matrix profiles: xy triangle area against the reference's; else NaN */
+  double xyCovered;        /* matrix profiles: fraction of the reference's triangle covered; else NaN */
+} TessoGamutCoverage;
+
+typedef struct TessoGamut {
+  int32_t matrix;          /* 1 a matrix/TRC profile, 0 a LUT profile */
+  double volume;           /* CIELAB cubic units, relative colorimetric, D50 */
+  TessoGamutCoverage coverage[TESSO_GAMUT_REFERENCES];
+} TessoGamut;
+
+/* The profile's gamut volume and its coverage of the four references.
+ * Not an RGB display profile, or one that cannot take RGB to CIELAB:
+ * TessoErrorFailed with the reason. gamut: non-null out. */
+TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut);
+/* The method's name, as `tessokit show` prints it. Never null. */
+TESSO_API const char* TessoGetGamutMethod(void);
+/* The XYZ (D50, relative colorimetric, white Y 1) of device red, green,
+ * blue and white through the profile: xyz, non-null, 12 doubles. */
+TESSO_API TessoError TessoGetDeviceCorners(int32_t profile, double* xyz);
+
+/* -- Files -- */
+
+/* Writes bytes to path as TessoSave writes a profile: a regular file is
+ * replaced only once the new one is complete (a failure leaves it whole),
+ * keeping its permission bits; a read-only file is never replaced; a pipe
+ * or device is written directly. bytes: non-null unless length is 0. */
+TESSO_API TessoError TessoWriteFile(const char* path, const uint8_t* bytes, uint32_t length);
+
 #ifdef __cplusplus
 }
 #endif

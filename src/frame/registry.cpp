@@ -11,10 +11,14 @@ namespace tesso {
 
 struct RegisteredProfile {
   explicit RegisteredProfile(std::unique_ptr<CIccProfile> p) : profile(std::move(p)) {}
+  explicit RegisteredProfile(std::shared_ptr<const RegisteredObject> o) : object(std::move(o)) {}
   std::mutex calls;  // held by the call that uses the profile
   // Null once the profile is closed: a call that found the entry before
   // the close and locked it after finds no profile.
   std::unique_ptr<CIccProfile> profile;
+  // Set instead of the profile for an object of another kind; it takes no
+  // lock, being immutable, and never changes while the entry is registered.
+  const std::shared_ptr<const RegisteredObject> object;
 };
 
 namespace {
@@ -111,8 +115,9 @@ ProfileRef FindProfile(int32_t handle) noexcept {
   return ref;
 }
 
-int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile) {
-  auto entry = std::make_shared<RegisteredProfile>(std::move(profile));
+namespace {
+
+int32_t Register(std::shared_ptr<RegisteredProfile> entry) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   if (r.next > INT32_MAX) return 0;
@@ -120,6 +125,24 @@ int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile) {
   r.profiles.emplace(handle, std::move(entry));
   ++r.next;
   return handle;
+}
+
+}  // namespace
+
+int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile) {
+  return Register(std::make_shared<RegisteredProfile>(std::move(profile)));
+}
+
+int32_t RegisterObject(std::shared_ptr<const RegisteredObject> object) {
+  return Register(std::make_shared<RegisteredProfile>(std::move(object)));
+}
+
+std::shared_ptr<const RegisteredObject> FindObjectEntry(int32_t handle) noexcept {
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> guard(r.mutex);
+  auto it = r.profiles.find(handle);
+  if (it == r.profiles.end()) return nullptr;
+  return it->second->object;
 }
 
 bool CloseProfile(int32_t handle) {

@@ -10,6 +10,11 @@
 // call locks the registry while it waits for a profile, and no
 // call holds two profiles, so the locks cannot deadlock; none is recursive,
 // so code that holds a profile never calls an export on it.
+//
+// Beside profiles the registry holds objects of other kinds (readings,
+// calibrations), under the same numbering. They never change once
+// registered, so they take no lock: a lookup shares their ownership, and a
+// close drops the registry's share.
 #pragma once
 
 #include <cstdint>
@@ -81,10 +86,28 @@ class ProfileTarget {
   ProfileRef ref_;
 };
 
+// An object of another kind than a profile, named by a handle of the same
+// registry. Immutable once registered.
+class RegisteredObject {
+ public:
+  virtual ~RegisteredObject() = default;
+};
+
+// The object of the handle when it is one of type T; null for an unknown
+// handle, a profile or an object of another type.
+std::shared_ptr<const RegisteredObject> FindObjectEntry(int32_t handle) noexcept;
+template <typename T>
+std::shared_ptr<const T> FindObject(int32_t handle) noexcept {
+  return std::dynamic_pointer_cast<const T>(FindObjectEntry(handle));
+}
+// Issues the next handle for the object; 0 when every handle has been
+// issued.
+int32_t RegisterObject(std::shared_ptr<const RegisteredObject> object);
+
 // Issues the next handle for the profile and takes ownership of it; 0 when
 // every handle has been issued (the profile is then destroyed).
 int32_t RegisterProfile(std::unique_ptr<CIccProfile> profile);
-// Removes one profile and destroys it once no call uses it any more; false
+// Removes one profile (or object) and destroys it once no call uses it any more; false
 // when the handle is unknown.
 bool CloseProfile(int32_t handle);
 // Destroys every profile (each once no call uses it) and restarts the
