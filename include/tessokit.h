@@ -1514,6 +1514,17 @@ TESSO_API const char* TessoGetGamutMethod(void);
  * blue and white through the profile: xyz, non-null, 12 doubles. */
 TESSO_API TessoError TessoGetDeviceCorners(int32_t profile, double* xyz);
 
+/* -- Figures of tone curves -- */
+
+/* The record's output at x (0 ... 1; a table interpolated linearly between
+ * its entries, a parametric curve as ICC readers evaluate it) and its
+ * effective gamma: g for which 0.5^g is its output at 0.5 (NaN when that
+ * output is not strictly between 0 and 1). trc: non-null; each out may be
+ * null. An unknown type or an x outside 0 ... 1: TessoErrorBadValue. */
+TESSO_API TessoError TessoExtEvaluateTRC(const TessoExtTRC* trc, double x, double* output, double* effectiveGamma);
+TESSO_API TessoError TessoExtEvaluateTRC10bit(const TessoExtTRC10bit* trc, double x, double* output,
+                                             double* effectiveGamma);
+
 /* -- Files -- */
 
 /* Writes bytes to path as TessoSave writes a profile: a regular file is
