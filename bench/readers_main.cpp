@@ -1,4 +1,4 @@
-// What the tessokit tool's readers of measurement files cost on texts
+// What the library's readers of measurement files (src/profiling) cost on texts
 // built to cost memory: the heap peak of the CGATS reader and of the JSON
 // measurement-document reader against the size of the text, for texts the
 // readers refuse (past their caps) and for large ones they read.
@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cgats.h"
 #include "heap_count.h"
-#include "measurements.h"
+#include "profiling/cgats.h"
+#include "profiling/measurements.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ struct Case {
   std::function<void(const std::string&)> read;  // throws when it refuses
 };
 
-void ReadCgats(const std::string& text) { (void)tool::ParseCgats(text); }
-void ReadJson(const std::string& text) { (void)tool::ReadJsonDocument(text); }
+void ReadCgats(const std::string& text) { (void)tesso::profiling::ParseCgats(text); }
+void ReadJson(const std::string& text) { (void)tesso::profiling::ReadJsonDocument(text); }
 
 std::string Repeat(const std::string& head, const std::string& part, std::size_t n, const std::string& tail) {
   std::string t = head;
@@ -65,7 +65,7 @@ int main() {
        },
        ReadJson},
   };
-  std::printf("the heap peak of the tool's readers on texts built to cost memory\n\n");
+  std::printf("the heap peak of the library's readers on texts built to cost memory\n\n");
   std::printf("%-40s %10s  %-8s %12s %8s\n", "text", "bytes", "", "peak", "per byte");
   for (const Case& c : cases) {
     const std::string text = c.text();
