@@ -344,7 +344,11 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   std::vector<TessoSummaryTagInfo> entries(count);
   if (count && TessoSummaryGetTagInfo(summary.get(), entries.data(), &count) != TessoErrorNone) entries.clear();
   int32_t h = 0;
-  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone) h = 0;
+  std::string openError;
+  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone) {
+    h = 0;
+    openError = TessoGetLastErrorMessage();
+  }
   info["opened"] = h != 0;
   uint32_t opened = 0;
   const bool typed = h && TessoGetNumTag(h, &opened) == TessoErrorNone && opened == entries.size();
@@ -364,7 +368,7 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
   info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
-  info["gamut"] = GamutSection(input.Path(), hd, h);
+  info["gamut"] = GamutSection(hd, h, openError);
   if (h) TessoClose(h);
 
   if (asJson)
