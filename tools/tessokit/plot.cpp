@@ -20,7 +20,6 @@
 #include <system_error>
 
 #include "cie1931.h"
-#include "curves.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -112,6 +111,13 @@ const TrcReaders kTrc[3] = {
     {"bTRC", TessoGetBlueTRCtagInfo, TessoGetBlueTRCtagGamma, TessoGetBlueTRCtagEntries, TessoGetBlueTRCtagParams},
 };
 
+// A gamma or parametric curve's output at x, as the library evaluates it.
+double Record(const TessoExtTRC& t, double x) {
+  double out = NAN;
+  TessoExtEvaluateTRC(&t, x, &out, nullptr);
+  return out;
+}
+
 // One tone curve, or why it cannot be drawn.
 std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string& why) {
   uint32_t count = 0, type = 0;
@@ -128,7 +134,10 @@ std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string&
   if (type == kCurv && count == 1) {
     double g = 0.0;
     if (r.gamma(h, &g) != TessoErrorNone) return why = r.tag, std::nullopt;
-    return Sample([g](double x) { return std::pow(x, g); }, "gamma " + Format("%.2f", g));
+    TessoExtTRC t{};
+    t.type = TessoExtTRCGamma;
+    t.gamma = g;
+    return Sample([&t](double x) { return Record(t, x); }, "gamma " + Format("%.2f", g));
   }
   if (type == kCurv) {
     std::vector<double> t(count);  // the entries the tag holds, backed by its bytes
@@ -141,8 +150,11 @@ std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string&
     why = std::string(r.tag) + " (unknown parametric function)";
     return std::nullopt;
   }
-  return Sample([functionType, &p](double x) { return ParametricCurve(functionType, p.data(), x); },
-                "parametric type " + std::to_string(functionType));
+  TessoExtTRC t{};
+  t.type = TessoExtTRCParametric;
+  t.functionType = functionType;
+  std::copy(p.begin(), p.begin() + 7, t.params);
+  return Sample([&t](double x) { return Record(t, x); }, "parametric type " + std::to_string(functionType));
 }
 
 std::string Join(const std::vector<std::string>& parts) {
