@@ -8,8 +8,14 @@
 // before (every operator new, bench/heap_count.h) and the growth of the
 // peak resident size (which also counts what Eigen takes with malloc).
 //
-//   tesso_bench_fit                  every size, each part in a fresh process
-//   tesso_bench_fit N fit|read [R]   one part on N patches, best of R runs
+// Then what a host and the tool pay for a 1,000-patch profile, each in a
+// fresh process: the C interface (TessoReadingsFromText,
+// TessoFitDisplayProfile, TessoGetBytes), and `tessokit create` run whole
+// (its wall time as a process, from spawn to exit).
+//
+//   tesso_bench_fit                      every size, each part in a fresh process
+//   tesso_bench_fit N fit|read|api [R]   one part on N patches, best of R runs
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +35,7 @@
 #include "heap_count.h"
 #include "profiling/chart.h"
 #include "profiling/fit.h"
+#include "tessokit.h"
 
 extern char** environ;
 
@@ -128,6 +135,26 @@ int One(std::size_t n, const std::string& what, int runs) {
     });
     std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
                 double(f.heap) / 1e6, double(f.resident) / 1e6);
+  } else if (what == "api") {
+    const Figures f = Measure(runs, [&] {
+      int32_t readings = 0, profile = 0;
+      uint32_t size = 0;
+      uint8_t none = 0;
+      if (TessoReadingsFromText(chart.text.data(), uint32_t(chart.text.size()), &readings) != TessoErrorNone ||
+          TessoFitDisplayProfile(readings, nullptr, &profile) != TessoErrorNone) {
+        std::fprintf(stderr, "tesso_bench_fit: %s\n", TessoGetLastErrorMessage());
+        std::exit(1);
+      }
+      // A new profile's size is known once a too short buffer asked for it.
+      if (TessoGetBytes(profile, &none, 0) != TessoErrorBufferSize || TessoGetSize(profile, &size) != TessoErrorNone)
+        std::exit(1);
+      std::vector<uint8_t> bytes(size);
+      if (TessoGetBytes(profile, bytes.data(), size) != TessoErrorNone) std::exit(1);
+      TessoClose(profile);
+      TessoClose(readings);
+    });
+    std::printf("| %zu | C interface, text to profile bytes | %.3f s | %.1f MB | %.1f MB |\n", n, f.seconds,
+                double(f.heap) / 1e6, double(f.resident) / 1e6);
   } else {
     const Figures f = Measure(runs, [&] {
       const tesso::profiling::Measurements m = tesso::profiling::ReadTi3(chart.text, 256);
@@ -136,6 +163,52 @@ int One(std::size_t n, const std::string& what, int runs) {
     std::printf("| %.3f s | %.1f MB | %.1f MB |\n", f.seconds, double(f.heap) / 1e6, double(f.resident) / 1e6);
   }
   std::fflush(stdout);
+  return 0;
+}
+
+// Runs the program to its end, its standard output thrown away when quiet;
+// false when it fails.
+bool Spawn(std::vector<std::string> words, bool quiet = false) {
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The 1,000-patch profile through the C interface and through the tool,
+// each in fresh processes, the best of five.
+int HostAndTool(const std::string& self) {
+  std::printf(
+      "\n| patches | road | best of 5 | heap | resident |\n"
+      "|---|---|---|---|---|\n");
+  std::fflush(stdout);
+  double host = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!Spawn({self, "1000", "api", "1"}, true)) return 1;
+    host = std::min(host, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const std::string chart = "/tmp/tesso_bench_fit_1000.ti3", profile = "/tmp/tesso_bench_fit_1000.icc";
+  std::ofstream(chart) << MakeChart(1000).text;
+  double tool = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!Spawn({TESSOKIT_TOOL_FILE, "create", chart, "-o", profile}, true)) return 1;
+    tool = std::min(tool, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (!std::getenv("TESSO_BENCH_KEEP_CHART")) std::remove(chart.c_str());
+  std::remove(profile.c_str());
+  std::printf("| 1000 | a host's process through the C interface, whole | %.3f s | | |\n", host);
+  std::printf("| 1000 | tessokit create, whole process | %.3f s | | |\n", tool);
   return 0;
 }
 
@@ -159,5 +232,5 @@ int main(int argc, char** argv) {
       waitpid(pid, &status, 0);
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     }
-  return 0;
+  return HostAndTool(argv[0]);
 }

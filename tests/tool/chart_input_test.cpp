@@ -2,7 +2,7 @@
 // to the library.
 #include <gtest/gtest.h>
 
-#include "cgats.h"
+#include "chart_input.h"
 
 namespace {
 

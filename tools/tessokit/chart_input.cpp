@@ -1,8 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "cgats.h"
-#include "tessokit.h"
+#include "chart_input.h"
 
 namespace tool {
 namespace {
@@ -48,41 +47,5 @@ bool IsCgatsInput(std::string_view path, std::string_view text) {
   for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return ext == "ti1" || ext == "ti2" || ext == "ti3" || ext == "cgats";
 }
-
-CgatsFile ParseCgats(std::string_view text) {
-  int32_t h = 0;
-  const TessoError e = TessoReadingsFromText(text.data(), uint32_t(text.size()), &h);
-  CgatsFile file;
-  std::string warnings = TessoGetLastWarnings();
-  for (std::size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1)
-    file.warnings.push_back(warnings.substr(at, end - at));
-  if (e != TessoErrorNone) {
-    file.refused = TessoGetLastErrorMessage();
-    return file;
-  }
-  uint32_t count = 0;
-  TessoReadingsGetInfo(h, &count, nullptr, nullptr);
-  std::vector<double> rgb(3 * std::size_t(count)), xyz(3 * std::size_t(count));
-  std::vector<uint32_t> places(count);
-  if (count) TessoReadingsGetPatches(h, 0, count, rgb.data(), xyz.data(), places.data());
-  TessoClose(h);
-  file.patches.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    ChartPatch& p = file.patches[i];
-    for (int c = 0; c < 3; ++c) {
-      p.rgb[c] = rgb[3 * std::size_t(i) + c] * 100.0;
-      p.xyz[c] = xyz[3 * std::size_t(i) + c];
-    }
-    p.line = places[i];
-  }
-  return file;
-}
-
-std::vector<ChartPatch> ChartPatches(const CgatsFile& file) {
-  if (!file.refused.empty()) throw InputError(file.refused);
-  return file.patches;
-}
-
-std::vector<ChartPatch> JsonChartPatches(const std::string& text) { return ChartPatches(ParseCgats(text)); }
 
 }  // namespace tool

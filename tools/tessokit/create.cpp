@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cgats.h"
+#include "chart_input.h"
 #include "commands.h"
 #include "files.h"
 #include "tessokit.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cgats.h"
 #include "commands.h"
 #include "files.h"
 
