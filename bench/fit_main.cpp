@@ -188,8 +188,8 @@ bool Spawn(std::vector<std::string> words, bool quiet = false) {
 // each in fresh processes, the best of five.
 int HostAndTool(const std::string& self) {
   std::printf(
-      "\n| patches | road | best of 5 | heap | resident |\n"
-      "|---|---|---|---|---|\n");
+      "\n| patches | road | best of 5 |\n"
+      "|---|---|---|\n");
   std::fflush(stdout);
   double host = 1e9;
   for (int run = 0; run < 5; ++run) {
@@ -207,8 +207,8 @@ int HostAndTool(const std::string& self) {
   }
   if (!std::getenv("TESSO_BENCH_KEEP_CHART")) std::remove(chart.c_str());
   std::remove(profile.c_str());
-  std::printf("| 1000 | a host's process through the C interface, whole | %.3f s | | |\n", host);
-  std::printf("| 1000 | tessokit create, whole process | %.3f s | | |\n", tool);
+  std::printf("| 1000 | a host's process through the C interface, whole | %.3f s |\n", host);
+  std::printf("| 1000 | tessokit create, whole process | %.3f s |\n", tool);
   return 0;
 }
 

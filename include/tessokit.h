@@ -1338,6 +1338,21 @@ TESSO_API const char* TessoGetLastErrorMessage(void);
  * warning a line, each ending in '\n' ("" for none). Valid as above. */
 TESSO_API const char* TessoGetLastWarnings(void);
 
+/* -- Which form a measurement file is in -- */
+
+#define TESSO_TEXT_JSON 1  /* a measurement document or a JSON patch list */
+#define TESSO_TEXT_CGATS 2 /* CGATS text: a .ti3, a .ti1, a .cal */
+
+/* The form of a measurement file's text, by its content: JSON when it
+ * starts with '{' or '['; CGATS when its first line is a lone identifier
+ * (such as "CTI3" or "CGATS.17") or a line starts with BEGIN_DATA_FORMAT.
+ * Where the content tells neither, by its name (null for none): one ending
+ * in .ti1, .ti2, .ti3 or .cgats (any case) is CGATS, else JSON. So a host
+ * knows whether to fit the file (TessoReadingsFromText,
+ * TessoFitDisplayProfile) or build from it (TessoCreateProfileFromDocument).
+ * text: length bytes, non-null unless length is 0. kind: non-null out. */
+TESSO_API TessoError TessoGetMeasurementTextKind(const char* text, uint32_t length, const char* name, int32_t* kind);
+
 /* -- Readings -- */
 
 /* Flags of TessoReadingsCreate. */

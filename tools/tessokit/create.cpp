@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "chart_input.h"
 #include "commands.h"
 #include "files.h"
 #include "tessokit.h"
@@ -40,7 +39,10 @@ int RunCreate(const CreateOptions& o) {
   if (!o.calibrationFile.empty() || o.noCalibration) options.flags |= TESSO_PROFILE_NO_CALIBRATION;
   int32_t h = 0;
   TessoError e = TessoErrorNone;
-  if (IsCgatsInput(o.input, text)) {
+  int32_t kind = 0;
+  if (TessoGetMeasurementTextKind(text.data(), uint32_t(text.size()), o.input.c_str(), &kind) != TessoErrorNone)
+    return Fail(name + ": " + TessoGetLastErrorMessage());
+  if (kind == TESSO_TEXT_CGATS) {
     // A .ti3 holds the black of the same run: the fitted model puts it,
     // with its colour, into the curves (docs/measurements.md), so both
     // black switches are the library's; --no-black-in-curves fits no black.

@@ -1,9 +1,12 @@
 #include <cstring>
 #include <string>
 
-#include "chart_input.h"
+#include "profiling/text_kind.h"
 
-namespace tool {
+#include "profiling/messages.h"
+#include "tessokit.h"
+
+namespace tesso::profiling {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -37,7 +40,7 @@ bool LooksLikeCgats(std::string_view text) {
   return false;
 }
 
-bool IsCgatsInput(std::string_view path, std::string_view text) {
+bool IsCgatsText(std::string_view path, std::string_view text) {
   if (LooksLikeCgats(text)) return true;
   const std::size_t start = text.find_first_not_of(" \t\r\n");
   if (start != std::string_view::npos && (text[start] == '{' || text[start] == '[')) return false;
@@ -48,4 +51,15 @@ bool IsCgatsInput(std::string_view path, std::string_view text) {
   return ext == "ti1" || ext == "ti2" || ext == "ti3" || ext == "cgats";
 }
 
-}  // namespace tool
+}  // namespace tesso::profiling
+
+TESSO_API TessoError TessoGetMeasurementTextKind(const char* text, uint32_t length, const char* name, int32_t* kind) {
+  using namespace tesso::profiling;
+  return MessageCall([&] {
+    if ((!text && length) || !kind) return SetFailure(TessoErrorFailed, "text and kind must not be null");
+    *kind = IsCgatsText(name ? std::string_view(name) : std::string_view(), std::string_view(text, length))
+                ? TESSO_TEXT_CGATS
+                : TESSO_TEXT_JSON;
+    return TessoErrorNone;
+  });
+}
