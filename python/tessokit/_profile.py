@@ -712,6 +712,38 @@ class Profile:
         changes nothing."""
         write_vcgt_table(self, red, green, blue)
 
+    # ---- Profiling ----
+
+    def verify(self, readings: Any, method: str = "relative") -> Any:
+        """How well the profile predicts the readings (a
+        :class:`Readings`): a :class:`Verification` with the CIEDE2000 and
+        CIE76 statistics, the method ("relative": the readings relative to
+        their own white, adapted to D50, against the device-to-PCS
+        prediction; "absolute": as ArgyllCMS profcheck), the white and
+        every patch."""
+        from ._profiling import verify
+
+        return verify(self, readings, method)
+
+    def gamut(self) -> dict[str, Any]:
+        """The gamut volume and its coverage of sRGB, Adobe RGB, DCI-P3 and
+        Rec. 2020, as the "gamut" member of ``tessokit show --json``."""
+        from ._profiling import gamut
+
+        return gamut(self)
+
+    def calibration(self) -> Any:
+        """The 'vcgt' as a :class:`Calibration` (NoTagError without one)."""
+        from ._profiling import Calibration
+
+        return Calibration.from_profile(self)
+
+    def write_calibration(self, path: PathLike) -> None:
+        """Writes the 'vcgt' as an ArgyllCMS .cal file (as ``tessokit
+        calibration``)."""
+        with self.calibration() as c:
+            c.write_cal(path)
+
     def set_linear_vcgt(self) -> None:
         """Replaces the 'vcgt' by the linear table (three channels of 256
         entries), as a display profile made without a calibration has."""
