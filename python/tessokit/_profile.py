@@ -12,9 +12,10 @@ from collections import namedtuple
 
 TYPE_CHECKING = False  # typing is not imported at run time: it costs a third of the import
 if TYPE_CHECKING:
-    from typing import Any, NamedTuple, Sequence, Union
+    from typing import Any, NamedTuple, Sequence, TypeVar, Union
 
     PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+    _Self = TypeVar("_Self", bound="Handled")
 
 from . import _lib
 from ._errors import BadValueError, OperationFailedError, TessoError, error_for, file_error
@@ -262,7 +263,50 @@ def _handle_value(handle: object) -> int:
     return h
 
 
-class Profile:
+class Handled:
+    """An object over one of the library's handles (a profile, readings, a
+    calibration): released by :meth:`close`, on leaving a ``with`` block,
+    or when the object is collected. Subclasses hold ``_handle`` and say
+    how a handle is released (``_close``)."""
+
+    __slots__ = ()
+    _handle: int
+
+    @property
+    def handle(self) -> int:
+        """The library's handle (0 once closed)."""
+        return self._handle
+
+    @property
+    def closed(self) -> bool:
+        return self._handle == 0
+
+    def close(self) -> None:
+        """Closes the handle; closing a closed object does nothing."""
+        h, self._handle = self._handle, 0  # type: ignore[misc]  # the subclass's slot
+        if h:
+            self._close(h)
+
+    def _close(self, h: int) -> None:
+        raise NotImplementedError
+
+    def __enter__(self: _Self) -> _Self:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        h = getattr(self, "_handle", 0)
+        if h:
+            self._handle = 0  # type: ignore[misc]  # the subclass's slot
+            try:
+                self._close(h)
+            except Exception:  # interpreter shutdown: the module may be gone
+                pass
+
+
+class Profile(Handled):
     """An ICC profile held by the library under a handle.
 
     Make one with :meth:`open`, :meth:`from_bytes`, :meth:`create` or
@@ -372,21 +416,6 @@ class Profile:
             _check(_L.TessoCreate(byref(h)), "TessoCreate")
             return cls._issued(h.value)
 
-    @property
-    def handle(self) -> int:
-        """The library's handle (0 once closed)."""
-        return self._handle
-
-    @property
-    def closed(self) -> bool:
-        return self._handle == 0
-
-    def close(self) -> None:
-        """Closes the handle; closing a closed profile does nothing."""
-        h, self._handle = self._handle, 0
-        if h:
-            self._close(h)
-
     def _close(self, h: int) -> None:
         """Closes h if this object still owns it (a profile let go as stale
         leaves it to its new owner); only then does h leave the owners, so
@@ -399,21 +428,6 @@ class Profile:
             with _owners_lock:
                 if _owners.get(h) is self._owner:
                     del _owners[h]
-
-    def __enter__(self) -> Profile:
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        h = getattr(self, "_handle", 0)
-        if h:
-            self._handle = 0
-            try:
-                self._close(h)
-            except Exception:  # interpreter shutdown: the module may be gone
-                pass
 
     def __repr__(self) -> str:
         if not self._handle:

@@ -15,16 +15,17 @@ from ctypes import byref, c_char_p, c_double, c_int32, c_uint32
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
-    from typing import Any, Iterable, Mapping, NamedTuple, Sequence, Union
+    from typing import Any, Iterable, Mapping, NamedTuple, Sequence, TypeVar, Union
 
     from ._profile import PathLike
 
     # A calibration: one of this module's, or the curves (red, green, blue).
+    _H = TypeVar("_H", bound="_Handle")
     CalibrationLike = Union["Calibration", Sequence[Sequence[float]], Mapping[str, Sequence[float]], Any]
 
 from . import _lib
 from ._errors import BadValueError, MeasurementError, OperationFailedError, TessoError, error_for, file_error
-from ._profile import Profile, _read_sized, c_path, c_text, str_to_sig
+from ._profile import Handled, Profile, _read_sized, c_path, c_text, str_to_sig
 from ._records import GAMUT_REFERENCES, Gamut, ProfileOptions, VerifyPatch, VerifySummary
 
 _L = _lib.lib
@@ -93,9 +94,8 @@ def _text_bytes(text: str | bytes | bytearray | memoryview, function: str) -> by
     return raw
 
 
-class _Handle:
-    """An object of the library's registry (readings or a calibration),
-    released by close(), on leaving a ``with`` block, or when collected."""
+class _Handle(Handled):
+    """An object of the library's registry (readings or a calibration)."""
 
     __slots__ = ("_handle", "__weakref__")
 
@@ -108,35 +108,32 @@ class _Handle:
         obj._handle = handle
         return obj
 
-    @property
-    def handle(self) -> int:
-        """The library's handle (0 once closed)."""
-        return self._handle
+    # The export that reads the object from text (text, length, out).
+    _READER = ""
 
-    @property
-    def closed(self) -> bool:
-        return self._handle == 0
+    @classmethod
+    def from_text(cls: type[_H], text: str | bytes) -> _H:
+        """A new object from text held in memory (see the class)."""
+        function = f"{cls.__name__}.from_text"
+        return cls._from_text(_text_bytes(text, function), "", function)
 
-    def close(self) -> None:
-        """Releases the handle; closing a closed object does nothing."""
-        h, self._handle = self._handle, 0
-        if h:
-            _L.TessoClose(h)
+    @classmethod
+    def from_file(cls: type[_H], path: PathLike) -> _H:
+        """A new object from a file of at most 16 MiB (see the class);
+        messages name the file."""
+        function = f"{cls.__name__}.from_file"
+        return cls._from_text(read_text_file(path, function), os.fsdecode(path), function)
 
-    def __enter__(self) -> Any:
-        return self
+    @classmethod
+    def _from_text(cls: type[_H], raw: bytes, where: str, function: str) -> _H:
+        h = c_int32(0)
+        e = getattr(_L, cls._READER)(raw, len(raw), byref(h))
+        if e:
+            raise failure(e, function, where, measurement=True)
+        return cls._issued(h.value)  # type: ignore[no-any-return]
 
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        h = getattr(self, "_handle", 0)
-        if h:
-            self._handle = 0
-            try:
-                _L.TessoClose(h)
-            except Exception:  # interpreter shutdown: the module may be gone
-                pass
+    def _close(self, h: int) -> None:
+        _L.TessoClose(h)
 
     def __repr__(self) -> str:
         name = type(self).__name__
@@ -155,6 +152,7 @@ class Calibration(_Handle):
     .cal file, :meth:`from_profile` a profile's 'vcgt'."""
 
     __slots__ = ()
+    _READER = "TessoCalibrationFromText"
 
     def __init__(self, curves: Sequence[Sequence[float]]) -> None:
         super().__init__()
@@ -171,26 +169,6 @@ class Calibration(_Handle):
         if e:
             raise failure(e, "TessoCalibrationCreate")
         self._handle = h.value
-
-    @classmethod
-    def from_text(cls, text: str | bytes) -> Calibration:
-        """A calibration from the text of an ArgyllCMS .cal file."""
-        raw = _text_bytes(text, "Calibration.from_text")
-        return cls._from_text(raw, "", "Calibration.from_text")
-
-    @classmethod
-    def from_file(cls, path: PathLike) -> Calibration:
-        """A calibration from an ArgyllCMS .cal file (at most 16 MiB)."""
-        raw = read_text_file(path, "Calibration.from_file")
-        return cls._from_text(raw, os.fsdecode(path), "Calibration.from_file")
-
-    @classmethod
-    def _from_text(cls, raw: bytes, where: str, function: str) -> Calibration:
-        h = c_int32(0)
-        e = _L.TessoCalibrationFromText(raw, len(raw), byref(h))
-        if e:
-            raise failure(e, function, where, measurement=True)
-        return cls._issued(h.value)  # type: ignore[no-any-return]
 
     @classmethod
     def from_profile(cls, profile: Profile) -> Calibration:
@@ -306,6 +284,7 @@ class Readings(_Handle):
     patch list. Values the library refuses raise :class:`MeasurementError`."""
 
     __slots__ = ()
+    _READER = "TessoReadingsFromText"
 
     def __init__(
         self,
@@ -351,26 +330,6 @@ class Readings(_Handle):
         if e:
             raise failure(e, "Readings", measurement=True)
         self._handle = h.value
-
-    @classmethod
-    def from_text(cls, text: str | bytes) -> Readings:
-        """Readings from the text of a .ti3 (CGATS) or a JSON patch list."""
-        return cls._from_text(_text_bytes(text, "Readings.from_text"), "", "Readings.from_text")
-
-    @classmethod
-    def from_file(cls, path: PathLike) -> Readings:
-        """Readings from a .ti3 or a JSON patch list file (at most 16 MiB);
-        messages name the file."""
-        raw = read_text_file(path, "Readings.from_file")
-        return cls._from_text(raw, os.fsdecode(path), "Readings.from_file")
-
-    @classmethod
-    def _from_text(cls, raw: bytes, where: str, function: str) -> Readings:
-        h = c_int32(0)
-        e = _L.TessoReadingsFromText(raw, len(raw), byref(h))
-        if e:
-            raise failure(e, function, where, measurement=True)
-        return cls._issued(h.value)  # type: ignore[no-any-return]
 
     def _info(self) -> tuple[int, float, bool]:
         count, lum, cgats = c_uint32(0), c_double(0.0), c_int32(0)
