@@ -169,6 +169,14 @@ def test_bad_calibration_arguments(kwargs: dict[str, Any], error: type[Exception
     assert "not built yet" not in str(e.value)
 
 
+def test_the_text_itself(tool: pathlib.Path) -> None:
+    # JSON text goes to the library as it stands: the same profile.
+    with tessokit.create_display_profile(EXAMPLE.read_text()) as a, tessokit.create_display_profile(example()) as b:
+        assert but_date_and_id(a.to_bytes()) == but_date_and_id(b.to_bytes())
+    with tessokit.create_display_profile(EXAMPLE.read_bytes()) as a, tessokit.create_display_profile(example()) as b:
+        assert but_date_and_id(a.to_bytes()) == but_date_and_id(b.to_bytes())
+
+
 def test_the_document_is_not_changed() -> None:
     doc = example()
     before = copy.deepcopy(doc)

@@ -4,6 +4,7 @@ the same files; charts made by ArgyllCMS's targen and fakeread."""
 
 from __future__ import annotations
 
+import ctypes
 import json
 import os
 import pathlib
@@ -88,17 +89,29 @@ def test_readings_from_a_file_and_from_arrays(charts: dict[str, pathlib.Path]) -
     assert tessokit.Readings([((1, 1, 1), (0.95, 1.0, 1.09))], white_luminance=120.0).white_luminance == 120.0
 
 
-def test_readings_are_released(charts: dict[str, pathlib.Path]) -> None:
+def known(handle: int) -> bool:
+    """Whether the library still holds readings under the handle."""
+    return int(tessokit._lib.lib.TessoReadingsGetInfo(handle, None, None, None)) != tessokit.NoProfileError.code
+
+
+def test_readings_and_calibrations_are_released(charts: dict[str, pathlib.Path]) -> None:
     r = tessokit.Readings.from_file(charts["chart"])
     h = r.handle
+    assert known(h)
     r.close()
-    assert r.closed
+    assert r.closed and not known(h)
     with pytest.raises(tessokit.NoProfileError):
-        tessokit.Readings._issued(h).patches  # the handle is gone
-    # A collected object releases its handle too.
-    tessokit.Readings.from_file(charts["chart"])
-    with pytest.raises(tessokit.NoProfileError):
-        len(tessokit.Readings._issued(h + 1))
+        len(r)
+    # A collected object releases its handle too, and so do the calibration
+    # a .ti3 carries and one made from curves.
+    h = tessokit.Readings.from_file(charts["calibrated"]).handle
+    assert not known(h)
+    with tessokit.Readings.from_file(charts["calibrated"]) as r:
+        cal = r.calibration
+        assert cal is not None
+    c = cal.handle
+    del cal
+    assert int(tessokit._lib.lib.TessoCalibrationGetEntries(c, ctypes.byref(ctypes.c_uint32()))) == 2
 
 
 # ---- Errors ----
@@ -132,12 +145,13 @@ def test_errors(charts: dict[str, pathlib.Path], make: Any, error: type[Exceptio
 
 def test_a_profile_is_no_readings(charts: dict[str, pathlib.Path]) -> None:
     with tessokit.Readings.from_file(charts["chart"]) as r, tessokit.fit_display_profile(r) as p:
+        assert not known(p.handle)  # a profile's handle names no readings
         with pytest.raises(tessokit.NoProfileError):
-            p.verify(tessokit.Readings._issued(p.handle))
-        with pytest.raises(tessokit.NoProfileError):
-            tessokit.Profile(r.handle)
+            tessokit.Profile(r.handle)  # nor readings a profile
         with pytest.raises(tessokit.BadValueError):
             p.verify(r, method="perceptual")
+        with pytest.raises(tessokit.BadValueError):
+            p.verify(p)
 
 
 # ---- The fit against `tessokit create` ----
