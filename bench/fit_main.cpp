@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
 #include "heap_count.h"
-#include "ti3.h"
+#include "profiling/chart.h"
+#include "profiling/fit.h"
 
 extern char** environ;
 
@@ -39,7 +39,7 @@ namespace {
 // whites and four blacks first.
 struct Chart {
   std::string text;
-  std::vector<tool::FitPatch> patches;
+  std::vector<tesso::profiling::FitPatch> patches;
   std::array<double, 3> black{};
 };
 
@@ -72,7 +72,7 @@ Chart MakeChart(std::size_t n) {
     char line[160];
     std::snprintf(line, sizeof line, "%.6g %.6g %.6g %.6g %.6g %.6g\n", d[0], d[1], d[2], xyz[0], xyz[1], xyz[2]);
     chart.text += line;
-    tool::FitPatch p;
+    tesso::profiling::FitPatch p;
     for (int c = 0; c < 3; ++c) {
       p.rgb[std::size_t(c)] = d[c] / 100.0;
       p.xyz[std::size_t(c)] = xyz[c];
@@ -122,14 +122,15 @@ int One(std::size_t n, const std::string& what, int runs) {
   const Chart chart = MakeChart(n);
   if (what == "fit") {
     const Figures f = Measure(runs, [&] {
-      tool::FitResult r;
-      if (tool::FitDisplay(chart.patches, chart.black, true, 256, r) != tool::FitProblem::None) std::exit(1);
+      tesso::profiling::FitResult r;
+      if (tesso::profiling::FitDisplay(chart.patches, chart.black, true, 256, r) != tesso::profiling::FitProblem::None)
+        std::exit(1);
     });
     std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
                 double(f.heap) / 1e6, double(f.resident) / 1e6);
   } else {
     const Figures f = Measure(runs, [&] {
-      const tool::Measurements m = tool::ReadTi3(chart.text, 256);
+      const tesso::profiling::Measurements m = tesso::profiling::ReadTi3(chart.text, 256);
       if (m.curves[0].table.size() != 256) std::exit(1);
     });
     std::printf("| %.3f s | %.1f MB | %.1f MB |\n", f.seconds, double(f.heap) / 1e6, double(f.resident) / 1e6);

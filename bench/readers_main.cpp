@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cgats.h"
 #include "heap_count.h"
-#include "measurements.h"
+#include "profiling/cgats.h"
+#include "profiling/measurements.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ struct Case {
   std::function<void(const std::string&)> read;  // throws when it refuses
 };
 
-void ReadCgats(const std::string& text) { (void)tool::ParseCgats(text); }
-void ReadJson(const std::string& text) { (void)tool::ReadJsonDocument(text); }
+void ReadCgats(const std::string& text) { (void)tesso::profiling::ParseCgats(text); }
+void ReadJson(const std::string& text) { (void)tesso::profiling::ReadJsonDocument(text); }
 
 std::string Repeat(const std::string& head, const std::string& part, std::size_t n, const std::string& tail) {
   std::string t = head;

@@ -1,7 +1,7 @@
-// Fuzz target: the tool's CGATS reader (tools/tessokit/cgats.h) and what
-// reads its tables: the patches of a .ti3, the checks of the display
-// measurements made from them, and the calibration of a .cal or of a
-// .ti3's CAL table.
+// Fuzz target: the library's CGATS reader (src/profiling/cgats.h) and what
+// reads its tables: the readings of a .ti3 (through TessoReadingsFromText
+// too), the checks of the display measurements made from them, and the
+// calibration of a .cal or of a .ti3's CAL table.
 //
 // Bad text may only be refused with the reader's own errors (CgatsError,
 // InputError); anything else thrown escapes and is a finding. What the
@@ -11,19 +11,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "calibration.h"
-#include "cgats.h"
-#include "fit.h"
 #include "fuzz_check.h"
-#include "measurements.h"
-#include "ti3.h"
+#include "profiling/calibration.h"
+#include "profiling/cgats.h"
+#include "profiling/chart.h"
+#include "profiling/fit.h"
+#include "profiling/measurements.h"
+#include "tessokit.h"
 
 namespace {
+
+namespace tool = tesso::profiling;
 
 // An error message names its line, or says that there is no table.
 void CheckMessage(const char* what, std::size_t lines) {
@@ -67,7 +71,7 @@ void CheckFile(const tool::CgatsFile& file, std::size_t size) {
   FUZZ_CHECK(kept + keywordBytes <= size, "the text kept is no more than the text given");
 }
 
-void CheckCalibration(const tool::Calibration& c) {
+void CheckCalibration(const tool::CalibrationCurves& c) {
   const std::size_t n = c.Entries();
   FUZZ_CHECK(n >= tool::kCalibrationMinEntries && n <= tool::kCalibrationMaxEntries,
              "a calibration has 2 to 65535 entries");
@@ -79,14 +83,17 @@ void CheckCalibration(const tool::Calibration& c) {
 
 void CheckTables(const tool::CgatsFile& file) {
   std::size_t patches = 0;
+  std::shared_ptr<const tool::Readings> readings;
   try {
-    for (const tool::ChartPatch& p : tool::ChartPatches(file)) {
+    readings = tool::ReadingsFromCgats(file);
+    for (const tool::Patch& p : readings->patches) {
       for (int i = 0; i < 3; ++i) {
-        FUZZ_CHECK(p.rgb[i] >= -1e-4 && p.rgb[i] <= 100.0 + 1e-4, "a drive value is in 0 ... 100");
+        FUZZ_CHECK(p.rgb[i] >= 0.0 && p.rgb[i] <= 1.0, "a drive value is in 0 ... 1");
         FUZZ_CHECK(std::isfinite(p.xyz[i]), "a measured XYZ is finite");
       }
       ++patches;
     }
+    if (readings->calibration) CheckCalibration(*readings->calibration);
   } catch (const tool::InputError&) {
   }
   // The conversion's checks before the model fit, on charts too small to
@@ -94,13 +101,13 @@ void CheckTables(const tool::CgatsFile& file) {
   // fit of a noisy chart costs seconds, as much as some ten thousand reads.
   if (patches && patches < tool::kFitMinPatches) {
     try {
-      (void)tool::MeasurementsFromCgats(file, 256);
+      (void)tool::MeasurementsFromReadings(*readings, 256);
       FUZZ_CHECK(false, "a chart of fewer than kFitMinPatches patches is refused");
     } catch (const tool::InputError&) {
     }
   }
   try {
-    if (const std::optional<tool::Calibration> c = tool::CalibrationFromCgats(file)) CheckCalibration(*c);
+    if (const std::optional<tool::CalibrationCurves> c = tool::CalibrationFromCgats(file)) CheckCalibration(*c);
   } catch (const tool::InputError&) {
   }
 }
@@ -109,8 +116,14 @@ void CheckTables(const tool::CgatsFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  (void)tool::LooksLikeCgats(text);
-  (void)tool::IsCgatsInput("chart.ti3", text);
+  // The export, as a host calls it: readings or a message, never both.
+  int32_t h = 0;
+  if (TessoReadingsFromText(text.data(), uint32_t(text.size()), &h) == TessoErrorNone) {
+    FUZZ_CHECK(h != 0 && *TessoGetLastErrorMessage() == '\0', "readings come without a message");
+    TessoClose(h);
+  } else {
+    FUZZ_CHECK(*TessoGetLastErrorMessage() != '\0', "a refused text has its message");
+  }
   try {
     const tool::CgatsFile file = tool::ParseCgats(text);
     CheckFile(file, size);

@@ -1,7 +1,7 @@
-// Fuzz target: the tool's JSON measurement-document reader
-// (tools/tessokit/measurements.h) and what reads the document: the
-// measurements of `create`, the calibration it may carry, and the patch
-// list of `verify`.
+// Fuzz target: the library's JSON measurement-document reader
+// (src/profiling/measurements.h) and what reads the document: the
+// measurements of a profile (through TessoCreateProfileFromDocument too),
+// the calibration it may carry, and the patch list of readings.
 //
 // Bad text may only be refused with InputError; a JSON library error or
 // anything else thrown escapes and is a finding. A document read is nested
@@ -18,11 +18,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "calibration.h"
 #include "fuzz_check.h"
-#include "measurements.h"
+#include "profiling/calibration.h"
+#include "profiling/measurements.h"
+#include "tessokit.h"
 
 namespace {
+
+namespace tool = tesso::profiling;
 
 using nlohmann::json;
 
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const tool::InputError&) {
     }
     try {
-      if (const std::optional<tool::Calibration> c = tool::CalibrationFromJson(*doc)) {
+      if (const std::optional<tool::CalibrationCurves> c = tool::CalibrationFromJson(*doc)) {
         const std::size_t n = c->Entries();
         FUZZ_CHECK(n >= tool::kCalibrationMinEntries && n <= tool::kCalibrationMaxEntries,
                    "a calibration has 2 to 65535 entries");
@@ -98,13 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   try {
-    for (const tool::ChartPatch& p : tool::JsonChartPatches(text))
+    const auto readings = tool::JsonChartReadings(text);
+    for (const tool::Patch& p : readings->patches)
       for (int i = 0; i < 3; ++i) {
-        FUZZ_CHECK(p.rgb[i] >= 0.0 && p.rgb[i] <= 100.0, "a drive value is in 0 ... 100");
+        FUZZ_CHECK(p.rgb[i] >= 0.0 && p.rgb[i] <= 1.0, "a drive value is in 0 ... 1");
         FUZZ_CHECK(std::isfinite(p.xyz[i]), "a measured XYZ is finite");
       }
     FUZZ_CHECK(doc.has_value(), "a patch list is a document the reader reads");
   } catch (const tool::InputError&) {
+  }
+  // The export, as a host calls it: a profile or a message, never both.
+  int32_t h = 0;
+  if (TessoCreateProfileFromDocument(text.data(), uint32_t(text.size()), nullptr, &h) == TessoErrorNone) {
+    FUZZ_CHECK(h != 0 && doc.has_value(), "a profile comes of a document the reader reads");
+    TessoClose(h);
+  } else {
+    FUZZ_CHECK(*TessoGetLastErrorMessage() != '\0', "a refused document has its message");
   }
   return 0;
 }

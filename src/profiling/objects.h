@@ -38,6 +38,14 @@ struct Readings final : RegisteredObject {
   double whiteLuminance = 0.0;  // cd/m²; 0.0 unknown
   bool cgats = false;           // read from CGATS text: the places are lines
   std::optional<CalibrationCurves> calibration;
+  // What a .ti3 gives that only a fit refuses (the readings themselves are
+  // of use to a verification): a DEVICE_CLASS that is not DISPLAY, a
+  // LUMINANCE_XYZ_CDM2 that cannot be read, a CAL table that cannot be
+  // read (refused when it is used); "" for none.
+  std::string deviceFault, luminanceFault, calibrationFault;
+  // Where the white's luminance comes from, for messages; "" for the
+  // white's Y.
+  std::string luminancePlace;
 };
 
 }  // namespace tesso::profiling

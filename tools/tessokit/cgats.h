@@ -1,70 +1,17 @@
-// A reader of CGATS text files, the form in which measurement instruments
-// and ArgyllCMS (.ti1, .ti3) write their charts: per table an identifier
-// line (e.g. "CTI3"), keywords with values, the field names between
-// BEGIN_DATA_FORMAT and END_DATA_FORMAT, and the sets between BEGIN_DATA and
-// END_DATA, one set a line. '#' starts a comment; values may be "quoted".
+// Which form a measurement file is in (CGATS text or JSON), decided before
+// it is handed to the library; and the chart patches `verify` reads, from
+// the library's readings.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tool {
-
-// Bad CGATS text; the message starts with the line, e.g.
-// "line 30: 6 values, but the format has 7 fields".
-class CgatsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct CgatsKeyword {
-  std::string name, value;  // value without its quotes; "" when none given
-  std::size_t line = 0;
-};
-
-struct CgatsTable {
-  std::string type;      // the identifier line, e.g. "CTI3"; "" when the table has none
-  std::size_t line = 0;  // the table's first line
-  std::vector<CgatsKeyword> keywords;
-  std::vector<std::string> fields;
-  std::size_t formatLine = 0;  // the line of BEGIN_DATA_FORMAT
-  // The sets, row by row: fields.size() cells each.
-  std::vector<std::string> cells;
-  std::vector<std::size_t> setLines;  // the line of each set
-
-  std::size_t SetCount() const { return setLines.size(); }
-  const std::string& Cell(std::size_t set, std::size_t field) const { return cells[set * fields.size() + field]; }
-  // The index of a field, or -1.
-  long Field(std::string_view name) const;
-  // The last keyword of that name, or null.
-  const CgatsKeyword* Keyword(std::string_view name) const;
-};
-
-struct CgatsFile {
-  std::vector<CgatsTable> tables;  // at least one, each with its data
-  // What was read though the file disagrees with itself, one line each
-  // ("line 23: ..."): a NUMBER_OF_FIELDS that is not the count of the named
-  // fields. At most one per table.
-  std::vector<std::string> warnings;
-};
-
-// What one file may hold; more is refused before it is stored. Fields count
-// per table; cells, and keywords with their names' and values' text
-// together, per file.
-constexpr std::size_t kCgatsMaxFields = 1024;
-constexpr std::size_t kCgatsMaxCells = std::size_t(1) << 21;
-constexpr std::size_t kCgatsMaxTables = 64;
-constexpr std::size_t kCgatsMaxKeywords = 1024;
-constexpr std::size_t kCgatsMaxKeywordBytes = std::size_t(1) << 20;
-// The words one line may hold: a format line's fields with BEGIN_DATA_FORMAT
-// and END_DATA_FORMAT around them.
-constexpr std::size_t kCgatsMaxWords = kCgatsMaxFields + 2;
-
-// Parses a whole file. Throws CgatsError.
-CgatsFile ParseCgats(std::string_view text);
 
 // Whether a file reads as CGATS rather than JSON: it does not start with
 // '{' or '[', and its first line is a lone identifier (such as "CTI3" or
@@ -73,5 +20,33 @@ bool LooksLikeCgats(std::string_view text);
 // The same, or else, when the content starts neither as JSON does nor as
 // CGATS does, a name ending in .ti1, .ti2, .ti3 or .cgats (any case).
 bool IsCgatsInput(std::string_view path, std::string_view text);
+
+// A measurement file the library refused; the message is the library's
+// (the place and the reason).
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+using CgatsError = InputError;
+
+// One patch of a chart: drive values in 0 ... 100, measured XYZ, and its
+// line in a CGATS file (its index in a JSON patch list).
+struct ChartPatch {
+  std::array<double, 3> rgb{}, xyz{};
+  std::size_t line = 0;
+};
+
+// A chart read by the library (TessoReadingsFromText): its patches, the
+// warnings of the reading, and why the library refused it ("" when not).
+struct CgatsFile {
+  std::vector<ChartPatch> patches;
+  std::vector<std::string> warnings;
+  std::string refused;
+};
+// Reads the chart: the warnings are told before the refusal.
+CgatsFile ParseCgats(std::string_view text);
+// The patches; throws InputError when the chart was refused.
+std::vector<ChartPatch> ChartPatches(const CgatsFile& file);
+std::vector<ChartPatch> JsonChartPatches(const std::string& text);
 
 }  // namespace tool

@@ -1,109 +1,22 @@
-// `tessokit create`: a display profile from a measurement file. With 256-
-// entry tables (or none) the library's one-call builder makes it; 1024-entry
-// tables go through the 10-bit record, step by step.
+// `tessokit create`: a display profile from a measurement file, made by the
+// library: a CGATS chart (.ti3) is read and fitted, a JSON measurement
+// document checked and built.
 #include <cstring>
-#include <memory>
-#include <optional>
-#include <sstream>
+#include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cgats.h"
 #include "commands.h"
 #include "files.h"
-#include "measurements.h"
 #include "tessokit.h"
-#include "ti3.h"
-#include "vcgt.h"
 
 namespace tool {
 namespace {
 
-colour ToColour(const Xyz& v) {
-  colour c;
-  std::memset(&c, 0, sizeof c);
-  c.X = v.X;
-  c.Y = v.Y;
-  c.Z = v.Z;
-  return c;
-}
-
-template <typename Trc>
-void ToTrc(const Curve& curve, Trc& t) {
-  std::memset(&t, 0, sizeof t);
-  switch (curve.kind) {
-    case Curve::Kind::Gamma:
-      t.type = TessoExtTRCGamma;
-      t.gamma = curve.gamma;
-      break;
-    case Curve::Kind::Table:
-      t.type = TessoExtTRCTable;
-      for (std::size_t i = 0; i < curve.table.size() && i < sizeof t.table / sizeof t.table[0]; ++i)
-        t.table[i] = curve.table[i];
-      break;
-    case Curve::Kind::Parametric:
-      t.type = TessoExtTRCParametric;
-      t.functionType = curve.functionType;
-      for (int i = 0; i < 7; ++i) t.params[i] = curve.params[i];
-      break;
-  }
-}
-
-template <typename Data>
-std::unique_ptr<Data> ToRecord(const Measurements& m) {
-  auto d = std::make_unique<Data>();
-  std::memset(d.get(), 0, sizeof *d);
-  d->whiteLuminance = m.whiteLuminance;
-  d->white = ToColour(m.white);
-  d->black = ToColour(m.black);
-  d->red = ToColour(m.red);
-  d->green = ToColour(m.green);
-  d->blue = ToColour(m.blue);
-  ToTrc(m.curves[0], d->redTRC);
-  ToTrc(m.curves[1], d->greenTRC);
-  ToTrc(m.curves[2], d->blueTRC);
-  return d;
-}
-
-// The profile under a new handle, or 0 with why set.
-int32_t Build(const CreateOptions& o, const Measurements& m, std::string& why) {
-  const char* copyright = o.hasCopyright ? o.copyright.c_str() : nullptr;
-  const TessoExtBlackLevelReflection primaries =
-      o.blackInPrimaries ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
-  const TessoExtBlackLevelReflection curves =
-      o.blackInCurves ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
-
-  if (m.TableLength() != 1024) {
-    const int32_t h = TessoExtCreateDisplayProfile(o.version, o.description.c_str(), copyright,
-                                                   *ToRecord<TessoExtDisplayData>(m), primaries, curves);
-    if (!h) why = "the library could not build the profile from these measurements";
-    return h;
-  }
-
-  int32_t h = 0;
-  TessoError e = TessoCreate(&h);
-  const char* step = "create";
-  if (e == TessoErrorNone) {
-    step = "description";
-    e = TessoExtSetDesc(h, o.version, o.description.c_str(), copyright);
-  }
-  if (e == TessoErrorNone) {
-    step = "header";
-    e = TessoExtSetHeader(h);
-  }
-  if (e == TessoErrorNone) {
-    step = "display data";
-    e = TessoExtSetDisplayData10bit(h, *ToRecord<TessoExtDisplayData10bit>(m), primaries, curves);
-  }
-  if (e == TessoErrorNone) {
-    step = "video-card gamma table";
-    e = TessoSetVCGTTagLiner(h);
-  }
-  if (e == TessoErrorNone) return h;
-  if (h) TessoClose(h);
-  why = std::string("the library could not build the profile (") + step + ": " + ErrorText(e) + ")";
-  return 0;
+// The warnings of the thread's last library call, each as its own line.
+void PrintWarnings(const std::string& name, const std::string& warnings) {
+  for (std::size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1)
+    Fail(name + ": warning: " + warnings.substr(at, end - at));
 }
 
 }  // namespace
@@ -115,51 +28,70 @@ int RunCreate(const CreateOptions& o) {
   if (const int rc = CheckFiles(inputs, o.output)) return rc;
   std::string text, why;
   if (!ReadInput(o.input, kMaxInputBytes, text, why)) return Fail(name + ": " + why);
-  Measurements m;
-  std::optional<Calibration> calibration;
-  CreateOptions options = o;
-  try {
-    if (IsCgatsInput(o.input, text)) {
-      // A .ti3 holds the black of the same run: the fitted model puts it,
-      // with its colour, into the curves it hands over, so the library adds
-      // none (docs/measurements.md). --no-black-in-curves fits no black.
-      const CgatsFile file = ParseCgats(text);
-      for (const std::string& w : file.warnings) Fail(name + ": warning: " + w);
-      m = MeasurementsFromCgats(file, o.tableSize ? o.tableSize : 256, o.blackInCurvesGiven ? o.blackInCurves : true);
-      options.blackInPrimaries = false;
-      options.blackInCurves = false;
-      CheckColours(m);
-      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromCgats(file);
-    } else {
-      if (o.tableSize) {
-        Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
-        return 2;  // a usage error
-      }
-      const nlohmann::json doc = ReadJsonDocument(text);
-      m = MeasurementsFromJson(doc);
-      if (o.calibrationFile.empty() && !o.noCalibration) calibration = CalibrationFromJson(doc);
+
+  TessoProfileOptions options;
+  std::memset(&options, 0, sizeof options);
+  options.size = sizeof options;
+  options.version = o.version;
+  options.description = o.description.c_str();
+  options.copyright = o.hasCopyright ? o.copyright.c_str() : nullptr;
+  // A calibration file replaces the input's own calibration once the
+  // profile is made.
+  if (!o.calibrationFile.empty() || o.noCalibration) options.flags |= TESSO_PROFILE_NO_CALIBRATION;
+  int32_t h = 0;
+  TessoError e = TessoErrorNone;
+  if (IsCgatsInput(o.input, text)) {
+    // A .ti3 holds the black of the same run: the fitted model puts it,
+    // with its colour, into the curves (docs/measurements.md), so both
+    // black switches are the library's; --no-black-in-curves fits no black.
+    int32_t readings = 0;
+    e = TessoReadingsFromText(text.data(), uint32_t(text.size()), &readings);
+    PrintWarnings(name, TessoGetLastWarnings());
+    if (e != TessoErrorNone) return Fail(name + ": " + TessoGetLastErrorMessage());
+    options.tableSize = uint32_t(o.tableSize);
+    if (o.blackInCurvesGiven && !o.blackInCurves) options.flags |= TESSO_PROFILE_NO_BLACK;
+    e = TessoFitDisplayProfile(readings, &options, &h);
+    TessoClose(readings);
+  } else {
+    if (o.tableSize) {
+      Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
+      return 2;  // a usage error
     }
-  } catch (const InputError& e) {
-    return Fail(name + ": " + e.what());
-  } catch (const CgatsError& e) {
-    return Fail(name + ": " + e.what());
+    if (o.blackInPrimaries) options.flags |= TESSO_PROFILE_BLACK_IN_PRIMARIES;
+    if (o.blackInCurves) options.flags |= TESSO_PROFILE_BLACK_IN_CURVES;
+    e = TessoCreateProfileFromDocument(text.data(), uint32_t(text.size()), &options, &h);
   }
+  // Bad measurements are told at once; what the library noticed, and a
+  // profile it could not build, once the calibration file is read too.
+  if (e == TessoErrorBadValue) return Fail(name + ": " + TessoGetLastErrorMessage());
+  const std::string warnings = TessoGetLastWarnings();
+  const std::string error = e != TessoErrorNone ? TessoGetLastErrorMessage() : "";
+
+  int32_t calibration = 0;
   if (!o.calibrationFile.empty()) {
     std::string cal;
-    if (!ReadInput(o.calibrationFile, kMaxInputBytes, cal, why)) return Fail(InputName(o.calibrationFile) + ": " + why);
-    try {
-      calibration = ReadCalFile(cal);
-    } catch (const InputError& e) {
-      return Fail(InputName(o.calibrationFile) + ": " + e.what());
+    const std::string calName = InputName(o.calibrationFile);
+    bool read = ReadInput(o.calibrationFile, kMaxInputBytes, cal, why);
+    if (read && TessoCalibrationFromText(cal.data(), uint32_t(cal.size()), &calibration) != TessoErrorNone) {
+      why = TessoGetLastErrorMessage();
+      read = false;
+    }
+    if (!read) {
+      if (h) TessoClose(h);
+      return Fail(calName + ": " + why);
     }
   }
-  for (const std::string& w : m.warnings) Fail(name + ": warning: " + w);
-  const int32_t h = Build(options, m, why);
-  if (!h) return Fail(name + ": " + why);
+  PrintWarnings(name, warnings);
+  if (e != TessoErrorNone) {
+    if (calibration) TessoClose(calibration);
+    return Fail(name + ": " + error);
+  }
   if (calibration) {
     // The calibration the measurements were taken through, as the card
     // is to be loaded with it.
-    if (const TessoError e = SetCalibration(h, *calibration)) {
+    e = TessoSetVCGTtagFromCalibration(h, calibration);
+    TessoClose(calibration);
+    if (e != TessoErrorNone) {
       TessoClose(h);
       return Fail(name + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
     }

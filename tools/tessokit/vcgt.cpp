@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "commands.h"
@@ -112,36 +111,6 @@ void PrintVcgt(const Json& vcgt) {
   }
 }
 
-std::optional<Calibration> ProfileCalibration(int32_t h, std::string& why) {
-  int32_t form = 0;
-  uint32_t entries = 0;
-  const TessoError e = TessoGetVCGTtagInfo(h, &form, nullptr, &entries, nullptr);
-  if (e == TessoErrorNoTag) {
-    why = "the profile has no video-card gamma table ('vcgt')";
-    return std::nullopt;
-  }
-  if (e != TessoErrorNone || form == TessoVCGTFormUnknown) {
-    why = "the profile's 'vcgt' is of a form tessokit cannot read";
-    return std::nullopt;
-  }
-  const int32_t n = SampleCount(form, entries);
-  Calibration c;
-  for (int32_t ch = 0; ch < 3; ++ch) {
-    std::vector<double>& curve = c.curves[std::size_t(ch)];
-    curve.assign(std::size_t(n), 0.0);
-    if (TessoGetVCGTtagChannel(h, ch, n, curve.data()) != TessoErrorNone) {
-      why = "cannot read the profile's 'vcgt'";
-      return std::nullopt;
-    }
-  }
-  return c;
-}
-
-TessoError SetCalibration(int32_t h, const Calibration& c) {
-  if (c.Entries() < kCalibrationMinEntries || c.Entries() > kCalibrationMaxEntries) return TessoErrorBadValue;
-  return TessoSetVCGTtagTable(h, int32_t(c.Entries()), c.curves[0].data(), c.curves[1].data(), c.curves[2].data());
-}
-
 int RunCalibration(const std::string& path, const std::string& output) {
   const std::string name = InputName(path);
   if (const int rc = CheckFiles({{path, "profile"}}, output)) return rc;
@@ -151,22 +120,26 @@ int RunCalibration(const std::string& path, const std::string& output) {
   int32_t h = 0;
   if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone)
     return Fail(name + ": not an ICC profile (or a damaged one)");
-  const std::optional<Calibration> c = ProfileCalibration(h, why);
+  int32_t c = 0;
+  const TessoError e = TessoCalibrationFromProfile(h, &c);
   TessoClose(h);
-  if (!c) return Fail(name + ": " + why);
-
-  const std::time_t now = std::time(nullptr);
-  char created[64] = "";
-  if (const std::tm* local = std::localtime(&now))
-    std::strftime(created, sizeof created, "%a %b %d %H:%M:%S %Y", local);
-  const std::string text = CalFileText(*c, created);
+  if (e != TessoErrorNone) return Fail(name + ": " + TessoGetLastErrorMessage());
+  uint32_t entries = 0, size = 0;
+  std::string text;
+  TessoCalibrationGetEntries(c, &entries);
+  if (TessoCalibrationGetText(c, nullptr, &size) == TessoErrorNone) {
+    text.resize(size);
+    if (TessoCalibrationGetText(c, text.data(), &size) != TessoErrorNone) size = 1;
+    text.resize(size - 1);
+  }
+  TessoClose(c);
 
   // Standard output, a pipe or a device: the text alone, no report after it.
   const bool toStdout = IsStdout(output);
   bool direct = false;
   if (!WriteOutputFile(output, text, &direct, why)) return Fail(OutputName(output) + ": " + why);
   if (direct || toStdout) return 0;
-  std::printf("Wrote %s (%zu entries per channel)\n", output.c_str(), c->Entries());
+  std::printf("Wrote %s (%u entries per channel)\n", output.c_str(), unsigned(entries));
   return 0;
 }
 

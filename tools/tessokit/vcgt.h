@@ -1,15 +1,12 @@
-// The profile's 'vcgt' in the tool: its section of `tessokit show`, the
-// `tessokit calibration` subcommand, and putting a calibration into a
-// profile being made.
+// The profile's 'vcgt' in the tool: its section of `tessokit show` and the
+// `tessokit calibration` subcommand.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "calibration.h"
 #include "tessokit.h"
 
 namespace tool {
@@ -21,12 +18,5 @@ namespace tool {
 nlohmann::ordered_json VcgtJson(int32_t profile, bool curves);
 // The text section of `show` from that member; nothing for null.
 void PrintVcgt(const nlohmann::ordered_json& vcgt);
-
-// The profile's 'vcgt' as a calibration: a table at its own entries (256
-// for a one-entry table), a formula at 256 inputs. nullopt with why set
-// when it has none, or one of a form that cannot be read.
-std::optional<Calibration> ProfileCalibration(int32_t profile, std::string& why);
-// Replaces the profile's 'vcgt' by the calibration's table.
-TessoError SetCalibration(int32_t profile, const Calibration& c);
 
 }  // namespace tool

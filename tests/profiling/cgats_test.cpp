@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "cgats.h"
-#include "ti3.h"
+#include "profiling/cgats.h"
+#include "profiling/chart.h"
 #include "ti3_chart.h"
 
 namespace {
 
-using tool::CgatsError;
-using tool::InputError;
-using tool::Measurements;
+using tesso::profiling::CgatsError;
+using tesso::profiling::InputError;
+using tesso::profiling::Measurements;
 
 // ---- The reader ----
 
@@ -64,13 +64,13 @@ std::string WithLineEnds(const std::string& text, const std::string& end) {
 TEST(CgatsReader, ReadsTablesKeywordsFieldsAndSets) {
   for (const char* end : {"\n", "\r\n", "\r"}) {
     SCOPED_TRACE(testing::PrintToString(end));
-    const tool::CgatsFile f = tool::ParseCgats(WithLineEnds(kArgyllLike, end));
+    const tesso::profiling::CgatsFile f = tesso::profiling::ParseCgats(WithLineEnds(kArgyllLike, end));
     ASSERT_EQ(f.tables.size(), 2u);
 
-    const tool::CgatsTable& t = f.tables[0];
+    const tesso::profiling::CgatsTable& t = f.tables[0];
     EXPECT_EQ(t.type, "CTI3");
     EXPECT_EQ(t.line, 1u);
-    const tool::CgatsKeyword* lum = t.Keyword("LUMINANCE_XYZ_CDM2");
+    const tesso::profiling::CgatsKeyword* lum = t.Keyword("LUMINANCE_XYZ_CDM2");
     ASSERT_NE(lum, nullptr);
     EXPECT_EQ(lum->value, "114.05 120.00 130.67");
     EXPECT_EQ(lum->line, 6u);
@@ -88,7 +88,7 @@ TEST(CgatsReader, ReadsTablesKeywordsFieldsAndSets) {
     EXPECT_EQ(t.Cell(1, 0), "A 2");
     EXPECT_EQ(t.Cell(1, 6), "0.12");
 
-    const tool::CgatsTable& cal = f.tables[1];
+    const tesso::profiling::CgatsTable& cal = f.tables[1];
     EXPECT_EQ(cal.type, "CAL");
     EXPECT_EQ(cal.line, 21u);
     EXPECT_EQ(cal.Keyword("DEVICE_CLASS")->value, "DISPLAY");
@@ -140,20 +140,20 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
       {"too many keywords",
        [] {
          std::string t = "CTI3\n";
-         for (std::size_t i = 0; i <= tool::kCgatsMaxKeywords; ++i) t += "K v\n";
+         for (std::size_t i = 0; i <= tesso::profiling::kCgatsMaxKeywords; ++i) t += "K v\n";
          return t;
        }(),
-       "line " + std::to_string(tool::kCgatsMaxKeywords + 2) + ": more than " +
-           std::to_string(tool::kCgatsMaxKeywords) + " keywords in one file"},
+       "line " + std::to_string(tesso::profiling::kCgatsMaxKeywords + 2) + ": more than " +
+           std::to_string(tesso::profiling::kCgatsMaxKeywords) + " keywords in one file"},
       {"keywords too long",
        [] {
          std::string t = "CTI3\n";
          // Four of them hold the most there may be, with their names.
-         const std::string value(tool::kCgatsMaxKeywordBytes / 4 - 1, 'v');
+         const std::string value(tesso::profiling::kCgatsMaxKeywordBytes / 4 - 1, 'v');
          for (int i = 0; i < 5; ++i) t += "K " + value + "\n";
          return t;
        }(),
-       "line 6: the keywords hold more than " + std::to_string(tool::kCgatsMaxKeywordBytes >> 10) +
+       "line 6: the keywords hold more than " + std::to_string(tesso::profiling::kCgatsMaxKeywordBytes >> 10) +
            " KiB of text in one file"},
       // Cells are counted over the whole file: two tables within the cap
       // each, past it together (the first has more than half of it).
@@ -167,7 +167,7 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
          std::string t;
          for (int table = 0; table < 2; ++table) {
            t += "CTI3\nBEGIN_DATA_FORMAT\n" + names + "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
-           for (std::size_t s = 0; s < tool::kCgatsMaxCells / 2048 + 1; ++s) t += set + "\n";
+           for (std::size_t s = 0; s < tesso::profiling::kCgatsMaxCells / 2048 + 1; ++s) t += set + "\n";
            t += "END_DATA\n";
          }
          return t;
@@ -175,7 +175,8 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
        [] {
          // The second table's sets start on line 12 + sets; the first set
          // past the cap is the one after those that still fit.
-         const std::size_t sets = tool::kCgatsMaxCells / 2048 + 1, fit = tool::kCgatsMaxCells / 1024 - sets;
+         const std::size_t sets = tesso::profiling::kCgatsMaxCells / 2048 + 1,
+                           fit = tesso::profiling::kCgatsMaxCells / 1024 - sets;
          return "line " + std::to_string(12 + sets + fit) + ": more data than this reader takes";
        }()},
       // As is what one line may hold, whatever the format says.
@@ -183,16 +184,16 @@ TEST(CgatsReader, MalformedFilesNameTheLine) {
        "CTI3\nBEGIN_DATA_FORMAT\nA\nEND_DATA_FORMAT\nBEGIN_DATA\n" +
            [] {
              std::string t;
-             for (std::size_t i = 0; i < tool::kCgatsMaxWords + 1; ++i) t += "1 ";
+             for (std::size_t i = 0; i < tesso::profiling::kCgatsMaxWords + 1; ++i) t += "1 ";
              return t;
            }() +
            "\nEND_DATA\n",
-       "line 6: more than " + std::to_string(tool::kCgatsMaxWords) + " words on one line"},
+       "line 6: more than " + std::to_string(tesso::profiling::kCgatsMaxWords) + " words on one line"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      tool::ParseCgats(c.text);
+      tesso::profiling::ParseCgats(c.text);
       ADD_FAILURE() << "no error";
     } catch (const CgatsError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -225,7 +226,7 @@ TEST(CgatsReader, TheNamedFieldsDecideOverNumberOfFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const tool::CgatsFile f = tool::ParseCgats(c.text);
+    const tesso::profiling::CgatsFile f = tesso::profiling::ParseCgats(c.text);
     ASSERT_EQ(f.tables.size(), 1u);
     EXPECT_EQ(f.tables[0].fields, (std::vector<std::string>{"A", "B"}));
     ASSERT_EQ(f.tables[0].SetCount(), 1u);
@@ -233,42 +234,15 @@ TEST(CgatsReader, TheNamedFieldsDecideOverNumberOfFields) {
     EXPECT_EQ(f.warnings, std::vector<std::string>{c.warning});
   }
   // A file that agrees with itself has no warning.
-  EXPECT_TRUE(tool::ParseCgats(kArgyllLike).warnings.empty());
+  EXPECT_TRUE(tesso::profiling::ParseCgats(kArgyllLike).warnings.empty());
   // The sets are still as long as the named fields, not as the count says.
   try {
-    tool::ParseCgats(
+    tesso::profiling::ParseCgats(
         "CTI3\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nA B\nEND_DATA_FORMAT\nBEGIN_DATA\n1 2 3\nEND_DATA\n");
     ADD_FAILURE() << "no error";
   } catch (const CgatsError& e) {
     EXPECT_EQ(std::string(e.what()), "line 7: 3 values, but the format (line 3) has 2 fields");
   }
-}
-
-TEST(CgatsReader, TellsCgatsFromJson) {
-  const struct {
-    const char* text;
-    bool cgats;
-  } cases[] = {
-      {"CTI3   \n\nDESCRIPTOR \"x\"\n", true},
-      {"\xEF\xBB\xBF"
-       "CGATS.17\r\nORIGINATOR \"instrument\"\r\n",
-       true},
-      {"# made by hand\nORIGINATOR \"x\"\nBEGIN_DATA_FORMAT\nA\n", true},
-      {"  {\"white\": {}}", false},
-      {"[1, 2]", false},
-      {"true", false},
-      {"", false},
-      {"not json, not cgats", false},
-      {"{\"note\": \"BEGIN_DATA_FORMAT\"}", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tool::LooksLikeCgats(c.text), c.cgats) << c.text;
-
-  // The name decides only what the content leaves open.
-  EXPECT_TRUE(tool::IsCgatsInput("chart.json", "CTI3\n"));
-  EXPECT_FALSE(tool::IsCgatsInput("display.ti3", "{\"white\": 1}"));
-  EXPECT_TRUE(tool::IsCgatsInput("dir/CHART.TI3", "not json, not cgats"));
-  EXPECT_FALSE(tool::IsCgatsInput("dir.ti3/chart", "not json, not cgats"));
-  EXPECT_FALSE(tool::IsCgatsInput("chart.json", "not json, not cgats"));
 }
 
 // ---- The conversion: a chart measured from a display model ----
@@ -280,7 +254,7 @@ using ti3_chart::Row;
 using ti3_chart::Ti3;
 using ti3_chart::Vec;
 
-void ExpectColour(const tool::Xyz& got, const Vec& want, double tolerance, const char* what) {
+void ExpectColour(const tesso::profiling::Xyz& got, const Vec& want, double tolerance, const char* what) {
   EXPECT_NEAR(got.X, want[0], tolerance) << what;
   EXPECT_NEAR(got.Y, want[1], tolerance) << what;
   EXPECT_NEAR(got.Z, want[2], tolerance) << what;
@@ -291,7 +265,7 @@ void Erase(std::vector<Row>& rows, const std::function<bool(const Row&)>& which)
 // The XYZ the measurements give for drive values 0 ... 1: the primaries
 // times the curve tables (interpolated), as the profile will.
 Vec Predict(const Measurements& m, double r, double g, double b) {
-  const tool::Xyz* col[3] = {&m.red, &m.green, &m.blue};
+  const tesso::profiling::Xyz* col[3] = {&m.red, &m.green, &m.blue};
   const double drive[3] = {r, g, b};
   Vec v{0, 0, 0};
   for (int c = 0; c < 3; ++c) {
@@ -311,7 +285,7 @@ Vec Predict(const Measurements& m, double r, double g, double b) {
 void ExpectDisplay(const Measurements& m, const Display& d, double tolerance) {
   for (int c = 0; c < 3; ++c) {
     const std::vector<double>& t = m.curves[c].table;
-    ASSERT_EQ(m.curves[c].kind, tool::Curve::Kind::Table);
+    ASSERT_EQ(m.curves[c].kind, tesso::profiling::Curve::Kind::Table);
     EXPECT_EQ(t.back(), 1.0);
     for (std::size_t i = 1; i < t.size(); ++i) ASSERT_GE(t[i], t[i - 1]) << c << " " << i;
   }
@@ -327,7 +301,7 @@ TEST(Ti3Conversion, TheModelReproducesTheDisplay) {
   const Display d;
   for (std::size_t entries : {256, 1024}) {
     SCOPED_TRACE(entries);
-    const Measurements m = tool::ReadTi3(Ti3(Patches(d)), entries);
+    const Measurements m = tesso::profiling::ReadTi3(Ti3(Patches(d)), entries);
     ASSERT_EQ(m.curves[0].table.size(), entries);
     ExpectColour(m.white, d.White(), 0.02, "white");
     ExpectColour(m.black, d.black, 0.005, "black");
@@ -341,18 +315,18 @@ TEST(Ti3Conversion, TheModelReproducesTheDisplay) {
 TEST(Ti3Conversion, AColouredBlack) {
   Display d;
   d.black = {0.3, 0.3, 0.9};
-  const Measurements m = tool::ReadTi3(Ti3(Patches(d)), 256);
+  const Measurements m = tesso::profiling::ReadTi3(Ti3(Patches(d)), 256);
   ExpectColour(m.black, d.black, 0.01, "black");
   ExpectDisplay(m, d, 0.05);
   // Without the black, zero drive gives no light.
-  const Measurements none = tool::ReadTi3(Ti3(Patches(d)), 256, false);
+  const Measurements none = tesso::profiling::ReadTi3(Ti3(Patches(d)), 256, false);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(none.curves[c].table.front(), 0.0);
 }
 
 // Greys and primaries alone give each channel its own curve.
 TEST(Ti3Conversion, GreyOnlyChartsGiveThreeCurves) {
   const Display d;  // gamma 2.0, 2.2, 2.4
-  const Measurements m = tool::ReadTi3(Ti3(Patches(d, false)), 256);
+  const Measurements m = tesso::profiling::ReadTi3(Ti3(Patches(d, false)), 256);
   EXPECT_NE(m.curves[0].table, m.curves[2].table);
   ExpectDisplay(m, d, 0.1);
   EXPECT_NEAR(m.curves[0].table[128], d.Curve(0, 128 / 255.0), 0.01);
@@ -363,9 +337,10 @@ TEST(Ti3Conversion, TheWhiteLuminance) {
   const Display d;
   const std::vector<Row> rows = Patches(d);
   const std::string keywords = "KEYWORD \"LUMINANCE_XYZ_CDM2\"\nLUMINANCE_XYZ_CDM2 \"114.1 120.5 130.7\"\n";
-  EXPECT_DOUBLE_EQ(tool::ReadTi3(Ti3(rows, keywords), 256).whiteLuminance, 120.5);
+  EXPECT_DOUBLE_EQ(tesso::profiling::ReadTi3(Ti3(rows, keywords), 256).whiteLuminance, 120.5);
   // Not normalised: the XYZ are in cd/m², the white patches' Y among them.
-  EXPECT_NEAR(tool::ReadTi3(Ti3(rows, "NORMALIZED_TO_Y_100 \"NO\"\n"), 256).whiteLuminance, d.White()[1], 1e-6);
+  EXPECT_NEAR(tesso::profiling::ReadTi3(Ti3(rows, "NORMALIZED_TO_Y_100 \"NO\"\n"), 256).whiteLuminance, d.White()[1],
+              1e-6);
 }
 
 TEST(Ti3Conversion, TheFirstTableWithDriveValuesAndXyz) {
@@ -376,7 +351,7 @@ TEST(Ti3Conversion, TheFirstTableWithDriveValuesAndXyz) {
       "BEGIN_DATA\n0 0 0 0\n1 1 1 1\nEND_DATA\n";
   Display other = d;
   other.primary[0] = {50.0, 25.0, 1.0};
-  const Measurements m = tool::ReadTi3(cal + Ti3(Patches(d)) + Ti3(Patches(other)), 256);
+  const Measurements m = tesso::profiling::ReadTi3(cal + Ti3(Patches(d)) + Ti3(Patches(other)), 256);
   ExpectDisplay(m, d, 0.05);
 }
 
@@ -387,7 +362,7 @@ TEST(Ti3Conversion, AnOutlierIsOutweighed) {
   std::vector<Row> rows = Patches(d);
   for (Row& r : rows)
     if (r.r == 56.25 && r.g == 0 && r.b == 0) r.xyz = d.At(37.5, 0, 0);
-  const Measurements m = tool::ReadTi3(Ti3(rows), 1024);
+  const Measurements m = tesso::profiling::ReadTi3(Ti3(rows), 1024);
   ExpectDisplay(m, d, 0.3);
 }
 
@@ -398,7 +373,7 @@ TEST(Ti3Conversion, TheOnlyWhiteInTheLastRow) {
   std::vector<Row> rows = Patches(d);
   Erase(rows, [](const Row& r) { return r.r == 100 && r.g == 100 && r.b == 100; });
   rows.push_back({100, 100, 100, d.White()});
-  const Measurements m = tool::ReadTi3(Ti3(rows), 256);
+  const Measurements m = tesso::profiling::ReadTi3(Ti3(rows), 256);
   ExpectDisplay(m, d, 0.05);
 }
 
@@ -532,7 +507,7 @@ TEST(Ti3Conversion, BadChartsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      tool::ReadTi3(c.text(), 256);
+      tesso::profiling::ReadTi3(c.text(), 256);
       ADD_FAILURE() << "no error";
     } catch (const InputError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message) << e.what();

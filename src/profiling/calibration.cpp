@@ -1,4 +1,4 @@
-#include "calibration.h"
+#include "profiling/calibration.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "measurements.h"
-#include "ti3.h"
+#include "profiling/chart.h"
+#include "profiling/measurements.h"
 
-namespace tool {
+namespace tesso::profiling {
 namespace {
 
 const char* const kCalFields[4] = {"RGB_I", "RGB_R", "RGB_G", "RGB_B"};
@@ -35,7 +35,7 @@ const CgatsTable* FindCalTable(const CgatsFile& file) {
   return nullptr;
 }
 
-Calibration ReadCalTable(const CgatsTable& t) {
+CalibrationCurves ReadCalTable(const CgatsTable& t) {
   if (const CgatsKeyword* k = t.Keyword("DEVICE_CLASS"); k && k->value != "DISPLAY")
     Fail(k->line, "DEVICE_CLASS \"" + k->value + "\": not the calibration of a display (DISPLAY)");
   if (const CgatsKeyword* k = t.Keyword("COLOR_REP"); k && k->value != "RGB")
@@ -50,7 +50,7 @@ Calibration ReadCalTable(const CgatsTable& t) {
   const std::size_t n = t.SetCount();
   if (n < kCalibrationMinEntries || n > kCalibrationMaxEntries)
     Fail(t.line, "the calibration table has " + std::to_string(n) + " sets, expected 2 to 65535");
-  Calibration c;
+  CalibrationCurves c;
   for (auto& curve : c.curves) curve.resize(n);
   for (std::size_t s = 0; s < n; ++s) {
     const std::size_t line = t.setLines[s];
@@ -71,13 +71,13 @@ Calibration ReadCalTable(const CgatsTable& t) {
 
 }  // namespace
 
-std::optional<Calibration> CalibrationFromCgats(const CgatsFile& file) {
+std::optional<CalibrationCurves> CalibrationFromCgats(const CgatsFile& file) {
   const CgatsTable* t = FindCalTable(file);
   if (!t) return std::nullopt;
   return ReadCalTable(*t);
 }
 
-Calibration ReadCalFile(std::string_view text) {
+CalibrationCurves ReadCalFile(std::string_view text) {
   CgatsFile file;
   try {
     file = ParseCgats(text);
@@ -90,7 +90,7 @@ Calibration ReadCalFile(std::string_view text) {
   return ReadCalTable(*t);
 }
 
-std::optional<Calibration> CalibrationFromJson(const nlohmann::json& doc) {
+std::optional<CalibrationCurves> CalibrationFromJson(const nlohmann::json& doc) {
   if (!doc.is_object()) return std::nullopt;
   const auto it = doc.find("calibration");
   if (it == doc.end()) return std::nullopt;
@@ -99,7 +99,7 @@ std::optional<Calibration> CalibrationFromJson(const nlohmann::json& doc) {
   for (const auto& [key, v] : cal.items())
     if (!(key == "red" || key == "green" || key == "blue" || (!key.empty() && key[0] == '_')))
       throw InputError("calibration." + key + ": unknown member (expected red, green, blue)");
-  Calibration c;
+  CalibrationCurves c;
   for (int ch = 0; ch < 3; ++ch) {
     const std::string path = std::string("calibration.") + kChannels[ch];
     const auto m = cal.find(kChannels[ch]);
@@ -124,7 +124,7 @@ std::optional<Calibration> CalibrationFromJson(const nlohmann::json& doc) {
   return c;
 }
 
-std::string CalFileText(const Calibration& c, const std::string& created) {
+std::string CalFileText(const CalibrationCurves& c, const std::string& created) {
   std::string out =
       "CAL    \n\n"
       "DESCRIPTOR \"Device Calibration Curves\"\n"
@@ -152,4 +152,4 @@ std::string CalFileText(const Calibration& c, const std::string& created) {
   return out;
 }
 
-}  // namespace tool
+}  // namespace tesso::profiling

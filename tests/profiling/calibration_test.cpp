@@ -19,10 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include "bytes.h"
-#include "calibration.h"
-#include "measurements.h"
 #include "portable.h"
 #include "profile_image.h"
+#include "profiling/calibration.h"
 #include "tool_run.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +78,9 @@ std::vector<std::vector<long>> Dump(const std::string& profile) {
 }
 
 // The curves of a .cal file, by our reader.
-tool::Calibration Cal(const std::string& name) { return tool::ReadCalFile(ReadText(g_dir / name)); }
+tesso::profiling::CalibrationCurves Cal(const std::string& name) {
+  return tesso::profiling::ReadCalFile(ReadText(g_dir / name));
+}
 
 void ExpectSameTables(const std::vector<std::vector<long>>& a, const std::vector<std::vector<long>>& b, long tolerance,
                       const std::string& what) {
@@ -125,7 +126,7 @@ TEST_F(Calibration, NoCalibrationWritesALinearTable) {
 TEST_F(Calibration, ExtractedCurvesAreThoseOfIccvcgt) {
   ASSERT_TRUE(Ok(kTool + " calibration peer.icc -o ours.cal"));
   ASSERT_TRUE(Ok("iccvcgt -x peer.icc peer.cal"));
-  const tool::Calibration ours = Cal("ours.cal"), peer = Cal("peer.cal");
+  const tesso::profiling::CalibrationCurves ours = Cal("ours.cal"), peer = Cal("peer.cal");
   ASSERT_EQ(ours.Entries(), peer.Entries());
   for (size_t c = 0; c < 3; ++c)
     for (size_t i = 0; i < ours.Entries(); ++i)
@@ -139,7 +140,7 @@ TEST_F(Calibration, ExtractedCurvesAreThoseOfIccvcgt) {
   const Result piped = Sh(kTool + " calibration peer.icc -o -");
   ASSERT_EQ(piped.code, 0) << piped.err;
   EXPECT_EQ(piped.out.find("Wrote"), std::string::npos) << piped.out;
-  EXPECT_EQ(tool::ReadCalFile(piped.out).curves, ours.curves);
+  EXPECT_EQ(tesso::profiling::ReadCalFile(piped.out).curves, ours.curves);
   EXPECT_FALSE(fs::exists(g_dir / "-"));
 }
 
@@ -335,7 +336,7 @@ TEST_F(Calibration, AFormulaIsShownAndExtractedAsItSays) {
   }
 
   ASSERT_TRUE(Ok(kTool + " calibration formula.icc -o formula.cal"));
-  const tool::Calibration ours = Cal("formula.cal");
+  const tesso::profiling::CalibrationCurves ours = Cal("formula.cal");
   ASSERT_EQ(ours.Entries(), 256u);
   for (size_t c = 0; c < 3; ++c)
     for (size_t i = 0; i < 256; ++i) {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "cgats.h"
 #include "portable.h"
-#include "ti3.h"
+#include "profiling/cgats.h"
+#include "profiling/chart.h"
 #include "ti3_chart.h"
 #include "tool_run.h"
 
@@ -160,8 +160,8 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
     }
     std::ofstream(dir_ / "samples.ti1") << t << "END_DATA\n";
     if (!Run("fakeread " + black + " " + Quote(source) + " samples")) return {};
-    const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "samples.ti3"));
-    const tool::CgatsTable& table = file.tables.at(0);
+    const tesso::profiling::CgatsFile file = tesso::profiling::ParseCgats(ReadText(dir_ / "samples.ti3"));
+    const tesso::profiling::CgatsTable& table = file.tables.at(0);
     const long x = table.Field("XYZ_X");
     std::vector<cmsCIEXYZ> xyz;
     cmsCIEXYZ white{};
@@ -243,13 +243,13 @@ TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
   ASSERT_TRUE(Run("targen -d3 -f 100 chart && fakeread -r 0.3 -S 3 " + Quote(kP3) + " chart"));
   ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) +
                   " create --icc-version 2.2 chart.ti3 -o ours.icc && colprof -as -D as -O as.icc chart"));
-  const tool::CgatsFile file = tool::ParseCgats(ReadText(dir_ / "chart.ti3"));
+  const tesso::profiling::CgatsFile file = tesso::profiling::ParseCgats(ReadText(dir_ / "chart.ti3"));
   std::string json = "{\"patches\": [";
-  for (const tool::ChartPatch& p : tool::ChartPatches(file)) {
+  const auto readings = tesso::profiling::ReadingsFromCgats(file);
+  for (const tesso::profiling::Patch& p : readings->patches) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%s{\"rgb\": [%.9g, %.9g, %.9g], \"xyz\": [%.9g, %.9g, %.9g]}",
-                  json.back() == '[' ? "" : ", ", p.rgb[0] / 100, p.rgb[1] / 100, p.rgb[2] / 100, p.xyz[0], p.xyz[1],
-                  p.xyz[2]);
+                  json.back() == '[' ? "" : ", ", p.rgb[0], p.rgb[1], p.rgb[2], p.xyz[0], p.xyz[1], p.xyz[2]);
     json += buf;
   }
   std::ofstream(dir_ / "chart.json") << json << "]}\n";

@@ -1,4 +1,4 @@
-#include "ti3.h"
+#include "profiling/chart.h"
 
 #include <algorithm>
 #include <array>
@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
+#include "profiling/calibration.h"
+#include "profiling/fit.h"
 
-namespace tool {
+namespace tesso::profiling {
 namespace {
 
 using Vec3 = std::array<double, 3>;
 
-// Two drive values (0 ... 100) closer than this are one level.
+// Two drive values (0 ... 100) closer than this are one level; in the
+// readings' 0 ... 1, the hundredth of it.
 constexpr double kDriveTolerance = 1e-4;
+constexpr double kLevelTolerance = kDriveTolerance / 100.0;
 
 const char* const kChannel[3] = {"red", "green", "blue"};
 const char* const kDriveField[3] = {"RGB_R", "RGB_G", "RGB_B"};
@@ -35,20 +38,19 @@ std::string Line(std::size_t line) { return "line " + std::to_string(line); }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool Near(double v, double target) { return std::fabs(v - target) <= kDriveTolerance; }
+bool NearLevel(double v, double target) { return std::fabs(v - target) <= kLevelTolerance; }
 
-struct Patch {
-  Vec3 rgb{}, xyz{};
-  std::size_t line = 0;
-};
+// A patch's place for messages: its line in CGATS text, else its index.
+std::string Place(bool cgats, std::size_t place) { return (cgats ? "line " : "patch ") + std::to_string(place); }
 
-// The average of a set of patches, and the line of the first.
+// The average of a set of patches, and the place of the first.
 struct Average {
   Vec3 sum{};
   std::size_t count = 0, line = 0;
 
-  void Add(const Patch& p) {
-    for (int i = 0; i < 3; ++i) sum[i] += p.xyz[i];
-    if (count++ == 0) line = p.line;
+  void Add(const Vec3& xyz, std::size_t place) {
+    for (int i = 0; i < 3; ++i) sum[i] += xyz[i];
+    if (count++ == 0) line = place;
   }
   Vec3 Value() const { return {sum[0] / double(count), sum[1] / double(count), sum[2] / double(count)}; }
 };
@@ -63,8 +65,37 @@ std::string NotMeasurements(const std::string& type) {
   return "";
 }
 
-// The first table with drive values and XYZ, as patches.
-std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) {
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF).
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c < 0x80)
+      n = 0;
+    else if (c >= 0xC2 && c <= 0xDF)
+      n = 1;
+    else if (c >= 0xE0 && c <= 0xEF)
+      n = 2, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+      n = 3, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    else
+      return false;
+    if (n > s.size() - i - 1) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// The first table with drive values and XYZ, as patches: drive values in
+// 0 ... 1 (clamped: a .ti3's may stray past 0 ... 100 by the tolerance),
+// XYZ as measured, the lines, and the ids of SAMPLE_ID (or SAMPLE_LOC).
+std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table, Vec3& white) {
   table = nullptr;
   long columns[6] = {};
   for (const CgatsTable& t : file.tables) {
@@ -93,20 +124,37 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table) 
          ", not measurements: its XYZ are only expected colours; give the .ti3 of its measurement (as "
          "ArgyllCMS's dispread writes it)");
 
+  long idColumn = table->Field("SAMPLE_ID");
+  const char* idField = "SAMPLE_ID";
+  if (idColumn < 0) {
+    idColumn = table->Field("SAMPLE_LOC");
+    idField = "SAMPLE_LOC";
+  }
   std::vector<Patch> patches;
   patches.reserve(table->SetCount());
+  Average whites;
   for (std::size_t s = 0; s < table->SetCount(); ++s) {
     Patch p;
-    p.line = table->setLines[s];
+    const std::size_t line = table->setLines[s];
+    p.place = uint32_t(line);
+    int fulls = 0;
     for (int i = 0; i < 3; ++i) {
-      p.rgb[i] = CgatsNumber(table->Cell(s, std::size_t(columns[i])), kDriveField[i], p.line);
-      if (!(p.rgb[i] >= -kDriveTolerance && p.rgb[i] <= 100.0 + kDriveTolerance))
-        Fail(Line(p.line) + ": " + kDriveField[i] + " is " + Num(p.rgb[i]) +
+      const double v = CgatsNumber(table->Cell(s, std::size_t(columns[i])), kDriveField[i], line);
+      if (!(v >= -kDriveTolerance && v <= 100.0 + kDriveTolerance))
+        Fail(Line(line) + ": " + kDriveField[i] + " is " + Num(v) +
              ", outside 0 to 100 (a .ti3 gives drive values in percent)");
-      p.xyz[i] = CgatsNumber(table->Cell(s, std::size_t(columns[3 + i])), kXyzField[i], p.line);
+      p.rgb[i] = std::clamp(v / 100.0, 0.0, 1.0);
+      fulls += Near(v, 100.0);
+      p.xyz[i] = CgatsNumber(table->Cell(s, std::size_t(columns[3 + i])), kXyzField[i], line);
     }
-    patches.push_back(p);
+    if (fulls == 3) whites.Add(p.xyz, line);
+    if (idColumn >= 0) {
+      p.id = table->Cell(s, std::size_t(idColumn));
+      if (!IsUtf8(p.id)) Fail(Line(line) + ": " + idField + " is not valid UTF-8 text");
+    }
+    patches.push_back(std::move(p));
   }
+  white = whites.count ? whites.Value() : Vec3{};
   return patches;
 }
 
@@ -118,6 +166,7 @@ Xyz ToXyz(const Vec3& v) {
   return c;
 }
 
+// The white's luminance the table gives; throws InputError.
 double WhiteLuminance(const CgatsTable& table, const Vec3& white) {
   if (const CgatsKeyword* k = table.Keyword("LUMINANCE_XYZ_CDM2")) {
     double v[3];
@@ -150,7 +199,8 @@ constexpr double kWhiteSpreadXy = 0.01;
 
 // A warning when the white patches disagree by more than measurement
 // noise, naming the first and the one farthest from it; empty otherwise.
-std::string WhiteSpread(const std::vector<const Patch*>& whites) {
+std::string WhiteSpread(const std::vector<const Patch*>& whites, bool cgats) {
+  const auto Line = [cgats](std::size_t place) { return Place(cgats, place); };
   const auto xy = [](const Vec3& v) {
     const double s = v[0] + v[1] + v[2];
     return std::array<double, 2>{s > 0.0 ? v[0] / s : 0.0, s > 0.0 ? v[1] / s : 0.0};
@@ -171,9 +221,9 @@ std::string WhiteSpread(const std::vector<const Patch*>& whites) {
   }
   if (!worst) return {};
   const auto b = xy(worst->xyz);
-  return "the white patches of " + Line(first.line) + " and " + Line(worst->line) + " differ (Y " + Num(first.xyz[1]) +
-         " and " + Num(worst->xyz[1]) + ", x " + Num(a[0]) + " and " + Num(b[0]) + ", y " + Num(a[1]) + " and " +
-         Num(b[1]) + "); their average is used";
+  return "the white patches of " + Line(first.place) + " and " + Line(worst->place) + " differ (Y " +
+         Num(first.xyz[1]) + " and " + Num(worst->xyz[1]) + ", x " + Num(a[0]) + " and " + Num(b[0]) + ", y " +
+         Num(a[1]) + " and " + Num(b[1]) + "); their average is used";
 }
 
 }  // namespace
@@ -189,19 +239,36 @@ double CgatsNumber(const std::string& text, const char* field, std::size_t line)
   return v;
 }
 
-std::vector<ChartPatch> ChartPatches(const CgatsFile& file) {
+std::shared_ptr<Readings> ReadingsFromCgats(const CgatsFile& file) {
   const CgatsTable* table = nullptr;
-  std::vector<ChartPatch> out;
-  for (const Patch& p : ReadPatches(file, table)) out.push_back({p.rgb, p.xyz, p.line});
-  return out;
+  auto r = std::make_shared<Readings>();
+  Vec3 white{};
+  r->patches = ReadPatches(file, table, white);
+  r->cgats = true;
+  if (const CgatsKeyword* k = table->Keyword("DEVICE_CLASS"); k && k->value != "DISPLAY")
+    r->deviceFault =
+        Line(k->line) + ": DEVICE_CLASS is " + k->value + "; a display profile is made from display measurements";
+  try {
+    r->whiteLuminance = WhiteLuminance(*table, white);
+  } catch (const InputError& e) {
+    r->luminanceFault = e.what();
+  }
+  if (const CgatsKeyword* k = table->Keyword("LUMINANCE_XYZ_CDM2"))
+    r->luminancePlace = Line(k->line) + ": LUMINANCE_XYZ_CDM2";
+  try {
+    r->calibration = CalibrationFromCgats(file);
+  } catch (const InputError& e) {
+    r->calibrationFault = e.what();
+  }
+  return r;
 }
 
-Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize, bool withBlack) {
+Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tableSize, bool withBlack) {
   if (tableSize != 256 && tableSize != 1024) Fail("a table size of " + std::to_string(tableSize) + " (256 or 1024)");
-  const CgatsTable* table = nullptr;
-  const std::vector<Patch> patches = ReadPatches(file, table);
-  if (const CgatsKeyword* k = table->Keyword("DEVICE_CLASS"); k && k->value != "DISPLAY")
-    Fail(Line(k->line) + ": DEVICE_CLASS is " + k->value + "; a display profile is made from display measurements");
+  if (!readings.deviceFault.empty()) Fail(readings.deviceFault);
+  const std::vector<Patch>& patches = readings.patches;
+  const bool cgats = readings.cgats;
+  const auto Line = [cgats](std::size_t place) { return Place(cgats, place); };
 
   // The white and the black are named; every patch, they too, is fitted.
   Average white, black;
@@ -211,20 +278,15 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
   for (const Patch& p : patches) {
     int zeros = 0, fulls = 0;
     for (double v : p.rgb) {
-      zeros += Near(v, 0.0);
-      fulls += Near(v, 100.0);
+      zeros += NearLevel(v, 0.0);
+      fulls += NearLevel(v, 1.0);
     }
     if (fulls == 3) {
-      white.Add(p);
+      white.Add(p.xyz, p.place);
       whites.push_back(&p);
     }
-    if (zeros == 3) black.Add(p);
-    FitPatch q;
-    for (int i = 0; i < 3; ++i) {
-      q.rgb[i] = std::clamp(p.rgb[i] / 100.0, 0.0, 1.0);
-      q.xyz[i] = p.xyz[i];
-    }
-    fit.push_back(q);
+    if (zeros == 3) black.Add(p.xyz, p.place);
+    fit.push_back({p.rgb, p.xyz});
   }
   if (!white.count) Fail("no white patch (RGB_R, RGB_G, RGB_B 100 100 100)");
   if (!black.count) Fail("no black patch (RGB_R, RGB_G, RGB_B 0 0 0)");
@@ -288,15 +350,16 @@ Measurements MeasurementsFromCgats(const CgatsFile& file, std::size_t tableSize,
   m.red = ToXyz(r.primary[0]);
   m.green = ToXyz(r.primary[1]);
   m.blue = ToXyz(r.primary[2]);
-  m.whiteLuminance = WhiteLuminance(*table, W);
+  if (!readings.luminanceFault.empty()) Fail(readings.luminanceFault);
+  m.whiteLuminance = readings.whiteLuminance;
   m.places.white = "the fitted white (of " + Line(white.line) + (white.count > 1 ? " and alike)" : ")");
   m.places.black = "the black (" + Line(black.line) + ")";
   for (int c = 0; c < 3; ++c) m.places.primaries[c] = std::string("the fitted ") + kChannel[c] + " primary";
-  if (const CgatsKeyword* k = table->Keyword("LUMINANCE_XYZ_CDM2"))
-    m.places.whiteLuminance = Line(k->line) + ": LUMINANCE_XYZ_CDM2";
+  if (!readings.luminancePlace.empty())
+    m.places.whiteLuminance = readings.luminancePlace;
   else
     m.places.whiteLuminance = "the white's Y (" + Line(white.line) + ")";
-  if (std::string spread = WhiteSpread(whites); !spread.empty()) m.warnings.push_back(spread);
+  if (std::string spread = WhiteSpread(whites, cgats); !spread.empty()) m.warnings.push_back(spread);
   for (int c = 0; c < 3; ++c) {
     m.curves[c].kind = Curve::Kind::Table;
     m.curves[c].table = std::move(r.table[c]);
@@ -311,7 +374,7 @@ Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlac
   } catch (const CgatsError& e) {
     throw InputError(e.what());
   }
-  return MeasurementsFromCgats(file, tableSize, withBlack);
+  return MeasurementsFromReadings(*ReadingsFromCgats(file), tableSize, withBlack);
 }
 
-}  // namespace tool
+}  // namespace tesso::profiling

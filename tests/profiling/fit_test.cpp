@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "fit.h"
+#include "profiling/fit.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ struct Display {
 };
 
 // The patches of targen -d3 -s 17 -g 17 and every mix of `levels` levels.
-std::vector<tool::FitPatch> Chart(const Display& d, int levels) {
-  std::vector<tool::FitPatch> chart;
+std::vector<tesso::profiling::FitPatch> Chart(const Display& d, int levels) {
+  std::vector<tesso::profiling::FitPatch> chart;
   const auto add = [&](double r, double g, double b) { chart.push_back({{r, g, b}, d.At({r, g, b})}); };
   for (int k = 1; k <= 16; ++k) {
     const double v = k / 16.0;
@@ -52,14 +52,14 @@ std::vector<tool::FitPatch> Chart(const Display& d, int levels) {
   return chart;
 }
 
-tool::FitResult Fit(const Display& d, const std::vector<tool::FitPatch>& chart) {
-  tool::FitResult r;
-  EXPECT_EQ(tool::FitDisplay(chart, d.At({0, 0, 0}), true, 1024, r), tool::FitProblem::None);
+tesso::profiling::FitResult Fit(const Display& d, const std::vector<tesso::profiling::FitPatch>& chart) {
+  tesso::profiling::FitResult r;
+  EXPECT_EQ(tesso::profiling::FitDisplay(chart, d.At({0, 0, 0}), true, 1024, r), tesso::profiling::FitProblem::None);
   return r;
 }
 
 // A fitted curve at x, between its table's entries.
-double Curve(const tool::FitResult& r, int c, double x) {
+double Curve(const tesso::profiling::FitResult& r, int c, double x) {
   const std::vector<double>& t = r.table[std::size_t(c)];
   const double at = x * double(t.size() - 1);
   const std::size_t i = std::min(std::size_t(at), t.size() - 2);
@@ -67,7 +67,7 @@ double Curve(const tool::FitResult& r, int c, double x) {
 }
 
 // The fitted model's XYZ at a drive.
-Vec Model(const tool::FitResult& r, const Vec& rgb) {
+Vec Model(const tesso::profiling::FitResult& r, const Vec& rgb) {
   Vec xyz{};
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 3; ++i) xyz[std::size_t(i)] += r.primary[std::size_t(c)][std::size_t(i)] * Curve(r, c, rgb[c]);
@@ -96,10 +96,10 @@ TEST(Fit, WeighsDifferencesAsCiede2000) {
     const double grey = std::min({light[0], light[1], light[2]});
     for (int i = 0; i < 3; ++i) xyz[std::size_t(i)] -= 0.1 * d.primary[2][std::size_t(i)] * grey;
   };
-  const std::vector<tool::FitPatch> chart = Chart(d, 6);
-  const tool::FitResult r = Fit(d, chart);
+  const std::vector<tesso::profiling::FitPatch> chart = Chart(d, 6);
+  const tesso::profiling::FitResult r = Fit(d, chart);
   double de2000 = 0.0, de76 = 0.0;
-  for (const tool::FitPatch& p : chart) {
+  for (const tesso::profiling::FitPatch& p : chart) {
     const cmsCIELab model = Lab(Model(r, p.rgb), r.white), measured = Lab(p.xyz, r.white);
     de2000 += std::pow(cmsCIE2000DeltaE(&model, &measured, 1.0, 1.0, 1.0), 2);
     de76 += std::pow(cmsDeltaE(&model, &measured), 2);
@@ -125,7 +125,7 @@ TEST(Fit, CurvesDoNotOvershootAKnee) {
     if (c != 0) return std::pow(x, 2.2);
     return (1.0 - kRise) * std::pow(std::min(x / kKnee, 1.0), 2.2) + kRise * std::max(x - kKnee, 0.0) / (1.0 - kKnee);
   };
-  const tool::FitResult r = Fit(d, Chart(d, 5));
+  const tesso::profiling::FitResult r = Fit(d, Chart(d, 5));
   double overshoot = -1.0;
   for (int i = 0; i <= 1000; ++i) {
     const double x = kKnee + (1.0 - kKnee) * i / 1000.0;
@@ -146,14 +146,14 @@ TEST(Fit, CurvesDoNotOvershootAKnee) {
 TEST(Fit, ALargeChartsOrderDoesNotMisleadItsSample) {
   Display d;
   d.curve = [](int c, double x) { return std::pow(x, 2.0 + 0.2 * c); };
-  std::vector<tool::FitPatch> chart;
+  std::vector<tesso::profiling::FitPatch> chart;
   for (int r = 0; r < 64; ++r)
     for (int g = 0; g < 64; ++g)
       for (int b = 0; b < 70; ++b) {
         const Vec rgb{r / 63.0, g / 63.0, b / 69.0};
         chart.push_back({rgb, d.At(rgb)});
       }
-  const tool::FitResult r = Fit(d, chart);
+  const tesso::profiling::FitResult r = Fit(d, chart);
   double worst = 0.0;
   const Vec white = d.At({1, 1, 1});
   for (int i = 0; i <= 10; ++i)

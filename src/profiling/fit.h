@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace tool {
+namespace tesso::profiling {
 
 struct FitPatch {
   std::array<double, 3> rgb{};  // drive values, 0 ... 1
@@ -58,4 +58,4 @@ enum class FitProblem { None, TooFewPatches, ChannelsNotSeparated, NoFit };
 FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<double, 3>& black, bool withBlack,
                       std::size_t tableSize, FitResult& result);
 
-}  // namespace tool
+}  // namespace tesso::profiling

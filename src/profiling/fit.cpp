@@ -1,4 +1,4 @@
-#include "fit.h"
+#include "profiling/fit.h"
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/NonLinearOptimization>
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace tool {
+namespace tesso::profiling {
 namespace {
 
 using Eigen::Matrix3d;
@@ -736,4 +736,4 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
   return FitProblem::None;
 }
 
-}  // namespace tool
+}  // namespace tesso::profiling

@@ -1,4 +1,4 @@
-#include "measurements.h"
+#include "profiling/measurements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tool {
+namespace tesso::profiling {
 namespace {
 
 using nlohmann::json;
@@ -391,18 +391,19 @@ json ReadJsonDocument(const std::string& text) {
 
 Measurements ParseMeasurements(const std::string& text) { return MeasurementsFromJson(ReadJsonDocument(text)); }
 
-std::vector<ChartPatch> JsonChartPatches(const std::string& text) {
+std::shared_ptr<Readings> JsonChartReadings(const std::string& text) {
   const json doc = ReadJsonDocument(text);
   if (!doc.is_object() || !doc.contains("patches") || !doc["patches"].is_array())
     throw InputError("patches: missing (a JSON chart is {\"patches\": [{\"rgb\": [...], \"xyz\": [...]}, ...]})");
-  std::vector<ChartPatch> out;
+  auto r = std::make_shared<Readings>();
+  std::vector<Patch>& out = r->patches;
   const json& list = doc["patches"];
   out.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = "patches[" + std::to_string(i) + "]";
     const json& p = list[i];
-    ChartPatch c;
-    c.line = i;
+    Patch c;
+    c.place = uint32_t(i);
     for (const char* key : {"rgb", "xyz"}) {
       if (!p.is_object() || !p.contains(key) || !p[key].is_array() || p[key].size() != 3)
         throw InputError(at + "." + key + ": three numbers needed");
@@ -413,13 +414,11 @@ std::vector<ChartPatch> JsonChartPatches(const std::string& text) {
         (key[0] == 'r' ? c.rgb : c.xyz)[k] = v.get<double>();
       }
     }
-    for (double& v : c.rgb) {
+    for (double v : c.rgb)
       if (!(v >= 0.0 && v <= 1.0)) throw InputError(at + ".rgb: drive values are 0 to 1");
-      v *= 100.0;
-    }
     out.push_back(c);
   }
-  return out;
+  return r;
 }
 
 Measurements MeasurementsFromJson(const json& doc) {
@@ -465,4 +464,4 @@ Measurements MeasurementsFromJson(const json& doc) {
   return m;
 }
 
-}  // namespace tool
+}  // namespace tesso::profiling
