@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "IccProfile.h"
 #include "frame/guard.h"
 #include "frame/registry.h"
+#include "frame/save.h"
 #include "platform/platform.h"
+#include "profiling/messages.h"
 #include "tessokit.h"
 
 using tesso::FindProfile;
@@ -38,9 +41,11 @@ std::unique_ptr<CIccProfile> NewProfile() {
 
 namespace platform = tesso::platform;
 
-// Looks at the path a save writes to; false, with errno set, when no save
-// may write there.
-bool FindTarget(const char* path, platform::SaveTarget* target) {
+}  // namespace
+
+namespace tesso {
+
+bool FindWriteTarget(const char* path, platform::SaveTarget* target) {
   if (!*path) {
     errno = ENOENT;
     return false;
@@ -53,7 +58,7 @@ bool FindTarget(const char* path, platform::SaveTarget* target) {
   return true;
 }
 
-bool WriteImage(const platform::SaveTarget& target, const std::vector<uint8_t>& image) {
+bool WriteToTarget(const platform::SaveTarget& target, const std::vector<uint8_t>& image) {
   if (target.exists && !target.regular) return platform::WriteDirect(target, image);
   bool noTemp = false;
   if (platform::WriteReplacing(target, image, &noTemp)) return true;
@@ -61,6 +66,39 @@ bool WriteImage(const platform::SaveTarget& target, const std::vector<uint8_t>& 
   return false;
 }
 
+std::string SystemReason(int error, const char* otherwise) {
+  if (!error) return otherwise;
+  std::string s = std::generic_category().message(error);
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z' && (s.size() < 2 || !(s[1] >= 'A' && s[1] <= 'Z')))
+    s[0] = char(s[0] - 'A' + 'a');
+  return s;
+}
+
+}  // namespace tesso
+
+namespace {
+
+using tesso::FindWriteTarget;
+using tesso::SystemReason;
+using tesso::WriteToTarget;
+using tesso::profiling::ClearMessages;
+using tesso::profiling::SetFailure;
+
+// Why bytes that should hold a profile do not read as one, as far as the
+// header tells.
+std::string NotAProfile(CIccIO& io) {
+  const uint64_t length = io.GetLength();
+  uint8_t header[40] = {};
+  if (length < 128) return "not an ICC profile: " + std::to_string(length) + " bytes, shorter than the 128-byte header";
+  if (!io.Seek(0, icSeekSet) || io.Read8(header, sizeof header) != sizeof header)
+    return "not an ICC profile: its header cannot be read";
+  if (header[36] != 'a' || header[37] != 'c' || header[38] != 's' || header[39] != 'p')
+    return "not an ICC profile: no 'acsp' signature at byte 36";
+  return "not an ICC profile: a damaged header, tag table or tag";
+}
+
+// A failure of a call that sets the thread's message: code and reason.
+TessoError Failed(TessoError code, std::string reason) { return SetFailure(code, std::move(reason)); }
 }  // namespace
 
 extern "C" {
@@ -78,52 +116,62 @@ TESSO_API TessoError TessoCreate(int32_t* profile) {
 }
 
 TESSO_API TessoError TessoOpen(const char* path, int32_t* profile) {
-  if (!path || !profile) return TessoErrorFailed;
+  ClearMessages();
+  if (!path || !profile) return Failed(TessoErrorFailed, "path and profile must not be null");
   return Guard([&] {
     CIccFileIO io;
-    if (!io.Open(path, "rb")) return TessoErrorFailed;
+    errno = 0;
+    if (!io.Open(path, "rb")) return Failed(TessoErrorFailed, SystemReason(errno, "cannot open the file"));
     auto p = std::make_unique<CIccProfile>();
-    if (!p->Read(&io)) return TessoErrorFailed;
+    if (!p->Read(&io)) return Failed(TessoErrorFailed, NotAProfile(io));
     int32_t h = tesso::RegisterProfile(std::move(p));
-    if (!h) return TessoErrorFailed;
+    if (!h) return Failed(TessoErrorFailed, "every handle has been issued");
     *profile = h;
     return TessoErrorNone;
   });
 }
 
 TESSO_API TessoError TessoCreateWithBytes(const uint8_t* bytes, uint32_t length, int32_t* profile) {
-  if (!profile) return TessoErrorFailed;
+  ClearMessages();
+  if (!profile) return Failed(TessoErrorFailed, "profile must not be null");
   return Guard([&] {
     // The profile is read before it is registered, so no other thread can
     // reach it half read; it is registered whether or not the read succeeds.
     auto p = NewProfile();
     bool read = false;
+    std::string why = "not an ICC profile: no bytes";
     if (bytes) {
       CIccMemIO io;
       io.Attach(bytes, length);
       read = p->Read(&io);
+      if (!read) why = NotAProfile(io);
     }
     int32_t h = tesso::RegisterProfile(std::move(p));
-    if (!h) return TessoErrorFailed;
+    if (!h) return Failed(TessoErrorFailed, "every handle has been issued");
     *profile = h;
-    return read ? TessoErrorNone : TessoErrorFailed;
+    return read ? TessoErrorNone : Failed(TessoErrorFailed, why);
   });
 }
 
 TESSO_API TessoError TessoSave(int32_t profile, const char* path) {
-  if (!path) return TessoErrorFailed;
+  ClearMessages();
+  if (!path) return Failed(TessoErrorFailed, "path must not be null");
   return Guard([&] {
-    if (!FindProfile(profile)) return TessoErrorNoProfile;  // the handle before the path
+    const auto noProfile = [&] {
+      return Failed(TessoErrorNoProfile, "handle " + std::to_string(profile) + " names no profile");
+    };
+    if (!FindProfile(profile)) return noProfile();  // the handle before the path
     platform::SaveTarget target;
-    if (!FindTarget(path, &target)) return TessoErrorFailed;
+    if (!FindWriteTarget(path, &target)) return Failed(TessoErrorFailed, SystemReason(errno, "cannot write the file"));
     std::vector<uint8_t> image;
     {
       ProfileRef p = FindProfile(profile);
-      if (!p) return TessoErrorNoProfile;  // closed meanwhile
+      if (!p) return noProfile();  // closed meanwhile
       CIccVectorIO io(image);
-      if (!p->Write(&io)) return TessoErrorFailed;
+      if (!p->Write(&io)) return Failed(TessoErrorFailed, "the profile cannot be written");
     }
-    return WriteImage(target, image) ? TessoErrorNone : TessoErrorFailed;
+    return WriteToTarget(target, image) ? TessoErrorNone
+                                        : Failed(TessoErrorFailed, SystemReason(errno, "cannot write the file"));
   });
 }
 

@@ -14,6 +14,5 @@ TESSO_API TessoError TessoVerify(int32_t, int32_t, TessoVerifyMethod, TessoVerif
 TESSO_API TessoError TessoGetGamut(int32_t, TessoGamut*) { return NotYet(); }
 TESSO_API const char* TessoGetGamutMethod(void) { return ""; }
 TESSO_API TessoError TessoGetDeviceCorners(int32_t, double*) { return NotYet(); }
-TESSO_API TessoError TessoWriteFile(const char*, const uint8_t*, uint32_t) { return NotYet(); }
 TESSO_API TessoError TessoExtEvaluateTRC(const TessoExtTRC*, double, double*, double*) { return NotYet(); }
 TESSO_API TessoError TessoExtEvaluateTRC10bit(const TessoExtTRC10bit*, double, double*, double*) { return NotYet(); }

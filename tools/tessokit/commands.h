@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessokit.h"
@@ -64,5 +65,12 @@ std::string ErrorText(TessoError e);
 // alone. A read-only file is not replaced. 1 and a message on failure.
 // Does not close the profile.
 int SaveProfile(int32_t profile, const std::string& path);
+// Writes bytes to path ("-": standard output) through the library
+// (TessoWriteFile: a regular file replaced only once the new one is
+// complete, keeping its permission bits; a read-only file never replaced; a
+// pipe or device written directly). *direct: the bytes went to standard
+// output, a pipe or a device. False with why set, the tail of a message
+// after "path: ".
+bool WriteOutput(const std::string& path, std::string_view bytes, bool* direct, std::string& why);
 
 }  // namespace tool

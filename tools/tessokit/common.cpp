@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -67,6 +68,32 @@ int WriteToStdout(int32_t profile) {
 }
 
 }  // namespace
+
+bool WriteOutput(const std::string& path, std::string_view bytes, bool* direct, std::string& why) {
+  *direct = false;
+  if (IsStdStream(path)) {
+    *direct = true;
+    if (WriteStdout(bytes)) return true;
+    why = "cannot write the file: " + SystemReason(errno);
+    return false;
+  }
+  if (std::string refusal = OutputRefusal(path); !refusal.empty()) {
+    why = refusal;
+    return false;
+  }
+  if (bytes.size() > UINT32_MAX) {
+    why = "cannot write the file: more than 4 GiB";
+    return false;
+  }
+  const OutputFile out = LookAtOutput(path);
+  *direct = out.exists && !out.regular;
+  if (TessoWriteFile(path.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size())) !=
+      TessoErrorNone) {
+    why = "cannot write the file: " + std::string(TessoGetLastErrorMessage());
+    return false;
+  }
+  return true;
+}
 
 int SaveProfile(int32_t profile, const std::string& path) {
   if (const std::string refusal = OutputRefusal(path); !refusal.empty()) return Fail(OutputName(path) + ": " + refusal);

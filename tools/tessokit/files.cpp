@@ -9,22 +9,17 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <type_traits>
 #include <vector>
 
 #include "paths.h"
@@ -88,67 +83,12 @@ bool IsDir(const Stat& st) { return S_ISDIR(st.st_mode); }
 bool IsReg(const Stat& st) { return S_ISREG(st.st_mode); }
 #endif
 
-// ---- The temporaries of written files ----
-//
-// The temporary of an output NAME is ".NAME.tessokit-XXXXXX.tmp" beside
-// it, XXXXXX six characters of 0-9a-z, created exclusively (another name is
-// tried after a clash). A NAME too long for that is cut at a character's
-// boundary and followed by the hash of the whole name:
-// ".NA~HHHHHHHH.tessokit-XXXXXX.tmp". Bytes on POSIX systems, UTF-16 units
-// on Windows.
-template <typename Char>
-std::basic_string<Char> TemporaryPrefix(const std::basic_string<Char>& base, std::size_t limit) {
-  static constexpr char kTag[] = ".tessokit-";
-  constexpr std::size_t kFixed = 1 + (sizeof kTag - 1) + 6 + 4, kHash = 8;  // ".", the tag, XXXXXX, ".tmp"
-  std::basic_string<Char> prefix(1, Char('.'));
-  if (kFixed + base.size() <= limit) {
-    prefix += base;
-  } else {
-    if (limit < kFixed + 1 + kHash) return {};
-    std::size_t keep = std::min(base.size(), limit - kFixed - 1 - kHash);
-    // Not inside a character: a UTF-8 continuation byte, or the low half of
-    // a UTF-16 surrogate pair.
-    const auto inside = [&](std::size_t at) {
-      const auto u = std::uint32_t(std::make_unsigned_t<Char>(base[at]));
-      return sizeof(Char) == 1 ? (u & 0xC0) == 0x80 : (u >= 0xDC00 && u <= 0xDFFF);
-    };
-    while (keep > 0 && keep < base.size() && inside(keep)) --keep;
-    prefix.append(base, 0, keep);
-    prefix += Char('~');
-    std::uint32_t hash = 2166136261u;  // FNV-1a of the whole name
-    for (Char c : base) {
-      hash ^= std::uint32_t(std::make_unsigned_t<Char>(c));
-      hash *= 16777619u;
-    }
-    for (int shift = 28; shift >= 0; shift -= 4) prefix += Char("0123456789abcdef"[(hash >> shift) & 15]);
-  }
-  for (const char* c = kTag; *c; ++c) prefix += Char(*c);
-  return prefix;
-}
+}  // namespace
 
-// A temporary's name after its prefix: six characters that differ between
-// calls and processes, and the ending.
-template <typename Char>
-std::basic_string<Char> TemporaryName(const std::basic_string<Char>& prefix, std::uint64_t process) {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x = std::uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()) ^
-                    (process << 40) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;  // splitmix64's mixing
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  std::basic_string<Char> name = prefix;
-  for (int i = 0; i < 6; ++i, x /= 36) name += Char("0123456789abcdefghijklmnopqrstuvwxyz"[x % 36]);
-  for (const char* c = ".tmp"; *c; ++c) name += Char(*c);
-  return name;
-}
-
-// Standard output carries the bytes; false with errno set.
 bool WriteStdout(std::string_view bytes) {
   BinaryStdout();
   return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
-
-}  // namespace
 
 std::string OutputName(const std::string& path) {
   return path.empty() ? "(empty path)" : IsStdStream(path) ? "(standard output)" : path;
@@ -297,103 +237,6 @@ bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string
   return ok;
 }
 
-namespace {
-
-bool WriteHandle(HANDLE h, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD n = 0;
-    const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, std::size_t(1) << 30));
-    if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr) || n == 0) return false;
-    done += n;
-  }
-  return true;
-}
-
-// Closes h; ok as it was, false when the close fails.
-bool CloseKeeping(HANDLE h, bool ok) { return CloseHandle(h) && ok; }
-
-std::string Cannot(DWORD error) { return "cannot write the file (system error " + std::to_string(error) + ")"; }
-
-}  // namespace
-
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool* direct, std::string& why) {
-  *direct = false;
-  if (IsStdStream(path)) {
-    *direct = true;
-    if (WriteStdout(bytes)) return true;
-    why = "cannot write the file: " + SystemReason(errno);
-    return false;
-  }
-  if (std::string refusal = OutputRefusal(path); !refusal.empty()) {
-    why = refusal;
-    return false;
-  }
-  const std::wstring named = ToPath(path).wstring();
-  const OutputFile out = LookAtOutput(path);
-  if (out.exists && !out.regular) {
-    *direct = true;
-    HANDLE h = CreateFileW(named.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE || !CloseKeeping(h, WriteHandle(h, bytes))) {
-      why = Cannot(GetLastError());
-      return false;
-    }
-    return true;
-  }
-  // A link is replaced at the file it names.
-  std::wstring target = named;
-  if (out.exists) {
-    HANDLE h = CreateFileW(named.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      std::vector<wchar_t> final(32768);
-      const DWORD n = GetFinalPathNameByHandleW(h, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
-      if (n > 0 && n < final.size()) target.assign(final.data(), n);
-      CloseHandle(h);
-    }
-  }
-  // Split on the separators in UTF-16, where a trail byte of a double-byte
-  // character can no longer pass for a backslash.
-  const std::size_t sep = target.find_last_of(L"\\/:");
-  const std::wstring dir = sep == std::wstring::npos ? L"" : target.substr(0, sep + 1);
-  const std::wstring base = sep == std::wstring::npos ? target : target.substr(sep + 1);
-  const std::wstring prefix = TemporaryPrefix(base, 255);
-  if (prefix.empty()) {
-    why = Cannot(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  HANDLE h = INVALID_HANDLE_VALUE;
-  std::wstring temp;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = dir + TemporaryName(prefix, GetCurrentProcessId());
-    h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (!(out.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT))) {
-      why = Cannot(error);
-      return false;
-    }
-    // The folder takes no new file: the file is rewritten in place.
-    h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE || !CloseKeeping(h, WriteHandle(h, bytes) && FlushFileBuffers(h))) {
-      why = Cannot(GetLastError());
-      return false;
-    }
-    return true;
-  }
-  bool ok = CloseKeeping(h, WriteHandle(h, bytes) && FlushFileBuffers(h));
-  if (ok) ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) {
-    why = Cannot(GetLastError());
-    DeleteFileW(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 void BinaryStdout() { _setmode(_fileno(stdout), _O_BINARY); }
 
 #else
@@ -444,159 +287,6 @@ bool WriteTemporaryCopy(const std::string& bytes, std::string& name, std::string
     why = "cannot make a temporary copy: " + SystemReason(errno);
     std::remove(name.c_str());
     name.clear();
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-bool WriteFd(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
-// Closes fd; ok as it was, false with errno set when the close fails (an
-// interrupted close has closed it).
-bool CloseKeeping(int fd, bool ok) {
-  const int saved = errno;
-  if (close(fd) != 0 && errno != EINTR) return false;
-  errno = saved;
-  return ok;
-}
-
-std::string Cannot(int error) { return "cannot write the file: " + SystemReason(error); }
-
-// While one lives, a write to a pipe whose reader has gone fails with EPIPE
-// instead of ending the tool.
-class QuietPipe {
- public:
-  QuietPipe() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    set_ = sigaction(SIGPIPE, &ignore, &old_) == 0;
-  }
-  ~QuietPipe() {
-    if (set_) sigaction(SIGPIPE, &old_, nullptr);
-  }
-  QuietPipe(const QuietPipe&) = delete;
-  QuietPipe& operator=(const QuietPipe&) = delete;
-
- private:
-  struct sigaction old_ {};
-  bool set_ = false;
-};
-
-// Follows the symbolic links from a name that does not exist to the name
-// its file is to be created at (as a plain open would create it). False
-// with errno set when the chain is too long or the name exists after all.
-bool NameToCreate(const std::string& path, std::string& out) {
-  std::string current = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (lstat(current.c_str(), &st) != 0) {
-      out = current;
-      return errno == ENOENT;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      errno = EEXIST;
-      return false;
-    }
-    std::string link(std::size_t(PATH_MAX), '\0');
-    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-    if (n <= 0 || std::size_t(n) >= link.size()) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    link.resize(std::size_t(n));
-    if (link[0] != '/') {
-      const std::size_t slash = current.rfind('/');
-      if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
-    }
-    current = link;
-  }
-  errno = ELOOP;
-  return false;
-}
-
-}  // namespace
-
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool* direct, std::string& why) {
-  *direct = false;
-  const QuietPipe quiet;
-  if (IsStdStream(path)) {
-    *direct = true;
-    if (WriteStdout(bytes)) return true;
-    why = Cannot(errno);
-    return false;
-  }
-  if (std::string refusal = OutputRefusal(path); !refusal.empty()) {
-    why = refusal;
-    return false;
-  }
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  std::string target = path;
-  if (!exists) {
-    if (errno != ENOENT || !NameToCreate(path, target)) {
-      why = Cannot(errno);
-      return false;
-    }
-  } else if (!S_ISREG(st.st_mode)) {
-    *direct = true;
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || !CloseKeeping(fd, WriteFd(fd, bytes))) {
-      why = Cannot(errno);
-      return false;
-    }
-    return true;
-  } else if (char* real = realpath(path.c_str(), nullptr)) {  // a link is replaced at the file it names
-    target = real;
-    std::free(real);
-  }
-
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const long limit = pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  const std::string prefix = TemporaryPrefix(target.substr(dir.size()), limit > 0 ? std::size_t(limit) : 255);
-  if (prefix.empty()) {
-    why = Cannot(ENAMETOOLONG);
-    return false;
-  }
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + TemporaryName(prefix, std::uint64_t(getpid()));
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // the umask applies to a new file
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    if (!(exists && (error == EACCES || error == EROFS))) {
-      why = Cannot(error);
-      return false;
-    }
-    // The folder takes no new file: the file is rewritten in place.
-    fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0 || !CloseKeeping(fd, WriteFd(fd, bytes) && fsync(fd) == 0)) {
-      why = Cannot(errno);
-      return false;
-    }
-    return true;
-  }
-  // An existing file keeps its permission bits.
-  bool ok = (!exists || fchmod(fd, st.st_mode & 07777) == 0) && WriteFd(fd, bytes) && fsync(fd) == 0;
-  ok = CloseKeeping(fd, ok) && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    why = Cannot(errno);
-    unlink(temp.c_str());
     return false;
   }
   return true;

@@ -52,17 +52,9 @@ std::string OutputName(const std::string& path);
 // "" when it may be written ("names no file to write" for the empty path).
 std::string OutputRefusal(const std::string& path);
 
-// Writes bytes to path ("-": standard output) as the library saves a
-// profile: a regular file (a symbolic link followed to it) is written to a
-// temporary file beside it and renamed over it once complete, keeping its
-// permission bits, so a failure leaves the old file whole; where its folder
-// takes no new file, an existing writable file is rewritten in place from
-// the bytes. A read-only file is never replaced. What is not a regular file
-// (a pipe, a FIFO, a device) is written directly; a dangling symbolic link
-// gets the file it names. *direct: the bytes went to standard output, a
-// pipe or a device. False with why set, the tail of a message after
-// "path: ".
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool* direct, std::string& why);
+// Standard output carries the bytes (no line-end translation); false with
+// errno set.
+bool WriteStdout(std::string_view bytes);
 
 // Whether path names the file standard output goes to.
 bool IsStdout(const std::string& path);

@@ -39,7 +39,7 @@ int RunPlot(const PlotOptions& o) {
   if (!drawn) return Fail(o.output + ": cannot draw the picture");
   const bool toStdout = IsStdout(o.output);
   bool direct = false;
-  if (!WriteOutputFile(o.output, picture, &direct, why)) return Fail(o.output + ": " + why);
+  if (!WriteOutput(o.output, picture, &direct, why)) return Fail(o.output + ": " + why);
   if (direct || toStdout) return 0;
   std::printf("Wrote %s (%dx%d)\n", o.output.c_str(), layout.width, layout.height);
   if (o.kind != PlotKind::Curves && !d.gamutMissing.empty())

@@ -137,7 +137,7 @@ int RunCalibration(const std::string& path, const std::string& output) {
   // Standard output, a pipe or a device: the text alone, no report after it.
   const bool toStdout = IsStdout(output);
   bool direct = false;
-  if (!WriteOutputFile(output, text, &direct, why)) return Fail(OutputName(output) + ": " + why);
+  if (!WriteOutput(output, text, &direct, why)) return Fail(OutputName(output) + ": " + why);
   if (direct || toStdout) return 0;
   std::printf("Wrote %s (%u entries per channel)\n", output.c_str(), unsigned(entries));
   return 0;
