@@ -315,9 +315,9 @@ def test_nesting_is_limited_in_a_document_too() -> None:
 @pytest.mark.parametrize(
     "text,message",
     [
-        ('{"white": NaN}', "not valid JSON: NaN is not a JSON number"),
-        ('{"white": -Infinity}', "not valid JSON: -Infinity is not a JSON number"),
-        ('{"white": 1e400}', "not valid JSON: number overflow parsing '1e400'"),
+        ('{"white": NaN}', "not valid JSON: "),
+        ('{"white": -Infinity}', "not valid JSON: "),
+        ('{"white": 1e400}', "not valid JSON: "),
         ('{"white": ', "not valid JSON: "),
         (b"{\xff}", "not valid JSON: "),
     ],

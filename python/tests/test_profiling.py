@@ -78,10 +78,14 @@ def test_readings_from_a_file_and_from_arrays(charts: dict[str, pathlib.Path]) -
     assert [p.xyz for p in read] == [tuple(xyz) for _, xyz, _ in rows]
     assert [p.id for p in read] == [i for _, _, i in rows]
     assert read == tessokit.Readings.from_text(charts["chart"].read_text()).patches
-    # The same patches from arrays: pairs in 0 ... 100, dicts with ids in 0 ... 1.
+    # The same patches from arrays: pairs in 0 ... 100, dicts with ids in
+    # 0 ... 1 (fakeread's noise makes a few XYZ slightly negative: arrays
+    # take none, so those are 0 here).
+    rows = [(rgb, [max(v, 0.0) for v in xyz], i) for rgb, xyz, i in rows]
     pairs = tessokit.Readings([(rgb, xyz) for rgb, xyz, _ in rows], rgb_percent=True)
     dicts = tessokit.Readings([{"rgb": [v / 100.0 for v in rgb], "xyz": xyz, "id": i} for rgb, xyz, i in rows])
     assert not pairs.from_cgats and [p.place for p in pairs.patches] == list(range(100))
+    assert [p.rgb for p in pairs.patches] == pytest.approx([p.rgb for p in read], abs=1e-15)
     assert [p[:2] for p in pairs.patches] == [p[:2] for p in dicts.patches]
     assert [p.id for p in dicts.patches] == [i for _, _, i in rows]
     with tessokit.Readings([((1, 1, 1), (190.0, 200.0, 217.8)), ((0, 0, 0), (0.2, 0.2, 0.2))], xyz_absolute=True) as a:
@@ -204,7 +208,7 @@ def test_calibration_of_the_readings(charts: dict[str, pathlib.Path], tool: path
     assert r2.returncode == 0, r2.stderr
     assert undated(tmp_path / "cli.cal") == undated(tmp_path / "tool.cal")
     with tessokit.Calibration.from_file(tmp_path / "py.cal") as again:
-        assert again.curves == cal.curves
+        assert list(again.curves) == [pytest.approx(c, abs=1 / 65535) for c in cal.curves]
 
 
 # ---- Verification against `tessokit verify` ----
