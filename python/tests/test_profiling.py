@@ -286,12 +286,31 @@ def test_usage_errors_as_the_tool(args: list[str], tool: pathlib.Path) -> None:
     assert theirs.returncode == ours.returncode == 2, (theirs.stderr, ours.stderr)
 
 
-def test_missing_inputs_as_the_tool(tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
-    for args in (["create", str(tmp_path / "none.ti3"), "-o", str(tmp_path / "x.icc")],
-                 ["verify", str(tmp_path / "none.ti3"), "/usr/share/color/icc/sRGB.icc"],
-                 ["calibration", str(tmp_path / "none.icc"), "-o", str(tmp_path / "x.cal")]):
+def test_refusals_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    # The same exit code and message: missing files, a row cut short, a
+    # document the library refuses, a chart never measured, a profile
+    # without a 'vcgt'.
+    text = charts["chart"].read_text()
+    row = next(line for line in text.splitlines() if line.startswith("2 "))
+    (tmp_path / "short.ti3").write_text(text.replace(row, " ".join(row.split()[:-1]), 1))
+    (tmp_path / "bad.json").write_text('{"white": {"X": 1}}')
+    none, out = str(tmp_path / "none.ti3"), str(tmp_path / "x.icc")
+    srgb = "/usr/share/color/icc/sRGB.icc"
+    cases = [
+        ["create", none, "-o", out],
+        ["verify", none, srgb],
+        ["calibration", str(tmp_path / "none.icc"), "-o", str(tmp_path / "x.cal")],
+        ["create", str(tmp_path / "short.ti3"), "-o", out],
+        ["create", str(tmp_path / "bad.json"), "-o", out],
+        ["create", str(charts["unmeasured"]), "-o", out],
+        ["create", str(charts["chart"]), "-o", out, "--calibration", str(tmp_path / "none.cal")],
+        ["verify", str(tmp_path / "short.ti3"), srgb],
+        ["calibration", srgb, "-o", str(tmp_path / "x.cal")],
+    ]
+    for args in cases:
         theirs, ours = subprocess.run([str(tool), *args], capture_output=True, text=True), python_cli(*args)
-        assert (ours.returncode, ours.stderr) == (theirs.returncode, theirs.stderr) == (1, ours.stderr)
+        assert (ours.returncode, ours.stderr) == (theirs.returncode, theirs.stderr) == (1, ours.stderr), args
+    assert not pathlib.Path(out).exists()
 
 
 # ---- Threads ----
