@@ -1360,10 +1360,18 @@ TESSO_API TessoError TessoReadingsCreate(uint32_t count, const double* rgb, cons
 /* New readings from a measurement file held in memory: CGATS text (an
  * ArgyllCMS .ti3 with RGB_ and XYZ_ fields, and its CAL table when it has
  * one) or a JSON patch list ({"patches": [{"rgb": [r, g, b], "xyz": [X, Y,
- * Z]}, ...]}, drive values 0 ... 1). At most 16 MiB. A chart that was never
+ * Z]}, ...]}, drive values 0 ... 1): JSON when its first byte but blanks is
+ * '{' or '[', else CGATS. At most 16 MiB. A chart that was never
  * measured (a CTI1 or CTI2 table, a table without XYZ fields) is refused
  * (TessoErrorBadValue) with its reason; so is text that is not valid UTF-8
- * where the format requires it. text: non-null; length bytes. */
+ * where the format requires it (JSON strings, a .ti3's SAMPLE_ID or
+ * SAMPLE_LOC, which become the patches' ids). The XYZ are kept as
+ * measured (a reading's noise may make one negative); a .ti3's drive
+ * values 0 ... 100 become 0 ... 1. The readings may hold no patches (a fit
+ * then says what it misses). What a fit alone refuses (a DEVICE_CLASS that
+ * is not DISPLAY, a LUMINANCE_XYZ_CDM2 or CAL table that cannot be read)
+ * is kept and told by the fit. A NUMBER_OF_FIELDS that disagrees with the
+ * format is a warning. text: non-null; length bytes. */
 TESSO_API TessoError TessoReadingsFromText(const char* text, uint32_t length, int32_t* readings);
 /* count: patches; whiteLuminance: cd/m², 0.0 unknown; cgats: 1 when read
  * from CGATS text (the patches' places are lines), else 0 (indices).
@@ -1405,8 +1413,9 @@ TESSO_API TessoError TessoCalibrationGetEntries(int32_t calibration, uint32_t* e
 /* The curves into the caller's arrays of entries doubles; each may be null. */
 TESSO_API TessoError TessoCalibrationGetCurves(int32_t calibration, double* red, double* green, double* blue);
 /* The calibration as the text of an ArgyllCMS .cal file, created now (local
- * time), as dispwin, applycal and iccvcgt -i read it; sized as
- * TessoV2GetDESCtagSized. */
+ * time, so two calls may differ in their CREATED line, never in length
+ * before the year 10000), as dispwin, applycal and iccvcgt -i read it;
+ * sized as TessoV2GetDESCtagSized. */
 TESSO_API TessoError TessoCalibrationGetText(int32_t calibration, char* text, uint32_t* size);
 /* Replaces the profile's 'vcgt' by the calibration's table. */
 TESSO_API TessoError TessoSetVCGTtagFromCalibration(int32_t profile, int32_t calibration);
@@ -1419,8 +1428,10 @@ TESSO_API TessoError TessoSetVCGTtagFromCalibration(int32_t profile, int32_t cal
 #define TESSO_PROFILE_NO_BLACK 0x4u           /* fit: zero drive gives no light */
 #define TESSO_PROFILE_NO_CALIBRATION 0x8u     /* a linear 'vcgt' whatever the input carries */
 
-/* How a profile is made. Set size to sizeof(TessoProfileOptions) and every
- * member you do not use to 0 (a memset does): 0 means the default. */
+/* How a profile is made. Set size to sizeof(TessoProfileOptions) (another
+ * size, an unknown flag or version, or a calibration together with
+ * TESSO_PROFILE_NO_CALIBRATION give TessoErrorBadValue) and every member
+ * you do not use to 0 (a memset does): 0 means the default. */
 typedef struct TessoProfileOptions {
   uint32_t size;
   uint32_t version;         /* 0x02020000 or 0x04020000 (the default) */
@@ -1428,7 +1439,7 @@ typedef struct TessoProfileOptions {
   const char* copyright;    /* UTF-8; null: the library's default text */
   uint32_t manufacturer;    /* the header's device manufacturer; 0: none */
   uint32_t model;           /* the header's device model; 0: none */
-  uint32_t tableSize;       /* fit: entries of each curve table, 256 (the default) or 1024 */
+  uint32_t tableSize;       /* fit: entries of each curve table, 256 (the default) or 1024; a document's keep theirs */
   uint32_t flags;           /* TESSO_PROFILE_... */
   int32_t calibration;      /* a calibration for the 'vcgt'; 0: the input's own, else linear */
 } TessoProfileOptions;

@@ -10,21 +10,6 @@
 namespace tesso::profiling {
 namespace {
 
-// What a builder's result means, for messages.
-std::string ErrorText(TessoError e) {
-  switch (e) {
-    case TessoErrorNone: return "no error";
-    case TessoErrorFailed: return "the operation failed";
-    case TessoErrorNoProfile: return "no such profile";
-    case TessoErrorNoTag: return "a tag is missing";
-    case TessoErrorTagType: return "a tag has another type";
-    case TessoErrorBadValue: return "a value outside the accepted range";
-    case TessoErrorIndex: return "an index out of range";
-    case TessoErrorBufferSize: return "a buffer too small";
-  }
-  return "error " + std::to_string(int(e));
-}
-
 colour ToColour(const Xyz& v) {
   colour c;
   std::memset(&c, 0, sizeof c);
@@ -71,9 +56,10 @@ std::unique_ptr<Data> ToRecord(const Measurements& m) {
   return d;
 }
 
+// A step of the build refused what every check before it passed.
 [[noreturn]] void BuildFailed(const char* step, TessoError e) {
-  throw Failure(TessoErrorFailed,
-                std::string("the library could not build the profile (") + step + ": " + ErrorText(e) + ")");
+  throw Failure(TessoErrorFailed, std::string("the library could not build the profile (") + step + ": error " +
+                                      std::to_string(int(e)) + ")");
 }
 
 }  // namespace
@@ -140,7 +126,8 @@ void BuildProfile(const ProfileSettings& s, const Measurements& m, bool blackInP
     const auto& c = calibration->curves;
     if (const TessoError e =
             TessoSetVCGTtagTable(out.Get(), int32_t(calibration->Entries()), c[0].data(), c[1].data(), c[2].data()))
-      throw Failure(TessoErrorFailed, "the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
+      throw Failure(TessoErrorFailed,
+                    "the library could not write the calibration ('vcgt': error " + std::to_string(int(e)) + ")");
   }
   if (s.manufacturer)
     if (const TessoError e = TessoSetManufacturer(out.Get(), s.manufacturer)) BuildFailed("device manufacturer", e);

@@ -29,8 +29,7 @@ ProfileSettings Settings(const TessoProfileOptions* options);
 class NewProfile {
  public:
   NewProfile() = default;
-  NewProfile(const NewProfile&) = delete;
-  NewProfile& operator=(const NewProfile&) = delete;
+  NewProfile(NewProfile&&) = delete;  // nor copied
   ~NewProfile();
   int32_t Get() const { return handle_; }
   void Set(int32_t handle) { handle_ = handle; }

@@ -1,4 +1,4 @@
-// The display model fit (tools/tessokit/fit.h) on charts made to tell its
+// The display model fit (src/profiling/fit.h) on charts made to tell its
 // rules apart: each test's display is one that a fit without the rule
 // fits measurably worse, judged through Little CMS's colour differences.
 #include <gtest/gtest.h>
