@@ -108,8 +108,6 @@ def _write_output(output: str, data: bytes) -> None:
 
 
 def _show(args: Any) -> int:
-    if args.curves and not args.json:
-        return _fail("--curves goes with --json", _USAGE)
     try:
         info = show(args.profile, args.curves)
     except TessoError as e:  # the tool's message, after the package's "show: "
@@ -319,7 +317,7 @@ def _parser() -> argparse.ArgumentParser:
     p = commands.add_parser("show", help="what a profile holds, as one JSON object (as tessokit show --json)")
     p.add_argument("profile", help='the ICC profile to show ("-" for standard input)')
     p.add_argument("--json", action="store_true", help="accepted for the tool's sake; the output is always JSON")
-    p.add_argument("--curves", action="store_true", help="with --json: the values of the 'vcgt' curves too")
+    p.add_argument("--curves", action="store_true", help="the values of the 'vcgt' curves too (the output is JSON)")
 
     c = commands.add_parser("create", help="makes a display profile from a measurement file")
     c.add_argument("input", metavar="MEASUREMENTS", help="JSON, or a CGATS .ti3 as ArgyllCMS's dispread writes (- for standard input)")

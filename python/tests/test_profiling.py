@@ -277,7 +277,6 @@ def test_gamut_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Path, 
         ["create", "x.json", "-o", "y.icc", "--table-size", "512"],
         ["verify", "chart.ti3"],
         ["calibration", "p.icc"],
-        ["show", "p.icc", "--curves"],
     ],
 )
 def test_usage_errors_as_the_tool(args: list[str], tool: pathlib.Path) -> None:
