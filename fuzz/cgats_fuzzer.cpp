@@ -52,7 +52,7 @@ void CheckFile(const tool::CgatsFile& file, std::size_t size) {
     FUZZ_CHECK(!t.fields.empty() && t.fields.size() <= tool::kCgatsMaxFields, "a table has 1 to 1024 fields");
     for (std::size_t i = 0; i < t.fields.size(); ++i)
       FUZZ_CHECK(t.Field(t.fields[i]) == long(i), "each field is named once");
-    FUZZ_CHECK(t.cells.size() == t.fields.size() * t.SetCount(), "every set has one cell per field");
+    FUZZ_CHECK(t.CellCount() == t.fields.size() * t.SetCount(), "every set has one cell per field");
     for (std::size_t s = 1; s < t.setLines.size(); ++s)
       FUZZ_CHECK(t.setLines[s] > t.setLines[s - 1], "sets are in the order of their lines");
     for (const tool::CgatsKeyword& k : t.keywords) {
@@ -60,9 +60,9 @@ void CheckFile(const tool::CgatsFile& file, std::size_t size) {
       keywordBytes += k.name.size() + k.value.size();
     }
     keywords += t.keywords.size();
-    cells += t.cells.size();
+    cells += t.CellCount();
     for (const std::string& f : t.fields) kept += f.size();
-    for (const std::string& c : t.cells) kept += c.size();
+    kept += t.cellText.size();
     kept += t.type.size();
   }
   FUZZ_CHECK(cells <= tool::kCgatsMaxCells, "a file holds at most kCgatsMaxCells cells");

@@ -1,6 +1,7 @@
 #include "profiling/cgats.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace tesso::profiling {
@@ -220,7 +221,11 @@ class Parser {
                      std::to_string(declaredSets_) + "), or END_DATA missing");
     if (tokens.size() > kCgatsMaxCells - cells_) Fail(line, "more data than this reader takes");
     cells_ += tokens.size();
-    for (const Token& tok : tokens) t.cells.push_back(tok.text);
+    for (const Token& tok : tokens) {
+      if (tok.text.size() > UINT32_MAX - t.cellText.size()) Fail(line, "more data than this reader takes");
+      t.cellText += tok.text;
+      t.cellEnds.push_back(uint32_t(t.cellText.size()));
+    }
     t.setLines.push_back(line);
   }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,12 +34,21 @@ struct CgatsTable {
   std::vector<CgatsKeyword> keywords;
   std::vector<std::string> fields;
   std::size_t formatLine = 0;  // the line of BEGIN_DATA_FORMAT
-  // The sets, row by row: fields.size() cells each.
-  std::vector<std::string> cells;
+  // The sets, row by row: fields.size() cells each, their texts one after
+  // another in cellText (cell i ends at cellEnds[i] and starts where the
+  // one before it ends): some bytes a cell, where a string each would cost
+  // some ten times the text.
+  std::string cellText;
+  std::vector<uint32_t> cellEnds;
   std::vector<std::size_t> setLines;  // the line of each set
 
   std::size_t SetCount() const { return setLines.size(); }
-  const std::string& Cell(std::size_t set, std::size_t field) const { return cells[set * fields.size() + field]; }
+  std::size_t CellCount() const { return cellEnds.size(); }
+  std::string_view Cell(std::size_t set, std::size_t field) const {
+    const std::size_t i = set * fields.size() + field;
+    const uint32_t begin = i ? cellEnds[i - 1] : 0;
+    return std::string_view(cellText).substr(begin, cellEnds[i] - begin);
+  }
   // The index of a field, or -1.
   long Field(std::string_view name) const;
   // The last keyword of that name, or null.

@@ -149,7 +149,7 @@ std::vector<Patch> ReadPatches(const CgatsFile& file, const CgatsTable*& table, 
     }
     if (fulls == 3) whites.Add(p.xyz, line);
     if (idColumn >= 0) {
-      p.id = table->Cell(s, std::size_t(idColumn));
+      p.id = std::string(table->Cell(s, std::size_t(idColumn)));
       if (!IsUtf8(p.id)) Fail(Line(line) + ": " + idField + " is not valid UTF-8 text");
     }
     patches.push_back(std::move(p));
@@ -228,14 +228,14 @@ std::string WhiteSpread(const std::vector<const Patch*>& whites, bool cgats) {
 
 }  // namespace
 
-double CgatsNumber(const std::string& text, const char* field, std::size_t line) {
+double CgatsNumber(std::string_view text, const char* field, std::size_t line) {
   double v = 0.0;
   const char* first = text.data();
   const char* last = first + text.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no '+'
   const auto [end, ec] = std::from_chars(first, last, v);
   if (text.empty() || ec != std::errc() || end != last || !std::isfinite(v))
-    Fail(Line(line) + ": " + field + " is \"" + text + "\", not a number");
+    Fail(Line(line) + ": " + field + " is \"" + std::string(text) + "\", not a number");
   return v;
 }
 

@@ -40,6 +40,6 @@ Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlac
 
 // The number in a CGATS field (a leading '+' allowed); anything else, or a
 // number that is not finite, throws InputError naming the line and field.
-double CgatsNumber(const std::string& text, const char* field, std::size_t line);
+double CgatsNumber(std::string_view text, const char* field, std::size_t line);
 
 }  // namespace tesso::profiling

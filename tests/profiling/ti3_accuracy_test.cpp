@@ -166,8 +166,8 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
     std::vector<cmsCIEXYZ> xyz;
     cmsCIEXYZ white{};
     for (std::size_t s = 0; s < table.SetCount(); ++s) {
-      cmsCIEXYZ v{std::stod(table.Cell(s, std::size_t(x))), std::stod(table.Cell(s, std::size_t(x + 1))),
-                  std::stod(table.Cell(s, std::size_t(x + 2)))};
+      const auto number = [&](long field) { return std::stod(std::string(table.Cell(s, std::size_t(field)))); };
+      cmsCIEXYZ v{number(x), number(x + 1), number(x + 2)};
       xyz.push_back(v);
       if (s * 3 + 2 < rgb.size() && rgb[s * 3] == 1 && rgb[s * 3 + 1] == 1 && rgb[s * 3 + 2] == 1) white = v;
     }
