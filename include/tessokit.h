@@ -1460,13 +1460,18 @@ TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfile
 /* -- Verification: how well a profile predicts readings -- */
 
 typedef enum TessoVerifyMethod TESSO_ENUM_BASE {
-  /* Relative colorimetric: the readings relative to their own white (the
-   * mean of the full-drive patches, else the brightest), adapted to D50 by
-   * Bradford, against the profile's device-to-PCS prediction. */
+  /* Relative colorimetric: the readings scaled to their own white (the
+   * mean of the full-drive patches, else the brightest patch: Y 1),
+   * adapted from it to D50 by Bradford, in CIELAB of D50; against the
+   * profile's relative colorimetric device-to-PCS prediction (Little CMS,
+   * unoptimised). */
   TessoVerifyRelative = 0,
-  /* Absolute colorimetric, as ArgyllCMS profcheck: the readings as the
-   * file scales them (white Y = 100), against the profile's absolute
-   * prediction at the profile's white, both in CIELAB of D50. */
+  /* Absolute colorimetric, as ArgyllCMS profcheck: the readings scaled so
+   * that their brightest patch has Y 1 (the white patch of a noisy chart is
+   * not the display's white), not adapted, in CIELAB of the ICC's D50;
+   * against the profile's relative colorimetric prediction taken to the
+   * display's own white: by the inverse of the profile's 'chad', else by
+   * Bradford from D50 to its 'wtpt'. */
   TessoVerifyAbsolute = 1
 } TessoVerifyMethod;
 
@@ -1477,7 +1482,7 @@ typedef struct TessoVerifyStats {
 typedef struct TessoVerifySummary {
   uint32_t patches;
   int32_t method;          /* TessoVerifyMethod */
-  double white[3];         /* XYZ of the reference white, in the readings' scale */
+  double white[3];         /* XYZ of the white the readings are scaled to (see the method), as stored */
   TessoVerifyStats deltaE2000, deltaE76;
 } TessoVerifySummary;
 
@@ -1492,7 +1497,9 @@ typedef struct TessoVerifyPatch {
 
 /* Every patch of the readings through the RGB profile. summary: non-null
  * out. patches: null, or room for count results (count at least the
- * patches, else TessoErrorBufferSize), in the readings' order. */
+ * patches, else TessoErrorBufferSize), in the readings' order. A method
+ * of neither kind: TessoErrorBadValue; a profile Little CMS cannot read,
+ * or not an RGB one: TessoErrorFailed with the reason. */
 TESSO_API TessoError TessoVerify(int32_t profile, int32_t readings, TessoVerifyMethod method,
                                  TessoVerifySummary* summary, TessoVerifyPatch* patches, uint32_t count);
 

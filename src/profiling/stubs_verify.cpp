@@ -7,10 +7,6 @@ namespace {
 TessoError NotYet() { return SetFailure(TessoErrorFailed, "not built yet"); }
 }  // namespace
 
-TESSO_API TessoError TessoVerify(int32_t, int32_t, TessoVerifyMethod, TessoVerifySummary*, TessoVerifyPatch*,
-                                 uint32_t) {
-  return NotYet();
-}
 TESSO_API TessoError TessoGetGamut(int32_t, TessoGamut*) { return NotYet(); }
 TESSO_API const char* TessoGetGamutMethod(void) { return ""; }
 TESSO_API TessoError TessoGetDeviceCorners(int32_t, double*) { return NotYet(); }

@@ -183,6 +183,43 @@ class Ti3Accuracy : public ::testing::TestWithParam<Case> {
     return lab;
   }
 
+  // profcheck -k's mean and maximum ΔE2000 of the chart and profile (a
+  // version 2 one: profcheck reads no other).
+  bool Profcheck(const std::string& chart, const std::string& profile, double* mean, double* max) {
+    if (!Run("profcheck -k " + chart + " " + profile + " >pc.txt")) return false;
+    const std::string pc = ReadText(dir_ / "pc.txt");
+    const std::size_t at = pc.find("max. =");
+    const bool read = at != std::string::npos && std::sscanf(pc.c_str() + at, "max. = %lf, avg. = %lf", max, mean) == 2;
+    EXPECT_TRUE(read) << pc;
+    return read;
+  }
+  // The mean and maximum ΔE2000 of `tessokit verify --json` with the
+  // arguments.
+  bool Verify(const std::string& args, double* mean, double* max) {
+    if (!Run(Quote(TESSOKIT_TOOL) + " verify --json " + args + " >v.json")) return false;
+    const std::string v = ReadText(dir_ / "v.json");
+    const std::size_t at = v.find("\"deltaE2000\"");
+    const bool read = at != std::string::npos &&
+                      std::sscanf(v.c_str() + v.find("\"mean\":", at), "\"mean\": %lf", mean) == 1 &&
+                      std::sscanf(v.c_str() + v.find("\"max\":", at), "\"max\": %lf", max) == 1;
+    EXPECT_TRUE(read) << v;
+    return read;
+  }
+  // verify --method absolute on the chart (the .ti3 or its JSON patch
+  // list) agrees with profcheck -k on the .ti3 and the version 2 profile:
+  // mean ΔE2000 within 0.02 plus 2 %, maximum within 0.1.
+  void AbsoluteAgreesWithProfcheck(const std::string& ti3, const std::string& profile, const std::string& chart = "") {
+    SCOPED_TRACE(profile);
+    double pcMean = -1, pcMax = -1, mean = -1, max = -1;
+    if (!Profcheck(ti3, profile, &pcMean, &pcMax) ||
+        !Verify("--method absolute " + (chart.empty() ? ti3 : chart) + " " + profile, &mean, &max))
+      return;
+    std::printf("  %-10s absolute: verify mean %.3f max %.3f   profcheck mean %.3f max %.3f\n", profile.c_str(), mean,
+                max, pcMean, pcMax);
+    EXPECT_NEAR(mean, pcMean, 0.02 + 0.02 * pcMean);
+    EXPECT_NEAR(max, pcMax, 0.1);
+  }
+
   fs::path dir_;
 };
 
@@ -231,14 +268,21 @@ TEST_P(Ti3Accuracy, AsCloseToTheDisplayAsColprof) {
     EXPECT_LE(d[0].mean, c.cleanMean);
     EXPECT_LT(d[0].mean, best.mean);
   }
+
+  // The chart judges the version 2 profiles (colprof's, and ours made as
+  // one) as profcheck does.
+  ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) + " create --icc-version 2.2 chart.ti3 -o ours2.icc"));
+  for (const char* profile : {"ours2.icc", "as.icc"}) AbsoluteAgreesWithProfcheck("chart.ti3", profile);
+  // And the LUT profile of a display that is no matrix display.
+  if (std::string(c.source).rfind("lut:", 0) == 0) AbsoluteAgreesWithProfcheck("lutchart.ti3", "lut.icc");
 }
 
 // `tessokit verify` and ArgyllCMS's profcheck judge the same version 2
 // profiles (ours and colprof's) from one noisy chart alike: mean ΔE2000
 // within 0.02 (plus 3 %), maximum within 0.3. (profcheck compares in
-// absolute XYZ, verify relative to the chart's white through Little CMS;
-// the two differ by less than that.) The JSON patch list gives the figures
-// of the .ti3.
+// absolute XYZ, the default relative method relative to the chart's white;
+// the two differ by less than that on this chart; the absolute method is
+// profcheck's.) The JSON patch list gives the figures of the .ti3.
 TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
   ASSERT_TRUE(Run("targen -d3 -f 100 chart && fakeread -r 0.3 -S 3 " + Quote(kP3) + " chart"));
   ASSERT_TRUE(Run(Quote(TESSOKIT_TOOL) +
@@ -275,6 +319,7 @@ TEST_F(Ti3Accuracy, VerifyAgreesWithProfcheck) {
     EXPECT_NEAR(max[0], pcMax, 0.3);
     EXPECT_DOUBLE_EQ(mean[1], mean[0]);
     EXPECT_DOUBLE_EQ(max[1], max[0]);
+    for (const char* chart : charts) AbsoluteAgreesWithProfcheck("chart.ti3", profile, chart);
   }
 }
 
@@ -464,7 +509,7 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
        "line " + std::to_string(ti3_chart::kFirstSetLine + ti3_chart::Patches(d).size() - 1) +
            ": XYZ_Z is \"-\", not a number"},
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108]}]}", "not a profile",
-       "Little CMS cannot open it as an ICC profile"},
+       "bad.icc: not an ICC profile: 13 bytes, shorter than the 128-byte header"},
       // The JSON read as create reads it: no member twice, no deep nesting,
       // the parser's own words without its codes.
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [95, 100, 108], \"rgb\": [0, 0, 0]}]}", "",

@@ -180,6 +180,12 @@ int main(int argc, char** argv) {
       ->required();
   verifyCmd->add_option("PROFILE", verifyProfile, "The ICC profile to check (- for standard input)")->required();
   verifyCmd->add_flag("--json", verifyJson, "Print JSON instead of text");
+  std::string verifyMethod = "relative";
+  verifyCmd
+      ->add_option("--method", verifyMethod,
+                   "relative: the chart relative to its white, adapted to D50 (the default); absolute: as ArgyllCMS "
+                   "profcheck, the chart scaled to its brightest patch against the profile at its own white")
+      ->check(CLI::IsMember({"relative", "absolute"}));
 
   // Set last, so that the subcommands do not take it over.
   app.footer(
@@ -232,7 +238,9 @@ int main(int argc, char** argv) {
                                          : tool::PlotKind::All;
       return tool::RunPlot(plot);
     }
-    if (*verifyCmd) return tool::RunVerify(verifyChart, verifyProfile, verifyJson);
+    if (*verifyCmd)
+      return tool::RunVerify(verifyChart, verifyProfile, verifyJson,
+                             verifyMethod == "absolute" ? TessoVerifyAbsolute : TessoVerifyRelative);
     return tool::RunDefault(which, defaultOutput);
   } catch (const std::exception& e) {  // out of memory
     return tool::Fail(e.what());
