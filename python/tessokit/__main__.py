@@ -193,15 +193,18 @@ def _create(args: Any) -> int:
     return 0
 
 
-def _open_profile(path: str) -> Any:
+def _open_profile(path: str, library_reason: bool) -> Any:
+    """The profile of a file ("-": standard input); refused with the
+    library's reason, or as the tool's older commands say it."""
     from ._profile import Profile
 
     name = input_name(path)
     data = _read(path, 0xFFFFFFFF if path != "-" else _MAX_INPUT)
     try:
         return Profile.from_bytes(data)
-    except TessoError:
-        raise _Refused(f"{name}: not an ICC profile (or a damaged one)") from None
+    except TessoError as e:
+        reason = _message(e) if library_reason else "not an ICC profile (or a damaged one)"
+        raise _Refused(f"{name}: {reason}") from None
 
 
 def _verify(args: Any) -> int:
@@ -214,41 +217,46 @@ def _verify(args: Any) -> int:
     try:
         readings = Readings.from_text(text)
     except TessoError as e:
+        _warn(chart)
         return _fail(f"{chart}: {_message(e)}")
     _warn(chart)
-    with readings, _open_profile(args.profile) as profile:
+    with readings, _open_profile(args.profile, True) as profile:
         try:
-            v = profile.verify(readings)
+            v = profile.verify(readings, args.method)
         except TessoError as e:
             return _fail(f"{profile_name}: {_message(e)}")
     worst = v.worst(10)
     place = "line" if v.from_cgats else "index"
+    intent = f"{v.method} colorimetric"
     if args.json:
+
+        def patch(p: Any) -> dict[str, Any]:
+            return {
+                place: p.place,
+                "rgb": [c * 100.0 for c in p.rgb],
+                "measuredLab": list(p.measured_lab),
+                "profileLab": list(p.predicted_lab),
+                "deltaE2000": p.delta_e2000,
+                "deltaE76": p.delta_e76,
+            }
+
         out: dict[str, Any] = {
             "chart": chart,
             "profile": profile_name,
             "patches": len(v),
-            "intent": "relative colorimetric",
+            "method": v.method,
+            "intent": intent,
             "deltaE2000": v.delta_e2000._asdict(),
             "deltaE76": v.delta_e76._asdict(),
-            "worst": [
-                {
-                    place: p.place,
-                    "rgb": [100.0 * c for c in p.rgb],
-                    "measuredLab": list(p.measured_lab),
-                    "profileLab": list(p.predicted_lab),
-                    "deltaE2000": p.delta_e2000,
-                    "deltaE76": p.delta_e76,
-                }
-                for p in worst
-            ],
+            "worst": [patch(p) for p in worst],
+            "allPatches": [patch(p) for p in v.patches],  # "patches" is their count
         }
         print(json.dumps(out, indent=2, ensure_ascii=False))
         return 0
     a, b = v.delta_e2000, v.delta_e76
     lines = [
         f"Chart    {chart} ({len(v)} patches)",
-        f"Profile  {profile_name} (relative colorimetric, device to PCS)",
+        f"Profile  {profile_name} ({intent}, device to PCS)",
         "",
         "           mean   median      p95      max",
         f"dE2000  {a.mean:7.3f}  {a.median:7.3f}  {a.p95:7.3f}  {a.max:7.3f}",
@@ -258,7 +266,7 @@ def _verify(args: Any) -> int:
         f"  {place:<10} {'RGB':<24} {'measured Lab':<26} {'profile Lab':<26} {'dE2000':>7} {'dE76':>7}",
     ]
     for p in worst:
-        dev = "%.2f %.2f %.2f" % tuple(100.0 * c for c in p.rgb)
+        dev = "%.2f %.2f %.2f" % tuple(c * 100.0 for c in p.rgb)
         m = "%.2f %.2f %.2f" % p.measured_lab
         q = "%.2f %.2f %.2f" % p.predicted_lab
         lines.append(f"  {p.place:<10} {dev:<24} {m:<26} {q:<26} {p.delta_e2000:7.3f} {p.delta_e76:7.3f}")
@@ -270,7 +278,7 @@ def _calibration(args: Any) -> int:
     from ._profiling import Calibration
 
     name = input_name(args.profile)
-    with _open_profile(args.profile) as profile:
+    with _open_profile(args.profile, False) as profile:
         try:
             cal = Calibration.from_profile(profile)
         except TessoError as e:
@@ -341,6 +349,8 @@ def _parser() -> argparse.ArgumentParser:
     v.add_argument("chart", metavar="CHART", help="a CGATS .ti3, or a JSON patch list (- for standard input)")
     v.add_argument("profile", metavar="PROFILE", help="the ICC profile to check (- for standard input)")
     v.add_argument("--json", action="store_true", help="print JSON instead of text")
+    v.add_argument("--method", choices=("relative", "absolute"), default="relative",
+                   help="relative colorimetric (the readings' own white, adapted to D50) or absolute (as ArgyllCMS profcheck)")
 
     k = commands.add_parser("calibration", help="writes a profile's 'vcgt' as an ArgyllCMS .cal file")
     k.add_argument("profile", metavar="PROFILE", help="the ICC profile (- for standard input)")

@@ -403,9 +403,12 @@ class Profile(Handled):
         with _lock:
             e = _L.TessoCreateWithBytes(raw, len(raw), byref(h))
             if e:
+                # The library's reason ("not an ICC profile: no 'acsp' signature at byte 36").
+                said = _L.TessoGetLastErrorMessage()
+                reason = said.decode("utf-8", "replace") if said else NOT_A_PROFILE if e == 1 else None
                 if h.value:
                     _L.TessoClose(h.value)  # a handle is issued even for bytes that are no profile
-                raise error_for(e, "TessoCreateWithBytes", f"{where}{NOT_A_PROFILE}" if e == 1 else None)
+                raise error_for(e, "TessoCreateWithBytes", None if reason is None else f"{where}{reason}")
             return cls._issued(h.value, len(raw))
 
     @classmethod

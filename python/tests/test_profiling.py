@@ -232,21 +232,16 @@ def test_verify_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Path,
         assert v.white == pytest.approx((95.0455, 100.0, 108.905), rel=1e-4)
         absolute = p.verify(r, method="absolute")
         assert absolute.method == "absolute" and len(absolute) == 100
-    cli = python_cli("verify", str(charts["chart"]), str(profile), "--json")
-    assert cli.returncode == 0, cli.stderr
-    ours_json = json.loads(cli.stdout)
-    assert list(ours_json) == list(theirs)
-    for k in ("chart", "profile", "patches", "intent"):
-        assert ours_json[k] == theirs[k]
-    for k in ("deltaE2000", "deltaE76"):
-        assert ours_json[k] == pytest.approx(theirs[k], rel=1e-9, abs=1e-12)
-    for o, t in zip(ours_json["worst"], theirs["worst"]):
-        assert o.keys() == t.keys() and o["line"] == t["line"]
-        for k in ("rgb", "measuredLab", "profileLab"):
-            assert o[k] == pytest.approx(t[k], abs=1e-9)
-    text = python_cli("verify", str(charts["chart"]), str(profile))
-    tool_text = subprocess.run([str(tool), "verify", str(charts["chart"]), str(profile)], capture_output=True, text=True)
-    assert (text.returncode, text.stdout) == (tool_text.returncode, tool_text.stdout)
+    # python -m tessokit verify prints what the tool prints, as JSON and as text.
+    for options in ([], ["--method", "absolute"]):
+        for form in ([], ["--json"]):
+            args = ["verify", str(charts["chart"]), str(profile), *options, *form]
+            ours, tool_says = python_cli(*args), subprocess.run([str(tool), *args], capture_output=True, text=True)
+            assert (ours.returncode, ours.stderr) == (tool_says.returncode, tool_says.stderr) == (0, "")
+            if form:
+                assert json.loads(ours.stdout) == json.loads(tool_says.stdout)
+            else:
+                assert ours.stdout == tool_says.stdout
 
 
 # ---- The gamut against `tessokit show` ----
