@@ -70,18 +70,27 @@ std::string NotMeasurements(const std::string& type) {
 bool IsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The continuation bytes a lead byte takes, and the range of the first
+    // of them (narrower after E0, ED, F0 and F4).
     std::size_t n = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80)
-      n = 0;
-    else if (c >= 0xC2 && c <= 0xDF)
+    if (c >= 0xC2 && c <= 0xDF) {
       n = 1;
-    else if (c >= 0xE0 && c <= 0xEF)
-      n = 2, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-    else if (c >= 0xF0 && c <= 0xF4)
-      n = 3, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-    else
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
       return false;
+    }
     if (n > s.size() - i - 1) return false;
     for (std::size_t k = 1; k <= n; ++k) {
       const unsigned char d = static_cast<unsigned char>(s[i + k]);

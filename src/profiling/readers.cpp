@@ -74,8 +74,7 @@ TessoError VcgtCurves(int32_t profile, CalibrationCurves& c, std::string& why) {
   return TessoErrorNone;
 }
 
-// The calibration a profile is to carry: the caller's (a handle), the
-// input's own (when not refused), or none.
+// The calibration the options name (a handle), or null for none.
 std::shared_ptr<const Calibration> CallerCalibration(const ProfileSettings& s) {
   return s.calibration ? TheCalibration(s.calibration) : nullptr;
 }

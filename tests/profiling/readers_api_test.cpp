@@ -123,6 +123,10 @@ TEST_F(Readers, RefuseBadTextWithThePlaceAndTheReason) {
       {Chart("1 100 100 100 95 nan 108\n"), "line 9: XYZ_Y is \"nan\", not a number"},
       {Chart("1 100 100 101 95 100 108\n"), "line 9: RGB_B is 101, outside 0 to 100"},
       {Chart("\xC3( 100 100 100 95 100 108\n"), "line 9: SAMPLE_ID is not valid UTF-8 text"},
+      {Chart("\xC0\xAF 100 100 100 95 100 108\n"), "line 9: SAMPLE_ID is not valid UTF-8 text"},
+      {Chart("\xED\xA0\x80 100 100 100 95 100 108\n"), "line 9: SAMPLE_ID is not valid UTF-8 text"},
+      {Chart("\xF4\x90\x80\x80 100 100 100 95 100 108\n"), "line 9: SAMPLE_ID is not valid UTF-8 text"},
+      {Chart("\xE2\x82 100 100 100 95 100 108\n"), "line 9: SAMPLE_ID is not valid UTF-8 text"},
       {"{\"patches\": [{\"rgb\": [1, 1, 1], \"xyz\": [\"\xFF\", 100, 108]}]}", "not valid JSON: "},
       {"{\"patches\": [{\"rgb\": [1, 1, 2], \"xyz\": [95, 100, 108]}]}", "patches[0].rgb: drive values are 0 to 1"},
       {"{\"white\": 1}", "patches: missing"},
@@ -133,6 +137,15 @@ TEST_F(Readers, RefuseBadTextWithThePlaceAndTheReason) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(Message().rfind(c.message, 0), 0u) << Message();
   }
+}
+
+TEST_F(Readers, KeepUtf8Ids) {
+  int32_t r = 0;
+  ASSERT_EQ(FromText(Chart("gr\xC3\xBCn\xF0\x9F\x9F\xA9 100 100 100 95 100 108\n"), &r), TessoErrorNone) << Message();
+  char id[16];
+  uint32_t size = sizeof id;
+  ASSERT_EQ(TessoReadingsGetPatchId(r, 0, id, &size), TessoErrorNone);
+  EXPECT_STREQ(id, "gr\xC3\xBCn\xF0\x9F\x9F\xA9");
 }
 
 TEST_F(Readers, RefuseNullsAndTextOver16MiB) {
