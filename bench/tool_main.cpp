@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "gamut.h"
 #include "plot.h"
 #include "tessokit.h"
 
@@ -80,7 +79,14 @@ BENCHMARK_CAPTURE(ToolPlot, pdf_all, "p.pdf", {})->Unit(benchmark::kMillisecond)
 
 // In one process: the figures alone, and one picture from an open profile.
 void GamutFigures(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(tool::ComputeGamut(kProfile, std::nullopt).volume);
+  int32_t h = 0;
+  if (TessoOpen(kProfile.c_str(), &h) != TessoErrorNone) std::abort();
+  for (auto _ : state) {
+    TessoGamut g{};
+    if (TessoGetGamut(h, &g) != TessoErrorNone) std::abort();
+    benchmark::DoNotOptimize(g.volume);
+  }
+  TessoClose(h);
 }
 BENCHMARK(GamutFigures)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "display/matrix.h"
 #include "profiling/handles.h"
 #include "profiling/lcms.h"
 #include "profiling/messages.h"
@@ -74,32 +75,19 @@ cmsCIEXYZ BrightestPatch(const Readings& r) {
   return white;
 }
 
-bool Invert(const double (&m)[9], double (&out)[9]) {
-  const double det =
-      m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
-  if (!(std::abs(det) > 1e-12) || !std::isfinite(det)) return false;
-  out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
-  out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
-  out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
-  out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
-  out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
-  out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
-  out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
-  out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
-  out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
-  return true;
-}
-
 // Takes the profile's relative XYZ (white Y 1) to absolute: by the inverse
 // of its 'chad', else by Bradford from D50 to its 'wtpt' (none: D50).
 class ToAbsolute {
  public:
   explicit ToAbsolute(cmsHPROFILE p) {
     if (const auto* chad = static_cast<const double*>(cmsReadTag(p, cmsSigChromaticAdaptationTag))) {
-      double m[9];
-      std::copy(chad, chad + 9, m);
-      useChad_ = Invert(m, inverse_);
-      if (!useChad_) throw Failure(TessoErrorFailed, "the profile's 'chad' has no inverse");
+      std::array<double, 9> m;
+      std::copy(chad, chad + 9, m.begin());
+      const std::array<double, 9> inverse = ExtMatrix(m).Inverse().ToRowMajor();
+      std::copy(inverse.begin(), inverse.end(), inverse_);
+      useChad_ = true;
+      for (double v : inverse_)
+        if (!std::isfinite(v)) throw Failure(TessoErrorFailed, "the profile's 'chad' has no inverse");
     } else if (const auto* w = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, cmsSigMediaWhitePointTag))) {
       if (!(w->Y > 0.0 && std::isfinite(w->X) && std::isfinite(w->Y) && std::isfinite(w->Z)))
         throw Failure(TessoErrorFailed, "the profile's 'wtpt' is no white");

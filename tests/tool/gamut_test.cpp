@@ -1,6 +1,7 @@
-// Gamut volume and coverage: the mesh method on shapes of known volume, and
-// `tessokit show --json` against ArgyllCMS (iccgamut makes each gamut in
-// CIELAB, viewgam intersects two) on the reference profiles of argyll-ref.
+// Gamut volume and coverage: `tessokit show --json` against ArgyllCMS
+// (iccgamut makes each gamut in CIELAB, viewgam intersects two) on the
+// reference profiles of argyll-ref. (The mesh method itself:
+// tests/internal/gamut_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gamut.h"
 #include "portable.h"
 #include "tool_run.h"
 
@@ -25,53 +25,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string kRef = "/usr/share/color/argyll/ref/";
-
-// A box of CIELAB: L* 0 ... 100 and a*, b* -50 ... 50 from the device cube,
-// its top face pushed down by dent at the middle (0: a flat top).
-tool::GamutMesh Box(double dent, bool mirrored = false, double shiftA = 0.0) {
-  return tool::DeviceCubeMesh(tool::kCubeSamples, [=](const double* rgb, double* lab, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const double r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
-      const double top = 100.0 - dent * 16.0 * g * (1 - g) * b * (1 - b);
-      lab[3 * i] = r * top;
-      lab[3 * i + 1] = (mirrored ? 50.0 - 100.0 * g : 100.0 * g - 50.0) + shiftA;
-      lab[3 * i + 2] = 100.0 * b - 50.0;
-    }
-  });
-}
-
-TEST(GamutMesh, VolumesOfKnownShapes) {
-  // A box: exact.
-  EXPECT_NEAR(tool::MeshVolume(Box(0.0)), 1e6, 1e-3);
-  // Inside out (a mirrored map) is turned the right way.
-  EXPECT_NEAR(tool::MeshVolume(Box(0.0, true)), 1e6, 1e-3);
-  // A dent of depth 40 in the top: 1e4 x (100 - 40 x 16 / 36); the mesh is
-  // a little inside the curved top.
-  const double dented = 1e4 * (100.0 - 40.0 * 16.0 / 36.0);
-  EXPECT_NEAR(tool::MeshVolume(Box(40.0)), dented, dented * 2e-3);
-
-  // Intersections: a box with itself, with a box shifted by 30 in a*, and
-  // the flat box covered by the dented one (a convex hull would say 100%).
-  const std::vector<tool::Overlap> o =
-      tool::IntersectionVolumes(Box(0.0), {Box(0.0), Box(0.0, false, 30.0), Box(40.0)}, tool::kColumnStep);
-  ASSERT_EQ(o.size(), 3u);
-  EXPECT_NEAR(o[0].intersection / o[0].reference, 1.0, 2e-3);
-  EXPECT_NEAR(o[1].intersection / o[1].reference, 0.7, 2e-3);
-  EXPECT_NEAR(o[1].reference, 1e6, 1e6 * 2e-3);
-  EXPECT_NEAR(o[2].intersection, dented, dented * 3e-3);
-  const std::vector<tool::Overlap> dent = tool::IntersectionVolumes(Box(40.0), {Box(0.0)}, tool::kColumnStep);
-  EXPECT_NEAR(dent[0].intersection / dent[0].reference, dented / 1e6, 3e-3);
-}
-
-TEST(GamutMesh, XyTriangles) {
-  const std::array<tool::Xy, 3> srgb{{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}}};
-  const std::array<tool::Xy, 3> p3{{{0.68, 0.32}, {0.265, 0.69}, {0.15, 0.06}}};
-  EXPECT_NEAR(tool::TriangleArea(srgb), 0.1121, 1e-4);
-  EXPECT_NEAR(tool::TriangleOverlap(srgb, p3), tool::TriangleArea(srgb), 1e-12);  // inside
-  EXPECT_NEAR(tool::TriangleOverlap(p3, srgb), tool::TriangleArea(srgb), 1e-12);
-  const std::array<tool::Xy, 3> apart{{{0.0, 0.0}, {0.1, 0.0}, {0.0, 0.1}}};
-  EXPECT_EQ(tool::TriangleOverlap(apart, srgb), 0.0);
-}
 
 // ---- Against ArgyllCMS ----
 

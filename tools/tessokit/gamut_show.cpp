@@ -1,8 +1,8 @@
 // The gamut section of `tessokit show`: volume and coverage as JSON and as
 // text.
+#include <cmath>
 #include <cstdio>
 
-#include "gamut.h"
 #include "gamut_show.h"
 
 namespace tool {
@@ -14,16 +14,8 @@ using Json = nlohmann::ordered_json;
 constexpr uint32_t kDisplayClass = 0x6D6E7472;  // 'mntr'
 constexpr uint32_t kRgbSpace = 0x52474220;      // 'RGB '
 
-// The display's primaries from the colorant tags, adapted back from D50.
-std::optional<std::array<Xy, 3>> Primaries(int32_t h) {
-  if (!h) return std::nullopt;
-  colour r{}, g{}, b{};
-  if (TessoExtGetRGB(h, 0.0, 0.0, 0.0, &r, &g, &b) != TessoErrorNone) return std::nullopt;
-  const std::array<Xy, 3> p{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
-  for (const Xy& c : p)
-    if (!(c.x > 0.0 && c.y > 0.0 && c.x < 1.0 && c.y < 1.0)) return std::nullopt;
-  return p;
-}
+// A figure the library gives as NaN for none.
+Json Figure(double v) { return std::isnan(v) ? Json(nullptr) : Json(v); }
 
 std::string Percent(const Json& v) {
   if (!v.is_number()) return "-";
@@ -34,24 +26,23 @@ std::string Percent(const Json& v) {
 
 }  // namespace
 
-Json GamutSection(const std::string& path, const TessoSummaryHeader& header, int32_t h) {
+Json GamutSection(const TessoSummaryHeader& header, int32_t h, const std::string& openError) {
   if (header.deviceClass != kDisplayClass || header.colorSpace != kRgbSpace) return nullptr;
-  const GamutFigures g = ComputeGamut(path, Primaries(h));
-  if (!g.error.empty()) return Json{{"error", g.error}};
+  if (!h) return Json{{"error", "the library cannot open the profile: " + openError}};
+  TessoGamut g{};
+  if (TessoGetGamut(h, &g) != TessoErrorNone) return Json{{"error", TessoGetLastErrorMessage()}};
   Json j;
-  j["model"] = g.model;
-  j["method"] = kGamutMethod;
+  j["model"] = g.matrix ? "matrix/TRC" : "LUT";
+  j["method"] = TessoGetGamutMethod();
   j["volume"] = g.volume;
   Json coverage = Json::array();
-  for (const Coverage& c : g.coverage) {
-    Json e{{"reference", c.reference->key},
-           {"name", c.reference->name},
-           {"referenceVolume", c.referenceVolume},
-           {"covered", c.covered}};
-    e["xyAreaRatio"] = c.xyAreaRatio ? Json(*c.xyAreaRatio) : Json(nullptr);
-    e["xyCovered"] = c.xyCovered ? Json(*c.xyCovered) : Json(nullptr);
-    coverage.push_back(e);
-  }
+  for (const TessoGamutCoverage& c : g.coverage)
+    coverage.push_back(Json{{"reference", c.reference},
+                            {"name", c.name},
+                            {"referenceVolume", c.referenceVolume},
+                            {"covered", c.covered},
+                            {"xyAreaRatio", Figure(c.xyAreaRatio)},
+                            {"xyCovered", Figure(c.xyCovered)}});
   j["coverage"] = coverage;
   return j;
 }

@@ -20,12 +20,17 @@
 #include <system_error>
 
 #include "cie1931.h"
-#include "curves.h"
 #include "tessokit.h"
 
 namespace tool {
 
 // ---- Chromaticities ----
+
+const std::array<ReferenceTriangle, 3> kReferenceTriangles = {{
+    {"sRGB", {0.640, 0.330}, {0.300, 0.600}, {0.150, 0.060}},
+    {"DCI-P3 (D65)", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}},
+    {"Rec. 2020", {0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}},
+}};
 
 std::vector<LocusPoint> SpectralLocus() {
   std::vector<LocusPoint> locus;
@@ -106,6 +111,13 @@ const TrcReaders kTrc[3] = {
     {"bTRC", TessoGetBlueTRCtagInfo, TessoGetBlueTRCtagGamma, TessoGetBlueTRCtagEntries, TessoGetBlueTRCtagParams},
 };
 
+// A gamma or parametric curve's output at x, as the library evaluates it.
+double Record(const TessoExtTRC& t, double x) {
+  double out = NAN;
+  TessoExtEvaluateTRC(&t, x, &out, nullptr);
+  return out;
+}
+
 // One tone curve, or why it cannot be drawn.
 std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string& why) {
   uint32_t count = 0, type = 0;
@@ -122,7 +134,10 @@ std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string&
   if (type == kCurv && count == 1) {
     double g = 0.0;
     if (r.gamma(h, &g) != TessoErrorNone) return why = r.tag, std::nullopt;
-    return Sample([g](double x) { return std::pow(x, g); }, "gamma " + Format("%.2f", g));
+    TessoExtTRC t{};
+    t.type = TessoExtTRCGamma;
+    t.gamma = g;
+    return Sample([&t](double x) { return Record(t, x); }, "gamma " + Format("%.2f", g));
   }
   if (type == kCurv) {
     std::vector<double> t(count);  // the entries the tag holds, backed by its bytes
@@ -135,8 +150,11 @@ std::optional<SampledCurve> ReadTrc(int32_t h, const TrcReaders& r, std::string&
     why = std::string(r.tag) + " (unknown parametric function)";
     return std::nullopt;
   }
-  return Sample([functionType, &p](double x) { return ParametricCurve(functionType, p.data(), x); },
-                "parametric type " + std::to_string(functionType));
+  TessoExtTRC t{};
+  t.type = TessoExtTRCParametric;
+  t.functionType = functionType;
+  std::copy(p.begin(), p.begin() + 7, t.params);
+  return Sample([&t](double x) { return Record(t, x); }, "parametric type " + std::to_string(functionType));
 }
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -166,9 +184,9 @@ bool Invert(const double (&m)[9], double (&out)[9]) {
 // blue through its A2B table (Little CMS), adapted back from D50 as the
 // colorants would be, by the inverse of 'chad', else of the Bradford matrix
 // from 'wtpt'.
-std::optional<std::array<Xy, 3>> LutPrimaries(int32_t h, const std::string& path, const std::array<double, 3>& wtpt) {
-  const auto corners = DeviceCornersXyz(path);
-  if (!corners) return std::nullopt;
+std::optional<std::array<Xy, 3>> LutPrimaries(int32_t h, const std::array<double, 3>& wtpt) {
+  double corners[12];
+  if (TessoGetDeviceCorners(h, corners) != TessoErrorNone) return std::nullopt;
   double m[9], inv[9];
   if (TessoGetCHADtag(h, m) != TessoErrorNone &&
       TessoGetChromaticAdaptationTransformsByBradford(wtpt[0], wtpt[1], wtpt[2], m) != TessoErrorNone)
@@ -176,7 +194,7 @@ std::optional<std::array<Xy, 3>> LutPrimaries(int32_t h, const std::string& path
   if (!Invert(m, inv)) return std::nullopt;
   std::array<Xy, 3> p;
   for (std::size_t i = 0; i < 3; ++i) {
-    const auto& c = (*corners)[i];
+    const double* c = corners + 3 * i;
     double v[3];
     for (int r = 0; r < 3; ++r) v[r] = inv[3 * r] * c[0] + inv[3 * r + 1] * c[1] + inv[3 * r + 2] * c[2];
     const double sum = v[0] + v[1] + v[2];
@@ -245,7 +263,7 @@ PlotData ReadPlotData(int32_t h, const std::string& path) {
     if (TessoExtGetRGB(h, 0.0, 0.0, 0.0, &r, &g, &b) == TessoErrorNone && valid(r) && valid(g) && valid(b))
       d.primaries = std::array<Xy, 3>{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
   } else if (withWhite) {
-    d.primaries = LutPrimaries(h, path, {wx, wy, wz});
+    d.primaries = LutPrimaries(h, {wx, wy, wz});
     d.primariesFromLut = d.primaries.has_value();
   }
   if (!d.primaries || !d.white)
@@ -344,7 +362,6 @@ Rgb Of(const std::array<int, 3>& c) { return {c[0] / 255.0, c[1] / 255.0, c[2] /
 const Rgb kInk{0.1, 0.1, 0.1};
 const Rgb kGrid{0.86, 0.86, 0.86};
 const Rgb kReferenceColour[3] = {{0.45, 0.45, 0.45}, {0.90, 0.55, 0.0}, {0.0, 0.55, 0.80}};  // sRGB, P3, 2020
-const std::size_t kReferenceIndex[3] = {0, 2, 3};                                            // in kReferenceGamuts
 
 // Text from a file: printable ASCII only (Cairo takes UTF-8).
 std::string Printable(const std::string& s) {
@@ -569,12 +586,12 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
 
   // The references, then the profile on top.
   for (int i = 0; i < 3; ++i) {
-    const ReferenceGamut& r = kReferenceGamuts[kReferenceIndex[i]];
+    const ReferenceTriangle& r = kReferenceTriangles[std::size_t(i)];
     p.Line(1.4, kReferenceColour[i], i == 0);
     Polygon(cr, {r.red, r.green, r.blue}, map, true);
     cairo_stroke(cr);
   }
-  const Xy d65 = map(kReferenceGamuts[0].white);
+  const Xy d65 = map(kD65);
   p.Line(1.0, {0.45, 0.45, 0.45});
   cairo_move_to(cr, d65.x - 6 * p.S(), d65.y);
   cairo_line_to(cr, d65.x + 6 * p.S(), d65.y);
@@ -607,8 +624,8 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
   }
   if (d.white) rows.push_back({LegendRow::Marker, {1, 1, 1}, XyText("White", *d.white)});
   for (int i = 0; i < 3; ++i)
-    rows.push_back({i == 0 ? LegendRow::Dashed : LegendRow::Solid, kReferenceColour[i],
-                    kReferenceGamuts[kReferenceIndex[i]].name});
+    rows.push_back(
+        {i == 0 ? LegendRow::Dashed : LegendRow::Solid, kReferenceColour[i], kReferenceTriangles[std::size_t(i)].name});
   rows.push_back({LegendRow::Solid, Of(kLocusColour), "Spectral locus (CIE 1931 2\u00B0)"});
   // Where the diagram is empty: above the red end in xy, below the purple
   // line in u'v'.

@@ -11,9 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "gamut.h"
-
 namespace tool {
+
+// A chromaticity.
+struct Xy {
+  double x = 0.0, y = 0.0;
+};
+
+// A standard RGB gamut drawn beside the profile's, by its chromaticities.
+struct ReferenceTriangle {
+  const char* name;  // as the legend says it
+  Xy red, green, blue;
+};
+// sRGB, DCI-P3 (D65), Rec. 2020, all of white D65.
+extern const std::array<ReferenceTriangle, 3> kReferenceTriangles;
+constexpr Xy kD65{0.3127, 0.3290};
 
 enum class PlotKind { Gamut, Curves, All };
 
@@ -46,8 +58,9 @@ struct PlotData {
   std::optional<std::array<SampledCurve, 3>> vcgt;  // the calibration channels, when the profile has them
 };
 
-// profile: opened by the library from path. Without colorant tags, the
-// primaries of an RGB profile come from its A2B table through Little CMS.
+// profile: opened by the library from path (which names it). Without colorant tags, the primaries of
+// an RGB profile come from its A2B table (TessoGetDeviceCorners, through
+// Little CMS).
 PlotData ReadPlotData(int32_t profile, const std::string& path);
 
 // A curve sampled from a function of 0 ... 1, or from a table over evenly

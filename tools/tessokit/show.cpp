@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
-#include "curves.h"
 #include "files.h"
 #include "gamut_show.h"
 #include "tessokit.h"
@@ -102,26 +101,16 @@ int32_t LocalizedRecords(const TessoSummary* s, Count count, Get get, Json& reco
 
 // ---- Display data ----
 
-// The curve's output at x (tables interpolated linearly).
-template <typename Trc>
-double Evaluate(const Trc& t, double x) {
-  constexpr std::size_t n = sizeof(t.table) / sizeof(t.table[0]);
-  switch (t.type) {
-    case TessoExtTRCGamma: return std::pow(x, t.gamma);
-    case TessoExtTRCTable: {
-      const double pos = x * double(n - 1);
-      const std::size_t i = std::min(std::size_t(pos), n - 2);
-      return t.table[i] + (pos - double(i)) * (t.table[i + 1] - t.table[i]);
-    }
-    case TessoExtTRCParametric: return ParametricCurve(t.functionType, t.params, x);
-  }
-  return NAN;
+// The curve's effective gamma as the library gives it (null for none).
+Json EffectiveGamma(const TessoExtTRC& t) {
+  double gamma = NAN;
+  if (TessoExtEvaluateTRC(&t, 0.5, nullptr, &gamma) != TessoErrorNone || std::isnan(gamma)) return nullptr;
+  return gamma;
 }
-
-// The exponent g for which 0.5^g is the curve's output at 0.5.
-Json EffectiveGamma(double mid) {
-  if (!(mid > 0.0 && mid < 1.0)) return nullptr;
-  return std::log(mid) / std::log(0.5);
+Json EffectiveGamma(const TessoExtTRC10bit& t) {
+  double gamma = NAN;
+  if (TessoExtEvaluateTRC10bit(&t, 0.5, nullptr, &gamma) != TessoErrorNone || std::isnan(gamma)) return nullptr;
+  return gamma;
 }
 
 Json ColourJson(const colour& c, bool withXyz) {
@@ -166,7 +155,7 @@ Json DisplayData(int32_t h, Read read, const uint32_t (&entries)[3]) {
       const std::size_t n = t.functionType >= 0 && t.functionType <= 4 ? kCount[t.functionType] : 7;
       c["params"] = std::vector<double>(t.params, t.params + n);
     }
-    c["effectiveGamma"] = EffectiveGamma(Evaluate(t, 0.5));
+    c["effectiveGamma"] = EffectiveGamma(t);
     curves[kChannels[i]] = c;
   }
   j["trc"] = curves;
@@ -344,7 +333,11 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   std::vector<TessoSummaryTagInfo> entries(count);
   if (count && TessoSummaryGetTagInfo(summary.get(), entries.data(), &count) != TessoErrorNone) entries.clear();
   int32_t h = 0;
-  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone) h = 0;
+  std::string openError;
+  if (TessoOpen(input.Path().c_str(), &h) != TessoErrorNone) {
+    h = 0;
+    openError = TessoGetLastErrorMessage();
+  }
   info["opened"] = h != 0;
   uint32_t opened = 0;
   const bool typed = h && TessoGetNumTag(h, &opened) == TessoErrorNone && opened == entries.size();
@@ -364,7 +357,7 @@ int RunShow(const std::string& path, bool asJson, bool curves) {
   info["tags"] = tags;
   info["display"] = h ? ReadDisplayData(h, hd) : Json(nullptr);
   info["vcgt"] = h ? VcgtJson(h, curves) : Json(nullptr);
-  info["gamut"] = GamutSection(input.Path(), hd, h);
+  info["gamut"] = GamutSection(hd, h, openError);
   if (h) TessoClose(h);
 
   if (asJson)

@@ -1,5 +1,6 @@
 // Gamut figures of an RGB display profile: its volume in CIELAB and how much
-// of the standard gamuts it covers (docs/gamut.md tells the method).
+// of the standard gamuts it covers (docs/gamut.md tells the method), behind
+// TessoGetGamut and TessoGetDeviceCorners.
 //
 // The profile's colours come from Little CMS (relative colorimetric, CIELAB
 // of D50); the standard gamuts are built with Little CMS from their
@@ -10,11 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
-namespace tool {
+namespace tesso::profiling {
 
 struct Xy {
   double x = 0.0, y = 0.0;
@@ -55,34 +54,9 @@ std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vect
 constexpr int kCubeSamples = 33;     // points along each edge of the device cube
 constexpr double kColumnStep = 1.0;  // a*b* column width of the intersections
 
-struct Coverage {
-  const ReferenceGamut* reference = nullptr;
-  double referenceVolume = 0.0;  // CIELAB cubic units
-  double covered = 0.0;          // fraction of the reference volume inside the profile's gamut
-  // Matrix profiles: the profile's xy triangle against the reference's,
-  // as an area ratio and as the fraction of the reference's triangle it
-  // covers.
-  std::optional<double> xyAreaRatio, xyCovered;
-};
-
-struct GamutFigures {
-  std::string error;    // empty: the figures below hold
-  std::string model;    // "matrix/TRC" or "LUT"
-  double volume = 0.0;  // CIELAB cubic units
-  std::vector<Coverage> coverage;
-};
-
-// The gamut figures of the RGB profile file at path. primaries: the
-// display's red, green, blue chromaticities when it is a matrix profile,
-// for the xy triangle figures (else none).
-GamutFigures ComputeGamut(const std::string& path, const std::optional<std::array<Xy, 3>>& primaries);
-
-// The XYZ (D50, relative colorimetric, white Y 1) of device red, green,
-// blue and white through Little CMS; none when it cannot map the profile.
-std::optional<std::array<std::array<double, 3>, 4>> DeviceCornersXyz(const std::string& path);
-
-// The standard gamut's mesh (the same sampling as a profile's).
-GamutMesh ReferenceMesh(const ReferenceGamut& reference, int n = kCubeSamples);
+// The standard gamuts' meshes (the same sampling as a profile's), in the
+// order of kReferenceGamuts, made once.
+const std::vector<GamutMesh>& ReferenceMeshes();
 
 // The area of triangle a and the area of its intersection with b.
 double TriangleArea(const std::array<Xy, 3>& t);
@@ -91,4 +65,4 @@ double TriangleOverlap(const std::array<Xy, 3>& a, const std::array<Xy, 3>& b);
 // The name of the method, as show prints it.
 extern const char* const kGamutMethod;
 
-}  // namespace tool
+}  // namespace tesso::profiling

@@ -1,15 +1,25 @@
 // Gamut volume and coverage: the device cube's surface mapped to CIELAB as a
 // closed mesh; its volume by the divergence theorem, its intersection with
 // a standard gamut by columns along L*.
-#include "gamut.h"
+#include "profiling/gamut.h"
 
 #include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
 
-namespace tool {
+#include "IccProfile.h"
+#include "display/ext.h"
+#include "display/white.h"
+#include "frame/registry.h"
+#include "profiling/lcms.h"
+#include "profiling/messages.h"
+#include "tessokit.h"
+
+namespace tesso::profiling {
 
 const char* const kGamutMethod =
     "device-cube surface mesh, 33x33 per face; L* columns, nonzero winding (docs/gamut.md)";
@@ -44,43 +54,32 @@ double SignedVolume(const GamutMesh& m) {
   return v / 6.0;
 }
 
-struct ProfileCloser {
-  void operator()(void* p) const { cmsCloseProfile(p); }
-};
-struct TransformDeleter {
-  void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-using Transform = std::unique_ptr<void, TransformDeleter>;
-
-void Quiet(cmsContext, cmsUInt32Number, const char*) {}
-
-// RGB (0...1, doubles) to CIELAB of D50, relative colorimetric, unclipped.
-Transform ToLab(cmsHPROFILE rgb) {
-  Profile lab(cmsCreateLab4Profile(nullptr));
-  if (!lab) return nullptr;
-  return Transform(cmsCreateTransform(rgb, TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                      cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-}
-
 GamutMesh MeshThrough(cmsHTRANSFORM t, int n) {
   return DeviceCubeMesh(n, [t](const double* rgb, double* lab, std::size_t count) {
     cmsDoTransform(t, rgb, lab, cmsUInt32Number(count));
   });
 }
 
-Profile ReferenceProfile(const ReferenceGamut& r) {
+LcmsProfile ReferenceProfile(cmsContext context, const ReferenceGamut& r) {
   // The tone curve only sets where the samples fall on the surface; the
   // sRGB one spreads them evenly in lightness.
   const double srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-  if (!curve) return nullptr;
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(context, 4, srgb);
+  if (!curve) throw Failure(TessoErrorFailed, "out of memory");
   cmsToneCurve* curves[3] = {curve, curve, curve};
   const cmsCIExyY white{r.white.x, r.white.y, 1.0};
   const cmsCIExyYTRIPLE primaries{{r.red.x, r.red.y, 1.0}, {r.green.x, r.green.y, 1.0}, {r.blue.x, r.blue.y, 1.0}};
-  Profile p(cmsCreateRGBProfile(&white, &primaries, curves));
+  LcmsProfile p(cmsCreateRGBProfileTHR(context, &white, &primaries, curves));
   cmsFreeToneCurve(curve);
+  if (!p) throw Failure(TessoErrorFailed, std::string("Little CMS cannot make the ") + r.name + " profile");
   return p;
+}
+
+// Whether every vertex lies in CIELAB.
+bool Finite(const GamutMesh& mesh) {
+  for (const auto& v : mesh.lab)
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) return false;
+  return true;
 }
 
 double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -239,12 +238,18 @@ std::vector<Overlap> IntersectionVolumes(const GamutMesh& gamut, const std::vect
   return out;
 }
 
-GamutMesh ReferenceMesh(const ReferenceGamut& reference, int n) {
-  Profile p = ReferenceProfile(reference);
-  if (!p) return {};
-  Transform t = ToLab(p.get());
-  if (!t) return {};
-  return MeshThrough(t.get(), n);
+const std::vector<GamutMesh>& ReferenceMeshes() {
+  static const std::vector<GamutMesh> meshes = [] {
+    const LcmsContext context = NewLcmsContext();
+    std::vector<GamutMesh> out;
+    for (const ReferenceGamut& r : kReferenceGamuts) {
+      const LcmsProfile p = ReferenceProfile(context.get(), r);
+      const LcmsTransform t = RgbToLab(context.get(), p.get());
+      out.push_back(MeshThrough(t.get(), kCubeSamples));
+    }
+    return out;
+  }();
+  return meshes;
 }
 
 double TriangleArea(const std::array<Xy, 3>& t) { return std::abs(Cross(t[0], t[1], t[2])) / 2.0; }
@@ -271,77 +276,102 @@ double TriangleOverlap(const std::array<Xy, 3>& a, const std::array<Xy, 3>& b) {
   return poly.size() < 3 ? 0.0 : std::abs(PolygonArea(poly));
 }
 
-std::optional<std::array<std::array<double, 3>, 4>> DeviceCornersXyz(const std::string& path) {
-  cmsSetLogErrorHandler(Quiet);
-  Profile p(cmsOpenProfileFromFile(path.c_str(), "r"));
-  if (!p || cmsGetColorSpace(p.get()) != cmsSigRgbData) return std::nullopt;
-  Profile xyz(cmsCreateXYZProfile());
-  if (!xyz) return std::nullopt;
-  Transform t(cmsCreateTransform(p.get(), TYPE_RGB_DBL, xyz.get(), TYPE_XYZ_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
-  if (!t) return std::nullopt;
-  const double rgb[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
-  double out[12];
-  cmsDoTransform(t.get(), rgb, out, 4);
-  std::array<std::array<double, 3>, 4> c;
-  for (int i = 0; i < 4; ++i) {
-    for (int k = 0; k < 3; ++k) c[std::size_t(i)][std::size_t(k)] = out[3 * i + k];
-    if (!std::isfinite(out[3 * i]) || !std::isfinite(out[3 * i + 1]) || !std::isfinite(out[3 * i + 2]))
-      return std::nullopt;
+}  // namespace tesso::profiling
+
+using namespace tesso::profiling;
+
+namespace {
+
+// The profile's bytes and, for the xy triangle figures, its display's
+// primaries as TessoExtGetRGB gives them (none when it cannot, or when they
+// are no chromaticities), both under one hold of the profile's lock.
+struct ProfileImage {
+  std::vector<uint8_t> bytes;
+  std::optional<std::array<Xy, 3>> primaries;
+};
+
+ProfileImage Image(int32_t handle) {
+  ProfileImage image;
+  tesso::ProfileTarget target(handle);
+  CIccProfile* p = target.Get();
+  if (!p) throw Failure(TessoErrorNoProfile, "handle " + std::to_string(handle) + " names no profile");
+  CIccVectorIO io(image.bytes);
+  if (!p->Write(&io)) throw Failure(TessoErrorFailed, "the profile cannot be written");
+  colour r{}, g{}, b{};
+  try {
+    tesso::ReadExtPrimaries(target, 0.0, 0.0, 0.0, &r, &g, &b);
+  } catch (const tesso::ExtFailure&) {
+    return image;
   }
-  return c;
+  const std::array<Xy, 3> xy{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
+  for (const Xy& c : xy)
+    if (!(c.x > 0.0 && c.y > 0.0 && c.x < 1.0 && c.y < 1.0)) return image;
+  image.primaries = xy;
+  return image;
 }
 
-GamutFigures ComputeGamut(const std::string& path, const std::optional<std::array<Xy, 3>>& primaries) {
-  GamutFigures g;
-  cmsSetLogErrorHandler(Quiet);
-  Profile p(cmsOpenProfileFromFile(path.c_str(), "r"));
-  if (!p) {
-    g.error = "Little CMS cannot read the profile";
-    return g;
-  }
-  if (cmsGetColorSpace(p.get()) != cmsSigRgbData) {
-    g.error = "not an RGB profile";
-    return g;
-  }
-  // Little CMS takes A2B1 for this intent, else A2B0, else the matrix.
-  const bool lut = cmsIsTag(p.get(), cmsSigAToB1Tag) || cmsIsTag(p.get(), cmsSigAToB0Tag);
-  if (!lut && !cmsIsMatrixShaper(p.get())) {
-    g.error = "neither a matrix/TRC nor a LUT profile";
-    return g;
-  }
-  g.model = lut ? "LUT" : "matrix/TRC";
-  Transform t = ToLab(p.get());
-  if (!t) {
-    g.error = "Little CMS cannot map it to CIELAB";
-    return g;
-  }
-  const GamutMesh mesh = MeshThrough(t.get(), kCubeSamples);
-  for (const auto& v : mesh.lab)
-    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
-      g.error = "the profile maps colours outside CIELAB";
-      return g;
-    }
-  g.volume = MeshVolume(mesh);
-
-  std::vector<GamutMesh> refs;
-  for (const ReferenceGamut& r : kReferenceGamuts) refs.push_back(ReferenceMesh(r));
-  const std::vector<Overlap> overlaps = IntersectionVolumes(mesh, refs, kColumnStep);
-  for (std::size_t k = 0; k < kReferenceGamuts.size(); ++k) {
-    const ReferenceGamut& r = kReferenceGamuts[k];
-    Coverage c;
-    c.reference = &r;
-    c.referenceVolume = MeshVolume(refs[k]);
-    c.covered = overlaps[k].reference > 0.0 ? std::min(1.0, overlaps[k].intersection / overlaps[k].reference) : 0.0;
-    if (primaries && !lut) {
-      const std::array<Xy, 3> ref{r.red, r.green, r.blue};
-      const double area = TriangleArea(ref);
-      c.xyAreaRatio = TriangleArea(*primaries) / area;
-      c.xyCovered = TriangleOverlap(*primaries, ref) / area;
-    }
-    g.coverage.push_back(c);
-  }
-  return g;
+void CopyName(char* to, std::size_t room, const char* from) {
+  std::strncpy(to, from, room - 1);
+  to[room - 1] = '\0';
 }
 
-}  // namespace tool
+}  // namespace
+
+TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut) {
+  return MessageCall([&] {
+    if (!gamut) return SetFailure(TessoErrorFailed, "gamut must not be null");
+    const ProfileImage image = Image(profile);  // the lock is released here
+    const LcmsContext context = NewLcmsContext();
+    const LcmsProfile p = OpenRgbProfile(context.get(), image.bytes);
+    if (cmsGetDeviceClass(p.get()) != cmsSigDisplayClass) return SetFailure(TessoErrorFailed, "not a display profile");
+    // Little CMS takes A2B1 for this intent, else A2B0, else the matrix.
+    const bool lut = cmsIsTag(p.get(), cmsSigAToB1Tag) || cmsIsTag(p.get(), cmsSigAToB0Tag);
+    if (!lut && !cmsIsMatrixShaper(p.get()))
+      return SetFailure(TessoErrorFailed, "neither a matrix/TRC nor a LUT profile");
+    const LcmsTransform t = RgbToLab(context.get(), p.get());
+    const GamutMesh mesh = MeshThrough(t.get(), kCubeSamples);
+    if (!Finite(mesh)) return SetFailure(TessoErrorFailed, "the profile maps colours outside CIELAB");
+
+    TessoGamut g{};
+    g.matrix = lut ? 0 : 1;
+    g.volume = MeshVolume(mesh);
+    const std::vector<GamutMesh>& refs = ReferenceMeshes();
+    const std::vector<Overlap> overlaps = IntersectionVolumes(mesh, refs, kColumnStep);
+    for (std::size_t k = 0; k < kReferenceGamuts.size(); ++k) {
+      const ReferenceGamut& r = kReferenceGamuts[k];
+      TessoGamutCoverage& c = g.coverage[k];
+      CopyName(c.reference, sizeof c.reference, r.key);
+      CopyName(c.name, sizeof c.name, r.name);
+      c.referenceVolume = MeshVolume(refs[k]);
+      c.covered = overlaps[k].reference > 0.0 ? std::min(1.0, overlaps[k].intersection / overlaps[k].reference) : 0.0;
+      c.xyAreaRatio = c.xyCovered = NAN;
+      if (image.primaries && !lut) {
+        const std::array<Xy, 3> ref{r.red, r.green, r.blue};
+        const double area = TriangleArea(ref);
+        c.xyAreaRatio = TriangleArea(*image.primaries) / area;
+        c.xyCovered = TriangleOverlap(*image.primaries, ref) / area;
+      }
+    }
+    *gamut = g;
+    return TessoErrorNone;
+  });
+}
+
+TESSO_API const char* TessoGetGamutMethod(void) { return kGamutMethod; }
+
+TESSO_API TessoError TessoGetDeviceCorners(int32_t profile, double* xyz) {
+  return MessageCall([&] {
+    if (!xyz) return SetFailure(TessoErrorFailed, "xyz must not be null");
+    const std::vector<uint8_t> bytes = ProfileBytes(profile);  // the lock is released here
+    const LcmsContext context = NewLcmsContext();
+    const LcmsProfile p = OpenRgbProfile(context.get(), bytes);
+    const LcmsTransform t = RgbToXyz(context.get(), p.get());
+    const double rgb[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1};
+    double out[12];
+    cmsDoTransform(t.get(), rgb, out, 4);
+    for (double v : out)
+      if (!std::isfinite(v)) return SetFailure(TessoErrorFailed, "the profile maps a corner outside XYZ");
+    std::copy(out, out + 12, xyz);
+    return TessoErrorNone;
+  });
+}
