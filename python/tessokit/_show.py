@@ -26,6 +26,7 @@ from ._profile import NOT_A_PROFILE, VCGT_FORMS, OpenSummary, Profile, vcgt_chan
 
 if TYPE_CHECKING:
     from ._profile import PathLike
+from ._profiling import gamut, last_message
 from ._records import TRC_GAMMA, TRC_TABLE, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo
 
 _L = _lib.lib
@@ -195,8 +196,11 @@ class _Context:
     was read from, and the profile opened by the library (None when it
     cannot open the file)."""
 
-    def __init__(self, name: str, s: c_void_p, file_size: int, profile: Profile | None, curves: bool = False) -> None:
+    def __init__(
+        self, name: str, s: c_void_p, file_size: int, profile: Profile | None, curves: bool = False, open_error: str = ""
+    ) -> None:
         self.name = name
+        self.open_error = open_error
         self.curves = curves
         self.summary = s
         self.header: SummaryHeader = _L.TessoSummaryGetHeader(s)
@@ -324,9 +328,7 @@ def _gamut(c: _Context) -> Any:
     if hd.deviceClass != 0x6D6E7472 or hd.colorSpace != 0x52474220:
         return None  # not 'mntr', 'RGB '
     if c.profile is None:
-        return {"error": "the library cannot read this profile whole"}
-    from ._profiling import gamut
-
+        return {"error": f"the library cannot open the profile: {c.open_error}"}
     try:
         return gamut(c.profile)
     except TessoError as e:
@@ -452,12 +454,14 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
             except TessoError:
                 raise _Refused(NOT_A_PROFILE) from None
             try:
+                open_error = ""
                 try:
                     profile: Profile | None = Profile.open(readable)
                 except TessoError:
                     profile = None
+                    open_error = last_message()
                 try:
-                    context = _Context(name, s, size, profile, curves)
+                    context = _Context(name, s, size, profile, curves, open_error)
                     info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
                     return info
                 finally:
