@@ -83,6 +83,25 @@ def _quiet_output(path: str) -> bool:
     return not stat.S_ISREG(st.st_mode)
 
 
+def _stat(path: str, stream: int) -> os.stat_result | None:
+    try:
+        return os.fstat(stream) if path == "-" else os.stat(path)
+    except OSError:
+        return None
+
+
+def _check_output(output: str, inputs: list[tuple[str | None, str]]) -> None:
+    """Refuses an output that is one of the inputs (a regular file)."""
+    out = _stat(output, 1)
+    if out is None or not stat.S_ISREG(out.st_mode):
+        return
+    for path, what in inputs:
+        st = None if path is None else _stat(path, 0)
+        if st is not None and (st.st_dev, st.st_ino) == (out.st_dev, out.st_ino):
+            name = "(standard output)" if output == "-" else output
+            raise _Refused(f"{name}: is the {what} itself; give another output")
+
+
 def _warn(name: str) -> None:
     from ._profiling import last_warnings
 
@@ -139,6 +158,7 @@ def _create(args: Any) -> int:
             "standard input is read once: give - for the measurement file or for the calibration file, not both", _USAGE
         )
     name = input_name(args.input)
+    _check_output(args.output, [(args.input, "measurement file"), (args.calibration, "calibration file")])
     text = _read(args.input)
     calibration = None
     if args.calibration is not None:
@@ -278,6 +298,7 @@ def _calibration(args: Any) -> int:
     from ._profiling import Calibration
 
     name = input_name(args.profile)
+    _check_output(args.output, [(args.profile, "profile")])
     with _open_profile(args.profile, False) as profile:
         try:
             cal = Calibration.from_profile(profile)

@@ -290,6 +290,8 @@ def test_refusals_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Pat
     (tmp_path / "bad.json").write_text('{"white": {"X": 1}}')
     none, out = str(tmp_path / "none.ti3"), str(tmp_path / "x.icc")
     srgb = "/usr/share/color/icc/sRGB.icc"
+    shutil.copy(srgb, tmp_path / "own.icc")
+    own = str(tmp_path / "own.icc")
     cases = [
         ["create", none, "-o", out],
         ["verify", none, srgb],
@@ -300,6 +302,8 @@ def test_refusals_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Pat
         ["create", str(charts["chart"]), "-o", out, "--calibration", str(tmp_path / "none.cal")],
         ["verify", str(tmp_path / "short.ti3"), srgb],
         ["calibration", srgb, "-o", str(tmp_path / "x.cal")],
+        ["create", str(tmp_path / "short.ti3"), "-o", str(tmp_path / "short.ti3")],  # the input itself
+        ["calibration", own, "-o", own],
     ]
     for args in cases:
         theirs, ours = subprocess.run([str(tool), *args], capture_output=True, text=True), python_cli(*args)
