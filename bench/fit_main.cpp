@@ -1,7 +1,7 @@
-// The .ti3 model fit of the tessokit tool on charts of 1,000, 100,000 and
+// The library's .ti3 model fit on charts of 1,000, 100,000 and
 // 349,000 patches, the drive values spread over the cube (as targen -d3
 // -f N spreads them). 349,000 sets of six fields are about the most the
-// tool's CGATS reader takes (2^21 values, 13 MB of text). On one core, each
+// CGATS reader takes (2^21 values, 13 MB of text). On one core, each
 // part in a fresh process: the fit alone (FitDisplay on the patches), and
 // the whole reading (ReadTi3: text to curve tables, the fit included).
 // Prints the best time of the runs, the heap peak above what was live

@@ -1,4 +1,4 @@
-// What the tessokit tool's readers of measurement files cost on texts
+// What the library's readers of measurement files (src/profiling) cost on texts
 // built to cost memory: the heap peak of the CGATS reader and of the JSON
 // measurement-document reader against the size of the text, for texts the
 // readers refuse (past their caps) and for large ones they read.
@@ -65,7 +65,7 @@ int main() {
        },
        ReadJson},
   };
-  std::printf("the heap peak of the tool's readers on texts built to cost memory\n\n");
+  std::printf("the heap peak of the library's readers on texts built to cost memory\n\n");
   std::printf("%-40s %10s  %-8s %12s %8s\n", "text", "bytes", "", "peak", "per byte");
   for (const Case& c : cases) {
     const std::string text = c.text();
