@@ -529,6 +529,33 @@ TEST_F(Ti3Create, VerifyReportsAndRefuses) {
   }
 }
 
+// verify --json names its method and lists every patch besides the worst;
+// --method takes relative (the default) or absolute, nothing else.
+TEST_F(Ti3Create, VerifyJsonNamesItsMethodAndListsEveryPatch) {
+  const ti3_chart::Display d;
+  const auto patches = ti3_chart::Patches(d);
+  const fs::path chart = Write("chart.ti3", ti3_chart::Ti3(patches)), profile = dir_ / "p.icc";
+  ASSERT_EQ(Create(chart, profile).code, 0);
+  for (const char* method : {"", "relative", "absolute"}) {
+    SCOPED_TRACE(method);
+    std::vector<std::string> args{"verify", "--json", chart.string(), profile.string()};
+    if (*method) args.insert(args.end(), {"--method", method});
+    const toolrun::Result r =
+        toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, args), dir_, portable::kNullDevice, true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string expected = std::string("\"method\": \"") + (*method ? method : "relative") + "\"";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    const std::size_t all = r.out.find("\"allPatches\": [");
+    ASSERT_NE(all, std::string::npos) << r.out;
+    EXPECT_EQ(std::size_t(std::count_if(r.out.begin() + long(all), r.out.end(), [](char c) { return c == '{'; })),
+              patches.size());
+  }
+  const toolrun::Result bad = toolrun::Capture(
+      toolrun::CommandLine(TESSOKIT_TOOL, {"verify", "--method", "perceptual", chart.string(), profile.string()}), dir_,
+      portable::kNullDevice, true);
+  EXPECT_NE(bad.code, 0);
+}
+
 // ArgyllCMS's own ColorChecker.ti2 says NUMBER_OF_FIELDS 9 and names 8
 // fields, which ArgyllCMS reads: so does the tool, with a warning, and then
 // refuses it for what it is, a chart never measured.

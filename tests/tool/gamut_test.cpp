@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -159,6 +160,25 @@ TEST(GamutShow, OnlyForRgbDisplayProfiles) {
     if (!expected) continue;
     EXPECT_NE(text.find("  sRGB                 100.0%      100.0%      100.0%"), std::string::npos) << text;
   }
+}
+
+// A display profile the library cannot open (cut short) has no figures,
+// and the gamut section says why.
+TEST(GamutShow, AProfileTheLibraryCannotOpenSaysWhy) {
+  const fs::path dir = portable::MakeTempDir("tessokit-gamut");
+  std::ifstream in(kRef + "sRGB.icm", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 3000u);
+  std::ofstream(dir / "cut.icm", std::ios::binary) << bytes.substr(0, 3000);
+  int code = 0;
+  const std::string shown = Shell(dir, Quote(TESSOKIT_TOOL) + " show --json cut.icm 2>/dev/null", &code);
+  fs::remove_all(dir);
+  EXPECT_EQ(code, 1);
+  const json g = json::parse(shown)["gamut"];
+  ASSERT_TRUE(g.is_object()) << shown;
+  EXPECT_EQ(g.value("error", ""),
+            "the library cannot open the profile: not an ICC profile: a damaged header, tag table or tag")
+      << g.dump();
 }
 
 }  // namespace
