@@ -135,11 +135,11 @@ def write_vcgt_table(profile: Profile, red: Any, green: Any, blue: Any) -> None:
         raise BadValueError(
             "set_vcgt", f"red, green, blue have {', '.join(str(len(c)) for c in curves)} entries; they need one length"
         )
-    if n > _VCGT_MAX_ENTRIES:  # the library refuses it too, once the count fits its argument
-        raise BadValueError("TessoSetVCGTtagTable", f"{n} entries, expected 2 to 65535")
     arrays = [(c_double * max(n, 1))(*c) for c in curves]
+    # The library checks the count; one past its most stands for any larger.
+    count = min(n, _VCGT_MAX_ENTRIES + 1)
     with profile._lock:
-        _check_tag(_L.TessoSetVCGTtagTable(profile._handle, n, *arrays), "TessoSetVCGTtagTable", _SIG_VCGT)
+        _check_tag(_L.TessoSetVCGTtagTable(profile._handle, count, *arrays), "TessoSetVCGTtagTable", _SIG_VCGT)
 
 
 _SIG_TEXTS: dict[int, str] = {}
