@@ -7,14 +7,13 @@ import copy
 import json
 import math
 import pathlib
-import re
 import subprocess
 from typing import Any
 
 import pytest
 
 import tessokit
-from conftest import EXAMPLE, ROOT
+from conftest import EXAMPLE
 
 
 def example() -> dict[str, Any]:
