@@ -7,7 +7,6 @@ it the caller's data and turns its answers into Python objects."""
 from __future__ import annotations
 
 import ctypes
-import json
 import math
 import os
 from collections import namedtuple
@@ -485,6 +484,8 @@ def create_from_document(
     if isinstance(document, (str, bytes, bytearray, memoryview)):
         text = _text_bytes(document, function)
     else:
+        import json  # only then: its import costs a sixth of the package's
+
         try:
             text = json.dumps(document, ensure_ascii=False).encode("utf-8", "surrogateescape")
         except (TypeError, ValueError) as err:
