@@ -82,7 +82,7 @@ def read_text_file(path: PathLike, function: str) -> bytes:
     except OSError as e:
         raise file_error(function, f"{name}: {e.strerror or e}", e, name) from e
     if len(data) > MAX_TEXT_BYTES:
-        raise OperationFailedError(function, f"{name}: holds more than the {MAX_TEXT_BYTES >> 20} MiB an input may hold")
+        raise OperationFailedError(function, f"{name}: larger than the {MAX_TEXT_BYTES >> 20} MiB an input may hold")
     return data
 
 
