@@ -23,15 +23,6 @@ from ._errors import (
 )
 from ._lib import lib as _library
 from ._profile import Profile, Summary, SummaryTag, Tag, Vcgt, sig_to_str, str_to_sig, summary
-from ._profiling import (
-    Calibration,
-    Patch,
-    Readings,
-    Stats,
-    VerifiedPatch,
-    Verification,
-    fit_display_profile,
-)
 
 __version__ = "1.3.0"
 
@@ -47,6 +38,29 @@ if TYPE_CHECKING:
     from typing import Any, Mapping
 
     from ._profile import PathLike
+    from ._profiling import (
+        Calibration,
+        Patch,
+        Readings,
+        Stats,
+        VerifiedPatch,
+        Verification,
+        fit_display_profile,
+    )
+
+# Readings, calibrations, the fit and verification (tessokit._profiling),
+# imported on first use: most scripts only read profiles.
+_PROFILING = ("Readings", "Patch", "Calibration", "Verification", "VerifiedPatch", "Stats", "fit_display_profile")
+
+
+def __getattr__(name: str) -> Any:
+    if name in _PROFILING:
+        from . import _profiling
+
+        value = getattr(_profiling, name)
+        globals()[name] = value
+        return value
+    raise AttributeError(f"module 'tessokit' has no attribute {name!r}")
 
 
 def create_display_profile(
