@@ -14,6 +14,11 @@
    the cost of one call through the package (a header getter: the lock, the
    ctypes call, the result check) less the same call from C; the figure to
    hold is (Python - interpreter share) / C <= 2.
+3. The fit of a 1,000-patch chart (ArgyllCMS targen -f 1000, fakeread off
+   DisplayP3.icm): `tessokit create CHART.ti3 -o OUT.icc` (the C tool, a
+   process each run) against the same through Python, in a process each
+   run (`python -m tessokit create`) and in one (Readings.from_file,
+   fit_display_profile, to_bytes); best of 5 runs each.
 """
 
 from __future__ import annotations
@@ -112,6 +117,54 @@ def calls_per_pass(tessokit, data: bytes) -> int:  # type: ignore[no-untyped-def
     return n
 
 
+FIT_DISPLAY = "/usr/share/color/argyll/ref/DisplayP3.icm"
+
+
+def best_of(runs: int, work) -> float:  # type: ignore[no-untyped-def]
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def fit_case(tessokit, folder: pathlib.Path) -> None:  # type: ignore[no-untyped-def]
+    """The 1,000-patch fit through the C tool and through Python."""
+    tool = BUILD / "tools" / "tessokit" / "tessokit"
+    if not (shutil.which("targen") and shutil.which("fakeread") and os.path.exists(FIT_DISPLAY) and tool.exists()):
+        print("\n1,000-patch fit: skipped (needs ArgyllCMS targen, fakeread, DisplayP3.icm and the tool)")
+        return
+    subprocess.run(["targen", "-d3", "-f", "1000", "fit"], cwd=folder, check=True, capture_output=True)
+    subprocess.run(["fakeread", FIT_DISPLAY, "fit"], cwd=folder, check=True, capture_output=True)
+    chart = folder / "fit.ti3"
+    env = dict(os.environ, PYTHONPATH=str(ROOT / "python"))
+
+    def c_tool() -> None:
+        subprocess.run([str(tool), "create", str(chart), "-o", str(folder / "c.icc")], check=True, capture_output=True)
+
+    def py_process() -> None:
+        subprocess.run([sys.executable, "-m", "tessokit", "create", str(chart), "-o", str(folder / "py.icc")],
+                       check=True, capture_output=True, env=env)
+
+    def py_in_process() -> None:
+        with tessokit.Readings.from_file(chart) as r, tessokit.fit_display_profile(r) as p:
+            p.to_bytes()
+
+    try:
+        py_in_process()
+    except tessokit.TessoError as e:
+        print(f"\n1,000-patch fit: the library refused it ({e})")
+        return
+    c = best_of(5, c_tool)
+    pp = best_of(5, py_process)
+    pi = best_of(5, py_in_process)
+    print("\n1,000-patch fit (best of 5)")
+    print(f"  tessokit create (C tool, a process)        {c * 1e3:8.1f} ms")
+    print(f"  python -m tessokit create (a process)      {pp * 1e3:8.1f} ms  ({pp / c:.2f} x C)")
+    print(f"  Readings.from_file + fit (in one process)  {pi * 1e3:8.1f} ms  ({pi / c:.2f} x C)")
+
+
 def main() -> None:
     if not LIBRARY.exists():
         sys.exit(f"no {LIBRARY}: build first (cmake --build {BUILD})")
@@ -140,6 +193,7 @@ def main() -> None:
             share = calls * per_call
             print(f"{name:44} {len(data):7} {tags:4} {calls:5} {c * 1e6:7.2f} {py * 1e6:7.2f} {py / c:5.2f} {(py - share) / c:12.2f}")
         print(f"\none export call through the package: {per_call * 1e6:.2f} us")
+        fit_case(tessokit, folder)
 
 
 if __name__ == "__main__":

@@ -38,10 +38,33 @@ if TYPE_CHECKING:
     from typing import Any, Mapping
 
     from ._profile import PathLike
+    from ._profiling import (
+        Calibration,
+        Patch,
+        Readings,
+        Stats,
+        VerifiedPatch,
+        Verification,
+        fit_display_profile,
+    )
+
+# Readings, calibrations, the fit and verification (tessokit._profiling),
+# imported on first use: most scripts only read profiles.
+_PROFILING = ("Readings", "Patch", "Calibration", "Verification", "VerifiedPatch", "Stats", "fit_display_profile")
+
+
+def __getattr__(name: str) -> Any:
+    if name in _PROFILING:
+        from . import _profiling
+
+        value = getattr(_profiling, name)
+        globals()[name] = value
+        return value
+    raise AttributeError(f"module 'tessokit' has no attribute {name!r}")
 
 
 def create_display_profile(
-    measurements: Mapping[str, Any],
+    measurements: Mapping[str, Any] | str | bytes,
     icc_version: float = 4.2,
     description: str | None = None,
     copyright: str | None = None,
@@ -51,7 +74,8 @@ def create_display_profile(
     calibration: Any = None,
     no_calibration: bool = False,
 ) -> Profile:
-    """A display profile from a measurement document; see
+    """A display profile from a measurement document (a mapping or its JSON
+    text), made and checked by the library; see
     ``tessokit._display.create_display_profile`` (imported on first use)."""
     from ._display import create_display_profile as _create
 
@@ -68,10 +92,11 @@ def create_display_profile(
 
 
 def load_measurements(text: str | bytes) -> Any:
-    """A measurement document from JSON text, read as ``tessokit create``
-    reads a file: a member given twice in one object, nesting deeper than
-    64 levels, NaN and Infinity raise :class:`MeasurementError`. Pass the
-    result to :func:`create_display_profile`."""
+    """A measurement document from JSON text, checked whole by the library
+    as ``tessokit create`` has a file checked: a member given twice in one
+    object, nesting deeper than 64 levels, NaN, Infinity and any value the
+    library refuses raise :class:`MeasurementError` naming the place. Pass
+    the result to :func:`create_display_profile`."""
     from ._measurements import load
 
     return load(text)
@@ -81,9 +106,11 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
     """The object ``tessokit show --json`` prints for a profile file ("-":
     standard input); ``"opened": False`` marks a profile the library cannot
     open whole. With curves, as ``--json --curves``: the 'vcgt' values
-    too. A file the tool cannot show raises :class:`OperationFailedError`
-    with the tool's message (a :class:`FileError`, also an ``OSError``, when
-    the system refused the file: ``FileNotFoundError`` for a missing one)."""
+    too; "gamut" holds the library's gamut figures (TessoGetGamut). A file
+    the tool cannot show raises :class:`OperationFailedError` with the
+    tool's message (a :class:`FileError`, also an ``OSError``, when the
+    system refused the file: ``FileNotFoundError`` for a missing one); it
+    raises nothing else."""
     from ._show import show as _show
 
     return _show(path, curves)
@@ -97,6 +124,13 @@ __all__ = [
     "Vcgt",
     "summary",
     "create_display_profile",
+    "fit_display_profile",
+    "Readings",
+    "Patch",
+    "Calibration",
+    "Verification",
+    "VerifiedPatch",
+    "Stats",
     "load_measurements",
     "show",
     "library_version",

@@ -9,7 +9,19 @@ import _thread  # the lock alone, without the cost of importing threading
 from ctypes import POINTER, c_char_p, c_double, c_int, c_int32, c_uint16, c_uint32, c_void_p
 
 from ._errors import LibraryNotFoundError
-from ._records import DateTime, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo, Trc
+from ._records import (
+    DateTime,
+    DisplayData,
+    DisplayData10bit,
+    Gamut,
+    ProfileOptions,
+    SummaryHeader,
+    SummaryTagInfo,
+    Trc,
+    Trc10bit,
+    VerifyPatch,
+    VerifySummary,
+)
 
 TYPE_CHECKING = False
 if TYPE_CHECKING:
@@ -170,6 +182,31 @@ _PROTOTYPES: tuple[tuple[str, object, list[object]], ...] = (
     ("TessoSummaryGetV4DescByIndex", c_int32, [c_void_p, c_uint32, _u16p, _u16p, c_char_p, _u32p]),
     ("TessoSummaryGetDscmNum", c_int32, [c_void_p]),
     ("TessoSummaryGetDscmByIndex", c_int32, [c_void_p, c_uint32, _u16p, _u16p, c_char_p, _u32p]),
+    # profiling: readings, calibrations, fits, verification, gamut
+    ("TessoGetLastErrorMessage", c_char_p, []),
+    ("TessoGetLastWarnings", c_char_p, []),
+    ("TessoReadingsCreate", c_int32, [c_uint32, _dp, _dp, POINTER(c_char_p), c_uint32, c_double, _i32p]),
+    ("TessoReadingsFromText", c_int32, [c_char_p, c_uint32, _i32p]),
+    ("TessoReadingsGetInfo", c_int32, [c_int32, _u32p, _dp, _i32p]),
+    ("TessoReadingsGetPatches", c_int32, [c_int32, c_uint32, c_uint32, _dp, _dp, _u32p]),
+    ("TessoReadingsGetPatchId", c_int32, [c_int32, c_uint32, c_char_p, _u32p]),
+    ("TessoReadingsGetCalibration", c_int32, [c_int32, _i32p]),
+    ("TessoCalibrationCreate", c_int32, [c_uint32, _dp, _dp, _dp, _i32p]),
+    ("TessoCalibrationFromText", c_int32, [c_char_p, c_uint32, _i32p]),
+    ("TessoCalibrationFromProfile", c_int32, [c_int32, _i32p]),
+    ("TessoCalibrationGetEntries", c_int32, [c_int32, _u32p]),
+    ("TessoCalibrationGetCurves", c_int32, [c_int32, _dp, _dp, _dp]),
+    ("TessoCalibrationGetText", c_int32, [c_int32, c_char_p, _u32p]),
+    ("TessoSetVCGTtagFromCalibration", c_int32, [c_int32, c_int32]),
+    ("TessoCreateProfileFromDocument", c_int32, [c_char_p, c_uint32, POINTER(ProfileOptions), _i32p]),
+    ("TessoFitDisplayProfile", c_int32, [c_int32, POINTER(ProfileOptions), _i32p]),
+    ("TessoVerify", c_int32, [c_int32, c_int32, c_int32, POINTER(VerifySummary), POINTER(VerifyPatch), c_uint32]),
+    ("TessoGetGamut", c_int32, [c_int32, POINTER(Gamut)]),
+    ("TessoGetGamutMethod", c_char_p, []),
+    ("TessoGetDeviceCorners", c_int32, [c_int32, _dp]),
+    ("TessoExtEvaluateTRC", c_int32, [POINTER(Trc), c_double, _dp, _dp]),
+    ("TessoExtEvaluateTRC10bit", c_int32, [POINTER(Trc10bit), c_double, _dp, _dp]),
+    ("TessoWriteFile", c_int32, [c_char_p, c_char_p, c_uint32]),
 )
 
 for _name, _restype, _argtypes in _PROTOTYPES:

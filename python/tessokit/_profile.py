@@ -12,9 +12,10 @@ from collections import namedtuple
 
 TYPE_CHECKING = False  # typing is not imported at run time: it costs a third of the import
 if TYPE_CHECKING:
-    from typing import Any, NamedTuple, Sequence, Union
+    from typing import Any, NamedTuple, Sequence, TypeVar, Union
 
     PathLike = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+    _Self = TypeVar("_Self", bound="Handled")
 
 from . import _lib
 from ._errors import BadValueError, OperationFailedError, TessoError, error_for, file_error
@@ -134,11 +135,11 @@ def write_vcgt_table(profile: Profile, red: Any, green: Any, blue: Any) -> None:
         raise BadValueError(
             "set_vcgt", f"red, green, blue have {', '.join(str(len(c)) for c in curves)} entries; they need one length"
         )
-    if n > _VCGT_MAX_ENTRIES:  # the library refuses it too, once the count fits its argument
-        raise BadValueError("TessoSetVCGTtagTable", f"{n} entries, expected 2 to 65535")
     arrays = [(c_double * max(n, 1))(*c) for c in curves]
+    # The library checks the count; one past its most stands for any larger.
+    count = min(n, _VCGT_MAX_ENTRIES + 1)
     with profile._lock:
-        _check_tag(_L.TessoSetVCGTtagTable(profile._handle, n, *arrays), "TessoSetVCGTtagTable", _SIG_VCGT)
+        _check_tag(_L.TessoSetVCGTtagTable(profile._handle, count, *arrays), "TessoSetVCGTtagTable", _SIG_VCGT)
 
 
 _SIG_TEXTS: dict[int, str] = {}
@@ -262,7 +263,50 @@ def _handle_value(handle: object) -> int:
     return h
 
 
-class Profile:
+class Handled:
+    """An object over one of the library's handles (a profile, readings, a
+    calibration): released by :meth:`close`, on leaving a ``with`` block,
+    or when the object is collected. Subclasses hold ``_handle`` and say
+    how a handle is released (``_close``)."""
+
+    __slots__ = ()
+    _handle: int
+
+    @property
+    def handle(self) -> int:
+        """The library's handle (0 once closed)."""
+        return self._handle
+
+    @property
+    def closed(self) -> bool:
+        return self._handle == 0
+
+    def close(self) -> None:
+        """Closes the handle; closing a closed object does nothing."""
+        h, self._handle = self._handle, 0  # type: ignore[misc]  # the subclass's slot
+        if h:
+            self._close(h)
+
+    def _close(self, h: int) -> None:
+        raise NotImplementedError
+
+    def __enter__(self: _Self) -> _Self:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        h = getattr(self, "_handle", 0)
+        if h:
+            self._handle = 0  # type: ignore[misc]  # the subclass's slot
+            try:
+                self._close(h)
+            except Exception:  # interpreter shutdown: the module may be gone
+                pass
+
+
+class Profile(Handled):
     """An ICC profile held by the library under a handle.
 
     Make one with :meth:`open`, :meth:`from_bytes`, :meth:`create` or
@@ -359,9 +403,12 @@ class Profile:
         with _lock:
             e = _L.TessoCreateWithBytes(raw, len(raw), byref(h))
             if e:
+                # The library's reason ("not an ICC profile: no 'acsp' signature at byte 36").
+                said = _L.TessoGetLastErrorMessage()
+                reason = said.decode("utf-8", "replace") if said else NOT_A_PROFILE if e == 1 else None
                 if h.value:
                     _L.TessoClose(h.value)  # a handle is issued even for bytes that are no profile
-                raise error_for(e, "TessoCreateWithBytes", f"{where}{NOT_A_PROFILE}" if e == 1 else None)
+                raise error_for(e, "TessoCreateWithBytes", None if reason is None else f"{where}{reason}")
             return cls._issued(h.value, len(raw))
 
     @classmethod
@@ -371,21 +418,6 @@ class Profile:
         with _lock:
             _check(_L.TessoCreate(byref(h)), "TessoCreate")
             return cls._issued(h.value)
-
-    @property
-    def handle(self) -> int:
-        """The library's handle (0 once closed)."""
-        return self._handle
-
-    @property
-    def closed(self) -> bool:
-        return self._handle == 0
-
-    def close(self) -> None:
-        """Closes the handle; closing a closed profile does nothing."""
-        h, self._handle = self._handle, 0
-        if h:
-            self._close(h)
 
     def _close(self, h: int) -> None:
         """Closes h if this object still owns it (a profile let go as stale
@@ -399,21 +431,6 @@ class Profile:
             with _owners_lock:
                 if _owners.get(h) is self._owner:
                     del _owners[h]
-
-    def __enter__(self) -> Profile:
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        h = getattr(self, "_handle", 0)
-        if h:
-            self._handle = 0
-            try:
-                self._close(h)
-            except Exception:  # interpreter shutdown: the module may be gone
-                pass
 
     def __repr__(self) -> str:
         if not self._handle:
@@ -711,6 +728,38 @@ class Profile:
         65535 and one for all three. Anything else raises BadValueError and
         changes nothing."""
         write_vcgt_table(self, red, green, blue)
+
+    # ---- Profiling ----
+
+    def verify(self, readings: Any, method: str = "relative") -> Any:
+        """How well the profile predicts the readings (a
+        :class:`Readings`): a :class:`Verification` with the CIEDE2000 and
+        CIE76 statistics, the method ("relative": the readings relative to
+        their own white, adapted to D50, against the device-to-PCS
+        prediction; "absolute": as ArgyllCMS profcheck), the white and
+        every patch."""
+        from ._profiling import verify
+
+        return verify(self, readings, method)
+
+    def gamut(self) -> dict[str, Any]:
+        """The gamut volume and its coverage of sRGB, Adobe RGB, DCI-P3 and
+        Rec. 2020, as the "gamut" member of ``tessokit show --json``."""
+        from ._profiling import gamut
+
+        return gamut(self)
+
+    def calibration(self) -> Any:
+        """The 'vcgt' as a :class:`Calibration` (NoTagError without one)."""
+        from ._profiling import Calibration
+
+        return Calibration.from_profile(self)
+
+    def write_calibration(self, path: PathLike) -> None:
+        """Writes the 'vcgt' as an ArgyllCMS .cal file (as ``tessokit
+        calibration``)."""
+        with self.calibration() as c:
+            c.write_cal(path)
 
     def set_linear_vcgt(self) -> None:
         """Replaces the 'vcgt' by the linear table (three channels of 256

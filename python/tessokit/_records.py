@@ -21,6 +21,12 @@ __all__ = [
     "DateTime",
     "SummaryHeader",
     "SummaryTagInfo",
+    "ProfileOptions",
+    "VerifyStats",
+    "VerifySummary",
+    "VerifyPatch",
+    "GamutCoverage",
+    "Gamut",
     "TRC_GAMMA",
     "TRC_TABLE",
     "TRC_PARAMETRIC",
@@ -171,4 +177,79 @@ class SummaryTagInfo(ctypes.Structure):
         ("signature", ctypes.c_uint32),
         ("offset", ctypes.c_uint32),
         ("size", ctypes.c_uint32),
+    ]
+
+
+class ProfileOptions(ctypes.Structure):
+    """``TessoProfileOptions``: how a profile is made (0 for a default)."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("version", ctypes.c_uint32),
+        ("description", ctypes.c_char_p),
+        ("copyright", ctypes.c_char_p),
+        ("manufacturer", ctypes.c_uint32),
+        ("model", ctypes.c_uint32),
+        ("tableSize", ctypes.c_uint32),
+        ("flags", ctypes.c_uint32),
+        ("calibration", ctypes.c_int32),
+    ]
+
+
+class VerifyStats(ctypes.Structure):
+    """``TessoVerifyStats``."""
+
+    _fields_ = [("mean", ctypes.c_double), ("median", ctypes.c_double), ("p95", ctypes.c_double), ("max", ctypes.c_double)]
+
+
+class VerifySummary(ctypes.Structure):
+    """``TessoVerifySummary``."""
+
+    _fields_ = [
+        ("patches", ctypes.c_uint32),
+        ("method", ctypes.c_int32),
+        ("white", ctypes.c_double * 3),
+        ("deltaE2000", VerifyStats),
+        ("deltaE76", VerifyStats),
+    ]
+
+
+class VerifyPatch(ctypes.Structure):
+    """``TessoVerifyPatch``."""
+
+    _fields_ = [
+        ("index", ctypes.c_uint32),
+        ("place", ctypes.c_uint32),
+        ("rgb", ctypes.c_double * 3),
+        ("measuredLab", ctypes.c_double * 3),
+        ("predictedLab", ctypes.c_double * 3),
+        ("deltaE2000", ctypes.c_double),
+        ("deltaE76", ctypes.c_double),
+    ]
+
+
+class GamutCoverage(ctypes.Structure):
+    """``TessoGamutCoverage``."""
+
+    _fields_ = [
+        ("reference", ctypes.c_char * 16),
+        ("name", ctypes.c_char * 32),
+        ("referenceVolume", ctypes.c_double),
+        ("covered", ctypes.c_double),
+        ("xyAreaRatio", ctypes.c_double),
+        ("xyCovered", ctypes.c_double),
+    ]
+
+
+# Entries of TessoGamut.coverage (TESSO_GAMUT_REFERENCES).
+GAMUT_REFERENCES = 4
+
+
+class Gamut(ctypes.Structure):
+    """``TessoGamut``."""
+
+    _fields_ = [
+        ("matrix", ctypes.c_int32),
+        ("volume", ctypes.c_double),
+        ("coverage", GamutCoverage * GAMUT_REFERENCES),
     ]

@@ -22,11 +22,11 @@ if TYPE_CHECKING:
 
 from . import _lib
 from ._errors import _MEANINGS, OperationFailedError, TessoError, file_error
-from ._measurements import parametric, pow_c
 from ._profile import NOT_A_PROFILE, VCGT_FORMS, OpenSummary, Profile, vcgt_channel, vcgt_sample_count
 
 if TYPE_CHECKING:
     from ._profile import PathLike
+from ._profiling import gamut, last_message
 from ._records import TRC_GAMMA, TRC_TABLE, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo
 
 _L = _lib.lib
@@ -118,26 +118,14 @@ def _records(s: c_void_p, count: Any, get: Any) -> tuple[list[dict[str, Any]], i
 # ---- Display data ----
 
 
-def _evaluate(t: Any, x: float) -> float:
-    """The curve's output at x (tables interpolated linearly)."""
-    if t.type == TRC_GAMMA:
-        return pow_c(x, t.gamma)
-    if t.type == TRC_TABLE:
-        n = len(t.table)
-        pos = x * float(n - 1)
-        i = min(int(pos), n - 2)
-        lo, hi = float(t.table[i]), float(t.table[i + 1])
-        return lo + (pos - float(i)) * (hi - lo)
-    if t.type == 3 and 0 <= t.function_type <= 4:
-        return parametric(t.function_type, list(t.params), x)
-    return math.nan
-
-
-def _effective_gamma(mid: float) -> float | None:
-    """The exponent g for which 0.5^g is the curve's output at 0.5."""
-    if not (0.0 < mid < 1.0):
+def _effective_gamma(t: Any, wide: bool) -> float | None:
+    """The library's effective gamma of a tone-curve record (None when it
+    has none, or the record's form is unknown)."""
+    g = ctypes.c_double(math.nan)
+    evaluate = _L.TessoExtEvaluateTRC10bit if wide else _L.TessoExtEvaluateTRC
+    if evaluate(byref(t), 0.5, None, byref(g)):
         return None
-    return math.log(mid) / math.log(0.5)
+    return g.value if math.isfinite(g.value) else None
 
 
 def _colour(c: Any, with_xyz: bool) -> dict[str, float]:
@@ -194,7 +182,7 @@ def _display_data(profile: Profile, header: SummaryHeader) -> dict[str, Any] | N
             ft = t.function_type
             c["functionType"] = ft
             c["params"] = t.params[: _PARAM_COUNT[ft] if 0 <= ft <= 4 else 7]
-        c["effectiveGamma"] = _effective_gamma(_evaluate(t, 0.5))
+        c["effectiveGamma"] = _effective_gamma(t, wide)
         curves[_CHANNELS[i]] = c
     j["trc"] = curves
     return j
@@ -208,8 +196,11 @@ class _Context:
     was read from, and the profile opened by the library (None when it
     cannot open the file)."""
 
-    def __init__(self, name: str, s: c_void_p, file_size: int, profile: Profile | None, curves: bool = False) -> None:
+    def __init__(
+        self, name: str, s: c_void_p, file_size: int, profile: Profile | None, curves: bool = False, open_error: str = ""
+    ) -> None:
         self.name = name
+        self.open_error = open_error
         self.curves = curves
         self.summary = s
         self.header: SummaryHeader = _L.TessoSummaryGetHeader(s)
@@ -330,6 +321,20 @@ def _vcgt(c: _Context) -> Any:
     return j
 
 
+def _gamut(c: _Context) -> Any:
+    """The gamut figures of an RGB display profile (None for any other);
+    {"error": ...} with the library's reason when it has none."""
+    hd = c.header
+    if hd.deviceClass != 0x6D6E7472 or hd.colorSpace != 0x52474220:
+        return None  # not 'mntr', 'RGB '
+    if c.profile is None:
+        return {"error": f"the library cannot open the profile: {c.open_error}"}
+    try:
+        return gamut(c.profile)
+    except TessoError as e:
+        return {"error": str(e).removeprefix(f"{e.function}: ")}
+
+
 # The members of the tool's JSON object, in its order.
 MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
     ("file", lambda c: c.name),
@@ -344,6 +349,7 @@ MEMBERS: tuple[tuple[str, Callable[[_Context], Any]], ...] = (
     ("tags", _tags),
     ("display", _display),
     ("vcgt", _vcgt),
+    ("gamut", _gamut),
 )
 
 
@@ -448,12 +454,14 @@ def show(path: PathLike, curves: bool = False) -> dict[str, Any]:
             except TessoError:
                 raise _Refused(NOT_A_PROFILE) from None
             try:
+                open_error = ""
                 try:
                     profile: Profile | None = Profile.open(readable)
                 except TessoError:
                     profile = None
+                    open_error = last_message()
                 try:
-                    context = _Context(name, s, size, profile, curves)
+                    context = _Context(name, s, size, profile, curves, open_error)
                     info: dict[str, Any] = _finite({member: build(context) for member, build in MEMBERS})
                     return info
                 finally:

@@ -7,14 +7,13 @@ import copy
 import json
 import math
 import pathlib
-import re
 import subprocess
 from typing import Any
 
 import pytest
 
 import tessokit
-from conftest import EXAMPLE, ROOT
+from conftest import EXAMPLE
 
 
 def example() -> dict[str, Any]:
@@ -152,19 +151,29 @@ def test_calibration_from_elsewhere_as_from_a_cal_file(tool: pathlib.Path, tmp_p
 
 
 @pytest.mark.parametrize(
-    "kwargs,message",
+    "kwargs,error,message",
     [
-        ({"calibration": ([0.0, 1.0], [0.0, 1.0])}, "calibration: expected {red, green, blue} arrays or three sequences"),
-        ({"calibration": ([0.0, 1.0], [0.0, 1.0], [0.0, 2.0])}, "calibration.blue[1]: 2 is outside 0 to 1"),
-        ({"calibration": {"red": [0.0, 1.0]}}, "calibration.green: missing"),
-        ({"calibration": "display.cal"}, "calibration: curves, not a file name (the package reads no .cal file; see Profile.vcgt)"),
-        ({"calibration": ([0.0, 1.0],) * 3, "no_calibration": True}, "calibration and no_calibration exclude each other"),
+        ({"calibration": ([0.0, 1.0], [0.0, 1.0])}, tessokit.BadValueError, "Calibration: curves: three sequences"),
+        ({"calibration": ([0.0, 1.0], [0.0, 1.0], [0.0, 2.0])}, tessokit.BadValueError, "TessoCalibrationCreate: "),
+        ({"calibration": {"red": [0.0, 1.0]}}, tessokit.BadValueError, "create_display_profile: calibration: no 'green' curve"),
+        ({"calibration": "no such.cal"}, FileNotFoundError, "Calibration.from_file: no such.cal: "),
+        ({"calibration": ([0.0, 1.0],) * 3, "no_calibration": True}, tessokit.BadValueError,
+         "create_display_profile: calibration and no_calibration exclude each other"),
     ],
 )
-def test_bad_calibration_arguments(kwargs: dict[str, Any], message: str) -> None:
-    with pytest.raises(tessokit.BadValueError) as e:
+def test_bad_calibration_arguments(kwargs: dict[str, Any], error: type[Exception], message: str) -> None:
+    with pytest.raises(error) as e:
         tessokit.create_display_profile(example(), **kwargs)
-    assert str(e.value) == f"create_display_profile: {message}"
+    assert isinstance(e.value, tessokit.TessoError) and str(e.value).startswith(message)
+    assert "not built yet" not in str(e.value)
+
+
+def test_the_text_itself(tool: pathlib.Path) -> None:
+    # JSON text goes to the library as it stands: the same profile.
+    with tessokit.create_display_profile(EXAMPLE.read_text()) as a, tessokit.create_display_profile(example()) as b:
+        assert but_date_and_id(a.to_bytes()) == but_date_and_id(b.to_bytes())
+    with tessokit.create_display_profile(EXAMPLE.read_bytes()) as a, tessokit.create_display_profile(example()) as b:
+        assert but_date_and_id(a.to_bytes()) == but_date_and_id(b.to_bytes())
 
 
 def test_the_document_is_not_changed() -> None:
@@ -305,9 +314,9 @@ def test_nesting_is_limited_in_a_document_too() -> None:
 @pytest.mark.parametrize(
     "text,message",
     [
-        ('{"white": NaN}', "not valid JSON: NaN is not a JSON number"),
-        ('{"white": -Infinity}', "not valid JSON: -Infinity is not a JSON number"),
-        ('{"white": 1e400}', "not valid JSON: number overflow parsing '1e400'"),
+        ('{"white": NaN}', "not valid JSON: "),
+        ('{"white": -Infinity}', "not valid JSON: "),
+        ('{"white": 1e400}', "not valid JSON: "),
         ('{"white": ', "not valid JSON: "),
         (b"{\xff}", "not valid JSON: "),
     ],
@@ -323,21 +332,11 @@ def test_load_measurements_reads_the_example_as_json_does() -> None:
     assert tessokit.load_measurements(EXAMPLE.read_bytes()) == example()
 
 
-def test_the_spectral_locus_is_the_tools() -> None:
-    # The package keeps its own copy of the tool's table (the library has
-    # none to ask); the two must not drift apart.
-    from tessokit._measurements import _SPECTRAL_LOCUS
-
-    source = (ROOT / "tools" / "tessokit" / "measurements.cpp").read_text()
-    block = source[source.index("kSpectralLocus[][2] = {") : source.index("};", source.index("kSpectralLocus[][2]"))]
-    points = [(float(x), float(y)) for x, y in re.findall(r"\{(\d\.\d+), (\d\.\d+)\}", block)]
-    assert len(points) == 44 and tuple(points) == _SPECTRAL_LOCUS
-
-
 def test_not_finite_numbers_are_refused() -> None:
-    # json.load takes NaN and Infinity; the JSON the tool reads cannot hold them.
+    # json.load takes NaN and Infinity; the JSON the library reads cannot
+    # hold them, so it refuses the text they are written as.
     for bad in (math.nan, math.inf):
-        with pytest.raises(tessokit.MeasurementError, match="white.X: must be a finite number"):
+        with pytest.raises(tessokit.MeasurementError):
             tessokit.create_display_profile(variant(white={"X": bad, "Y": 1.0, "Z": 1.0}))
 
 

@@ -25,9 +25,9 @@ def restricted(tool: Any, ours: Any) -> Any:
     return tool
 
 
-# Members of the tool's object the package does not build: the gamut
-# figures come from Little CMS inside the tool, not from the library.
-NOT_BUILT = ("gamut",)
+# Members of the tool's object the package does not build (the gamut
+# figures come from the library now, as the tool's).
+NOT_BUILT: tuple[str, ...] = ()
 
 
 def built(info: Any) -> Any:
