@@ -19,7 +19,6 @@ from ._show import input_name, not_whole, show
 
 _USAGE = 2
 _MAX_INPUT = 16 << 20
-_CGATS_SUFFIXES = (".ti1", ".ti2", ".ti3", ".cgats")
 
 
 def _line(message: str) -> str:
@@ -62,14 +61,6 @@ def _read(path: str, limit: int = _MAX_INPUT) -> bytes:
     if len(data) > limit:
         raise _Refused(f"{name}: larger than the {limit >> 20} MiB an input may hold")
     return data
-
-
-def _is_document(path: str, text: bytes) -> bool:
-    """JSON text (a measurement document) rather than CGATS readings."""
-    start = text.lstrip(b" \t\r\n")[:1]
-    if start in (b"{", b"["):
-        return True
-    return not os.fsdecode(path).lower().endswith(_CGATS_SUFFIXES) and not text.lstrip().startswith(b"CTI")
 
 
 def _quiet_output(path: str) -> bool:
@@ -148,6 +139,7 @@ def _create(args: Any) -> int:
         Readings,
         create_from_document,
         fit_display_profile,
+        is_cgats_text,
     )
 
     version = float(args.icc_version)
@@ -168,7 +160,7 @@ def _create(args: Any) -> int:
         except TessoError as e:
             return _fail(f"{input_name(args.calibration)}: {_message(e)}")
     try:
-        if _is_document(args.input, text):
+        if not is_cgats_text(text, args.input):
             if args.table_size is not None:
                 return _fail(f"{name}: --table-size is for a .ti3 file; a JSON file's tables keep their length", _USAGE)
             flags = (

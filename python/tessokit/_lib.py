@@ -185,6 +185,7 @@ _PROTOTYPES: tuple[tuple[str, object, list[object]], ...] = (
     # profiling: readings, calibrations, fits, verification, gamut
     ("TessoGetLastErrorMessage", c_char_p, []),
     ("TessoGetLastWarnings", c_char_p, []),
+    ("TessoGetMeasurementTextKind", c_int32, [c_char_p, c_uint32, c_char_p, _i32p]),
     ("TessoReadingsCreate", c_int32, [c_uint32, _dp, _dp, POINTER(c_char_p), c_uint32, c_double, _i32p]),
     ("TessoReadingsFromText", c_int32, [c_char_p, c_uint32, _i32p]),
     ("TessoReadingsGetInfo", c_int32, [c_int32, _u32p, _dp, _i32p]),

@@ -221,6 +221,21 @@ class Calibration(_Handle):
             raise failure(e, "TessoSetVCGTtagFromCalibration")
 
 
+TEXT_JSON = 1
+TEXT_CGATS = 2
+
+
+def is_cgats_text(text: bytes, name: PathLike | None = None) -> bool:
+    """Whether a measurement file is CGATS (a chart to fit) rather than JSON
+    (a document to build from), as the library tells it: by its content,
+    else by its name."""
+    kind = c_int32(0)
+    code = _lib.lib.TessoGetMeasurementTextKind(text, len(text), None if name is None else c_path(name, "name"), byref(kind))
+    if code:
+        raise failure(code, "is_cgats_text")
+    return kind.value == TEXT_CGATS
+
+
 def write_file(path: PathLike, data: bytes) -> None:
     """data written to path as the library writes files (TessoWriteFile)."""
     raw = c_path(path, "TessoWriteFile")
