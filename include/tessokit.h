@@ -1366,8 +1366,9 @@ TESSO_API TessoError TessoGetMeasurementTextKind(const char* text, uint32_t leng
  * (1 ... TESSO_READINGS_MAX_PATCHES), rgb and xyz count triples each.
  * ids: null, or count texts (UTF-8, each may be null for none). Device
  * values outside 0 ... 1 (0 ... 100 with TESSO_READINGS_RGB_PERCENT), XYZ
- * that are not finite, negative, or a Y of every patch 0 give
- * TessoErrorBadValue. whiteLuminance: the white's luminance in cd/m² for
+ * that are not finite, no patch with a Y above 0, or an id that is not
+ * valid UTF-8 give TessoErrorBadValue. XYZ may be slightly negative, as an
+ * instrument's noise makes a black's (and a .ti3 keeps them). whiteLuminance: the white's luminance in cd/m² for
  * relative XYZ, 0.0 for unknown (ignored with TESSO_READINGS_XYZ_ABSOLUTE).
  * readings: non-null out. */
 TESSO_API TessoError TessoReadingsCreate(uint32_t count, const double* rgb, const double* xyz, const char* const* ids,

@@ -80,13 +80,13 @@ def test_readings_from_a_file_and_from_arrays(charts: dict[str, pathlib.Path]) -
     assert read == tessokit.Readings.from_text(charts["chart"].read_text()).patches
     # The same patches from arrays: pairs in 0 ... 100, dicts with ids in
     # 0 ... 1 (fakeread's noise makes a few XYZ slightly negative: arrays
-    # take none, so those are 0 here).
-    rows = [(rgb, [max(v, 0.0) for v in xyz], i) for rgb, xyz, i in rows]
+    # keep them as the .ti3 does).
     pairs = tessokit.Readings([(rgb, xyz) for rgb, xyz, _ in rows], rgb_percent=True)
     dicts = tessokit.Readings([{"rgb": [v / 100.0 for v in rgb], "xyz": xyz, "id": i} for rgb, xyz, i in rows])
     assert not pairs.from_cgats and [p.place for p in pairs.patches] == list(range(100))
     assert [p.rgb for p in pairs.patches] == pytest.approx([p.rgb for p in read], abs=1e-15)
     assert [p[:2] for p in pairs.patches] == [p[:2] for p in dicts.patches]
+    assert [p.xyz for p in dicts.patches] == [p.xyz for p in read]
     assert [p.id for p in dicts.patches] == [i for _, _, i in rows]
     with tessokit.Readings([((1, 1, 1), (190.0, 200.0, 217.8)), ((0, 0, 0), (0.2, 0.2, 0.2))], xyz_absolute=True) as a:
         assert a.white_luminance == pytest.approx(200.0)

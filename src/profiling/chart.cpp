@@ -65,42 +65,6 @@ std::string NotMeasurements(const std::string& type) {
   return "";
 }
 
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
-// points above U+10FFFF).
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    // The continuation bytes a lead byte takes, and the range of the first
-    // of them (narrower after E0, ED, F0 and F4).
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n > s.size() - i - 1) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
 // The first table with drive values and XYZ, as patches: drive values in
 // 0 ... 1 (clamped: a .ti3's may stray past 0 ... 100 by the tolerance),
 // XYZ as measured, the lines, and the ids of SAMPLE_ID (or SAMPLE_LOC).
@@ -236,6 +200,42 @@ std::string WhiteSpread(const std::vector<const Patch*>& whites, bool cgats) {
 }
 
 }  // namespace
+
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF).
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The continuation bytes a lead byte takes, and the range of the first
+    // of them (narrower after E0, ED, F0 and F4).
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n > s.size() - i - 1) return false;
+    for (std::size_t k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
 
 double CgatsNumber(std::string_view text, const char* field, std::size_t line) {
   double v = 0.0;

@@ -42,4 +42,8 @@ Measurements ReadTi3(std::string_view text, std::size_t tableSize, bool withBlac
 // number that is not finite, throws InputError naming the line and field.
 double CgatsNumber(std::string_view text, const char* field, std::size_t line);
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points above U+10FFFF): a patch's id must be.
+bool IsUtf8(std::string_view s);
+
 }  // namespace tesso::profiling

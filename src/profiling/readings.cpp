@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "profiling/chart.h"
 #include "profiling/handles.h"
 #include "profiling/messages.h"
 #include "profiling/objects.h"
@@ -87,16 +88,20 @@ TESSO_API TessoError TessoReadingsCreate(uint32_t count, const double* rgb, cons
                                                     " not in 0 ... " + Number(top));
         p.rgb[c] = v / top;
         const double x = xyz[3 * std::size_t(i) + c];
-        if (!(std::isfinite(x) && x >= 0.0))
-          return SetFailure(TessoErrorBadValue, "patch " + std::to_string(i) + ": XYZ value " + Number(x) +
-                                                    " not a finite number of 0 or more");
+        if (!std::isfinite(x))
+          return SetFailure(TessoErrorBadValue,
+                            "patch " + std::to_string(i) + ": XYZ value " + Number(x) + " is not a finite number");
         p.xyz[c] = x;
       }
       if (p.xyz[1] > 0.0) lit = true;
       p.place = i;
-      if (ids && ids[i]) p.id = ids[i];
+      if (ids && ids[i]) {
+        p.id = ids[i];
+        if (!IsUtf8(p.id))
+          return SetFailure(TessoErrorBadValue, "patch " + std::to_string(i) + ": its id is not valid UTF-8 text");
+      }
     }
-    if (!lit) return SetFailure(TessoErrorBadValue, "every patch has Y = 0");
+    if (!lit) return SetFailure(TessoErrorBadValue, "no patch has a Y above 0");
     if (absolute) {
       // The white: the patches at full drive, else the brightest; its Y is
       // the luminance, and the XYZ are kept in a .ti3's scale (white Y = 100).

@@ -285,7 +285,9 @@ TEST_F(Readers, ArraysAreChecked) {
   const double negative[] = {95, -1, 108};
   int32_t r = 0;
   EXPECT_EQ(TessoReadingsCreate(1, rgb, bad, nullptr, 0, 0.0, &r), TessoErrorBadValue);
-  EXPECT_EQ(TessoReadingsCreate(1, rgb, negative, nullptr, 0, 0.0, &r), TessoErrorBadValue);
+  EXPECT_EQ(TessoReadingsCreate(1, rgb, negative, nullptr, 0, 0.0, &r), TessoErrorBadValue);  // no light at all
+  const char* const badId[] = {"\xC0\xAF"};
+  EXPECT_EQ(TessoReadingsCreate(1, rgb, xyz, badId, 0, 0.0, &r), TessoErrorBadValue);
   EXPECT_EQ(TessoReadingsCreate(1, bad, xyz, nullptr, 0, 0.0, &r), TessoErrorBadValue);
   EXPECT_EQ(TessoReadingsCreate(1, rgb, xyz, nullptr, 0, -1.0, &r), TessoErrorBadValue);
   EXPECT_EQ(TessoReadingsCreate(1, rgb, xyz, nullptr, 0, nan, &r), TessoErrorBadValue);
@@ -293,6 +295,13 @@ TEST_F(Readers, ArraysAreChecked) {
   EXPECT_EQ(TessoReadingsCreate(TESSO_READINGS_MAX_PATCHES + 1, rgb, xyz, nullptr, 0, 0.0, &r), TessoErrorBadValue);
   EXPECT_EQ(TessoReadingsCreate(1, nullptr, xyz, nullptr, 0, 0.0, &r), TessoErrorFailed);
   EXPECT_EQ(r, 0);
+  // A noisy black's slightly negative X and Z are kept, as a .ti3's are.
+  const double two[] = {1, 1, 1, 0, 0, 0}, noisy[] = {95, 100, 108, -0.0004, 0.0001, -0.0002};
+  ASSERT_EQ(TessoReadingsCreate(2, two, noisy, nullptr, 0, 0.0, &r), TessoErrorNone);
+  double back[6] = {};
+  ASSERT_EQ(TessoReadingsGetPatches(r, 0, 2, nullptr, back, nullptr), TessoErrorNone);
+  EXPECT_EQ(back[3], -0.0004);
+  TessoClose(r);
   // Zero luminance is an unknown one.
   ASSERT_EQ(TessoReadingsCreate(1, rgb, xyz, nullptr, 0, 0.0, &r), TessoErrorNone);
   const std::size_t million = 1000000;
