@@ -1,12 +1,15 @@
 // The profiling exports on many threads at once: readings made, verified
-// and read back, gamut figures and device corners of shared profiles, and
-// readings closed while other threads verify them. Every thread's results
+// and read back, gamut figures and device corners of shared profiles,
+// readings closed while other threads verify them, and profiles fitted to
+// shared readings and built from one document. Every thread's results
 // are those one thread alone gives, or TessoErrorNoProfile for a handle
 // another thread closed; each thread keeps its own last message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +118,78 @@ TEST(ProfilingThreads, ReadingsVerifyAndGamutAtOnce) {
   TessoClose(shared);
   TessoClose(v4);
   TessoClose(v2);
+}
+
+// A profile's bytes with its date and ID blanked, the two parts that may
+// differ between two makings of one profile.
+std::vector<uint8_t> Bytes(int32_t profile) {
+  uint8_t none = 0;
+  uint32_t size = 0;
+  if (TessoGetBytes(profile, &none, 0) != TessoErrorBufferSize || TessoGetSize(profile, &size) != TessoErrorNone)
+    return {};
+  std::vector<uint8_t> bytes(size);
+  if (TessoGetBytes(profile, bytes.data(), size) != TessoErrorNone) return {};
+  std::fill(bytes.begin() + 24, bytes.begin() + 36, 0);
+  std::fill(bytes.begin() + 84, bytes.begin() + 100, 0);
+  return bytes;
+}
+
+TEST(ProfilingThreads, FitsAndDocumentsAtOnce) {
+  std::vector<double> rgb, xyz;
+  Chart(rgb, xyz);
+  const uint32_t n = uint32_t(rgb.size() / 3);
+  int32_t shared = 0;
+  ASSERT_EQ(TessoReadingsCreate(n, rgb.data(), xyz.data(), nullptr, 0, 120.0, &shared), TessoErrorNone);
+  TessoProfileOptions options{};
+  options.size = sizeof options;
+  options.description = "Threads";
+  int32_t alone = 0;
+  ASSERT_EQ(TessoFitDisplayProfile(shared, &options, &alone), TessoErrorNone) << TessoGetLastErrorMessage();
+  const std::vector<uint8_t> fitted = Bytes(alone);
+  ASSERT_FALSE(fitted.empty());
+  TessoVerifySummary verified{};
+  ASSERT_EQ(TessoVerify(alone, shared, TessoVerifyRelative, &verified, nullptr, 0), TessoErrorNone);
+  TessoClose(alone);
+
+  const std::string document =
+      R"({"white": {"X": 95.05, "Y": 100, "Z": 108.9}, "black": {"X": 0.1, "Y": 0.1, "Z": 0.1},
+          "red": {"x": 0.64, "y": 0.33, "Y": 21.26}, "green": {"x": 0.30, "y": 0.60, "Y": 71.52},
+          "blue": {"x": 0.15, "y": 0.06, "Y": 7.22},
+          "trc": {"red": {"gamma": 2.2}, "green": {"gamma": 2.2}, "blue": {"gamma": 2.4}}})";
+  ASSERT_EQ(TessoCreateProfileFromDocument(document.data(), uint32_t(document.size()), nullptr, &alone), TessoErrorNone)
+      << TessoGetLastErrorMessage();
+  const std::vector<uint8_t> built = Bytes(alone);
+  TessoClose(alone);
+
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2; ++round) {
+        int32_t h = 0;
+        if (t % 2 == 0) {
+          TessoVerifySummary s{};
+          if (TessoFitDisplayProfile(shared, &options, &h) != TessoErrorNone || Bytes(h) != fitted ||
+              TessoVerify(h, shared, TessoVerifyRelative, &s, nullptr, 0) != TessoErrorNone ||
+              s.deltaE2000.mean != verified.deltaE2000.mean)
+            ++wrong;
+        } else {
+          // A bad document on the way fails on this thread alone.
+          const char bad[] = R"({"white": 1})";
+          if (TessoCreateProfileFromDocument(bad, sizeof bad - 1, nullptr, &h) != TessoErrorBadValue ||
+              std::string(TessoGetLastErrorMessage()).empty())
+            ++wrong;
+          if (TessoCreateProfileFromDocument(document.data(), uint32_t(document.size()), nullptr, &h) !=
+                  TessoErrorNone ||
+              Bytes(h) != built || std::string(TessoGetLastErrorMessage()) != "")
+            ++wrong;
+        }
+        if (h) TessoClose(h);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  TessoClose(shared);
 }
 
 }  // namespace
