@@ -134,6 +134,28 @@ std::vector<uint8_t> Bytes(int32_t profile) {
   return bytes;
 }
 
+// Threads that end holding a message (a text longer than a short string
+// keeps in place) leave the heap whole: profiles are made and written
+// after them, while others end.
+TEST(ProfilingThreads, ThreadsThatEndWithAMessageLeaveTheHeapWhole) {
+  std::atomic<int> wrong{0};
+  for (int wave = 0; wave < 3; ++wave) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&] {
+        int32_t r = 0, h = 0;
+        const double none[3] = {0, 0, 0};
+        if (TessoReadingsCreate(0, none, none, nullptr, 0, 0.0, &r) != TessoErrorBadValue ||
+            std::string(TessoGetLastErrorMessage()).size() < 32)
+          ++wrong;
+        if (TessoV4CreateTaviProfile(&h) != TessoErrorNone || Bytes(h).empty()) ++wrong;
+        TessoClose(h);
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(ProfilingThreads, FitsAndDocumentsAtOnce) {
   std::vector<double> rgb, xyz;
   Chart(rgb, xyz);
