@@ -78,7 +78,7 @@ def test_same_object_as_the_tool(which: str, made: dict[str, pathlib.Path], tool
     r = python_show(path)
     assert r.returncode == 0, r.stderr
     ours = json.loads(r.stdout)
-    assert ours == restricted(json.loads(expected.stdout), ours)
+    assert ours == json.loads(expected.stdout)  # every member, the gamut's too
     assert tessokit.show(path) == ours
 
 
