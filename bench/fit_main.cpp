@@ -224,13 +224,7 @@ int main(int argc, char** argv) {
     for (const char* what : {"fit", "read"}) {
       // The smallest chart repeats in its process (the best of five); the
       // others run once, each in a fresh process.
-      std::string self = argv[0], count = n, part = what, runs = std::string(n) == "1000" ? "5" : "1";
-      char* args[] = {self.data(), count.data(), part.data(), runs.data(), nullptr};
-      pid_t pid = 0;
-      if (posix_spawn(&pid, args[0], nullptr, nullptr, args, environ) != 0) return 1;
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+      if (!Spawn({argv[0], n, what, std::string(n) == "1000" ? "5" : "1"})) return 1;
     }
   return HostAndTool(argv[0]);
 }

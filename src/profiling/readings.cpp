@@ -10,6 +10,7 @@
 #include "profiling/handles.h"
 #include "profiling/messages.h"
 #include "profiling/objects.h"
+#include "tags/text.h"
 #include "tessokit.h"
 
 namespace tesso::profiling {
@@ -45,17 +46,27 @@ TessoError Register(std::shared_ptr<const RegisteredObject> object, int32_t* han
 // Writes text into the caller's room as every Sized reader does.
 TessoError SizedText(const std::string& s, char* text, uint32_t* size) {
   if (!size) return SetFailure(TessoErrorFailed, "size is null");
-  if (s.size() >= UINT32_MAX) return SetFailure(TessoErrorFailed, "the text is too long");
-  const uint32_t need = uint32_t(s.size() + 1);
-  if (!text) {
-    *size = need;
-    return TessoErrorNone;
+  const TessoError e = CopySized(s, text, size);
+  if (e == TessoErrorBufferSize) return SetFailure(e, "the text needs " + std::to_string(*size) + " bytes");
+  if (e != TessoErrorNone) return SetFailure(e, "the text is too long");
+  return e;
+}
+
+std::array<double, 3> WhiteOf(const std::vector<Patch>& patches) {
+  std::array<double, 3> white{0, 0, 0};
+  std::size_t whites = 0;
+  for (const Patch& p : patches)
+    if (p.rgb[0] >= 1.0 - 1e-6 && p.rgb[1] >= 1.0 - 1e-6 && p.rgb[2] >= 1.0 - 1e-6) {
+      for (int c = 0; c < 3; ++c) white[c] += p.xyz[c];
+      ++whites;
+    }
+  if (whites) {
+    for (double& v : white) v /= double(whites);
+  } else {
+    for (const Patch& p : patches)
+      if (p.xyz[1] > white[1]) white = p.xyz;
   }
-  const uint32_t room = *size;
-  *size = need;
-  if (room < need) return SetFailure(TessoErrorBufferSize, "the text needs " + std::to_string(need) + " bytes");
-  std::memcpy(text, s.c_str(), need);
-  return TessoErrorNone;
+  return white;
 }
 
 }  // namespace tesso::profiling
@@ -103,19 +114,8 @@ TESSO_API TessoError TessoReadingsCreate(uint32_t count, const double* rgb, cons
     }
     if (!lit) return SetFailure(TessoErrorBadValue, "no patch has a Y above 0");
     if (absolute) {
-      // The white: the patches at full drive, else the brightest; its Y is
-      // the luminance, and the XYZ are kept in a .ti3's scale (white Y = 100).
-      double y = 0.0;
-      std::size_t whites = 0;
-      for (const Patch& p : r->patches)
-        if (p.rgb[0] >= 1.0 - 1e-6 && p.rgb[1] >= 1.0 - 1e-6 && p.rgb[2] >= 1.0 - 1e-6) {
-          y += p.xyz[1];
-          ++whites;
-        }
-      if (whites)
-        y /= double(whites);
-      else
-        for (const Patch& p : r->patches) y = std::max(y, p.xyz[1]);
+      // The white's Y is the luminance, and the XYZ are kept in a .ti3's scale (white Y = 100).
+      const double y = WhiteOf(r->patches)[1];
       if (!(y > 0.0)) return SetFailure(TessoErrorBadValue, "the white has Y = 0");
       r->whiteLuminance = y;
       for (Patch& p : r->patches)

@@ -45,27 +45,10 @@ TessoVerifyStats StatsOf(std::vector<double> v) {
   return s;
 }
 
-// The white of the relative method: the mean of the full-drive patches,
-// else the brightest.
+// The white of the relative method (WhiteOf).
 cmsCIEXYZ ReadingsWhite(const Readings& r) {
-  cmsCIEXYZ white{0, 0, 0};
-  std::size_t whites = 0;
-  for (const Patch& p : r.patches)
-    if (p.rgb[0] >= 1.0 - 1e-6 && p.rgb[1] >= 1.0 - 1e-6 && p.rgb[2] >= 1.0 - 1e-6) {
-      white.X += p.xyz[0];
-      white.Y += p.xyz[1];
-      white.Z += p.xyz[2];
-      ++whites;
-    }
-  if (whites) {
-    white.X /= double(whites);
-    white.Y /= double(whites);
-    white.Z /= double(whites);
-  } else {
-    for (const Patch& p : r.patches)
-      if (p.xyz[1] > white.Y) white = {p.xyz[0], p.xyz[1], p.xyz[2]};
-  }
-  return white;
+  const std::array<double, 3> w = WhiteOf(r.patches);
+  return {w[0], w[1], w[2]};
 }
 
 cmsCIEXYZ BrightestPatch(const Readings& r) {

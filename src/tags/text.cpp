@@ -42,22 +42,6 @@ void CopyRecordText(const CIccLocalizedUnicode& record, char* buffer) {
   std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
-// The rule of the Sized readers: *size gets the text's length plus 1; the
-// text and its terminator go into buffer only when *size was at least that.
-// A null buffer only asks for the size. A text whose size a 32-bit count
-// cannot hold cannot be handed over at all.
-TessoError CopySized(std::string_view text, char* buffer, uint32_t* size) {
-  if (text.size() >= UINT32_MAX) return TessoErrorFailed;
-  const uint32_t needed = uint32_t(text.size() + 1);
-  const uint32_t room = buffer ? *size : 0;
-  *size = needed;
-  if (!buffer) return TessoErrorNone;
-  if (room < needed) return TessoErrorBufferSize;
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  return TessoErrorNone;
-}
-
 // The single-byte text of a tag of the given version 2 form; null when the
 // tag is of another type.
 const char* V2TextOf(const CIccTag* tag, icTagTypeSignature type) {
@@ -78,6 +62,22 @@ std::unique_ptr<Tag> CopyOrNew(const CIccProfile& profile, icTagSignature sig) {
 }
 
 }  // namespace
+
+// The rule of the Sized readers: *size gets the text's length plus 1; the
+// text and its terminator go into buffer only when *size was at least that.
+// A null buffer only asks for the size. A text whose size a 32-bit count
+// cannot hold cannot be handed over at all.
+TessoError CopySized(std::string_view text, char* buffer, uint32_t* size) {
+  if (text.size() >= UINT32_MAX) return TessoErrorFailed;
+  const uint32_t needed = uint32_t(text.size() + 1);
+  const uint32_t room = buffer ? *size : 0;
+  *size = needed;
+  if (!buffer) return TessoErrorNone;
+  if (room < needed) return TessoErrorBufferSize;
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  return TessoErrorNone;
+}
 
 icTagTypeSignature V2TextType(icTagSignature sig) {
   switch (sig) {

@@ -13,12 +13,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "IccDefs.h"
 #include "frame/registry.h"
 #include "tessokit.h"
 
 namespace tesso {
+
+// Hands a text out as every Sized reader does: *size gets the text's length
+// plus 1; the text and its terminator go into buffer only when *size was at
+// least that (else TessoErrorBufferSize). A null buffer only asks for the
+// size. A text whose size a 32-bit count cannot hold gives TessoErrorFailed.
+TessoError CopySized(std::string_view text, char* buffer, uint32_t* size);
 
 // The tag type of a signature's version 2 text form: textDescriptionType for
 // the description tags ('desc', 'dmnd', 'dmdd', 'vued'), textType otherwise.

@@ -43,6 +43,9 @@ int RunDefault(const std::string& which, const std::string& output);
 
 // Prints "tessokit: message" on stderr; returns 1.
 int Fail(const std::string& message);
+// Prints each line of warnings (as TessoGetLastWarnings gives them) as
+// "tessokit: NAME: warning: LINE" on stderr.
+void PrintWarnings(const std::string& name, const std::string& warnings);
 
 // A file a subcommand reads: its path ("-": standard input) and what it is,
 // for messages ("measurement file").

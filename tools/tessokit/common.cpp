@@ -17,6 +17,11 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+void PrintWarnings(const std::string& name, const std::string& warnings) {
+  for (std::size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1)
+    Fail(name + ": warning: " + warnings.substr(at, end - at));
+}
+
 int CheckFiles(const std::vector<NamedInput>& inputs, const std::string& output) {
   const NamedInput* fromStdin = nullptr;
   for (const NamedInput& in : inputs) {

@@ -10,15 +10,6 @@
 #include "tessokit.h"
 
 namespace tool {
-namespace {
-
-// The warnings of the thread's last library call, each as its own line.
-void PrintWarnings(const std::string& name, const std::string& warnings) {
-  for (std::size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1)
-    Fail(name + ": warning: " + warnings.substr(at, end - at));
-}
-
-}  // namespace
 
 int RunCreate(const CreateOptions& o) {
   const std::string name = InputName(o.input);

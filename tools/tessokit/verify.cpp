@@ -43,11 +43,7 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
   if (text.size() > UINT32_MAX) return Fail(chartName + ": too large");
   Handle readings;
   const TessoError read = TessoReadingsFromText(text.data(), uint32_t(text.size()), &readings.h);
-  {
-    const std::string warnings = TessoGetLastWarnings();
-    for (std::size_t at = 0, end; (end = warnings.find('\n', at)) != std::string::npos; at = end + 1)
-      Fail(chartName + ": warning: " + warnings.substr(at, end - at));
-  }
+  PrintWarnings(chartName, TessoGetLastWarnings());
   if (read != TessoErrorNone) return Fail(chartName + ": " + TessoGetLastErrorMessage());
   int32_t cgats = 0;
   uint32_t count = 0;
