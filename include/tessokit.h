@@ -1444,10 +1444,23 @@ TESSO_API TessoError TessoSetVCGTtagFromCalibration(int32_t profile, int32_t cal
 #define TESSO_PROFILE_NO_BLACK 0x4u           /* fit: zero drive gives no light */
 #define TESSO_PROFILE_NO_CALIBRATION 0x8u     /* a linear 'vcgt' whatever the input carries */
 
+/* The display models a fit makes (TessoProfileOptions.displayModel). */
+#define TESSO_DISPLAY_MODEL_DEFAULT 0u /* the library's choice: TESSO_DISPLAY_MODEL_MATRIX */
+#define TESSO_DISPLAY_MODEL_MATRIX 1u  /* shaper curves and the matrix of the primaries (matrix/TRC tags) */
+#define TESSO_DISPLAY_MODEL_LUT 2u     /* the matrix/TRC tags, and A2B0 with B2A0-2 tables that correct what the
+                                          matrix cannot describe (a panel whose channels do not add up) */
+#define TESSO_DISPLAY_MODEL_AUTO 3u    /* the one of the two that predicts held-out patches better */
+
+/* The fewest and most cLUT grid points per axis of a LUT profile. */
+#define TESSO_PROFILE_MIN_GRID 5u
+#define TESSO_PROFILE_MAX_GRID 33u
+
 /* How a profile is made. Set size to sizeof(TessoProfileOptions) (another
- * size, an unknown flag or version, or a calibration together with
+ * size, an unknown flag, version or model, or a calibration together with
  * TESSO_PROFILE_NO_CALIBRATION give TessoErrorBadValue) and every member
- * you do not use to 0 (a memset does): 0 means the default. */
+ * you do not use to 0 (a memset does): 0 means the default. A size of
+ * TESSO_PROFILE_OPTIONS_SIZE_1, the struct without the members from
+ * displayModel on, is read as that and the rest left at the defaults. */
 typedef struct TessoProfileOptions {
   uint32_t size;
   uint32_t version;         /* 0x02020000 or 0x04020000 (the default) */
@@ -1458,7 +1471,27 @@ typedef struct TessoProfileOptions {
   uint32_t tableSize;       /* fit: entries of each curve table, 256 (the default) or 1024; a document's keep theirs */
   uint32_t flags;           /* TESSO_PROFILE_... */
   int32_t calibration;      /* a calibration for the 'vcgt'; 0: the input's own, else linear */
+  uint32_t displayModel;    /* fit: TESSO_DISPLAY_MODEL_... */
+  uint32_t gridPoints;      /* fit, LUT: cLUT points per axis, TESSO_PROFILE_MIN_GRID ... _MAX_GRID; 0: from the chart */
 } TessoProfileOptions;
+
+/* The size of the first form of TessoProfileOptions (through calibration). */
+#define TESSO_PROFILE_OPTIONS_SIZE_1 48u
+
+/* What a fit made and why (TessoFitDisplayProfileWithReport). Set size to
+ * sizeof(TessoFitReport). Figures not computed are -1. */
+typedef struct TessoFitReport {
+  uint32_t size;
+  uint32_t displayModel;  /* made: TESSO_DISPLAY_MODEL_MATRIX or TESSO_DISPLAY_MODEL_LUT */
+  uint32_t gridPoints;    /* the LUT's cLUT points per axis; 0 for a matrix profile */
+  uint32_t patches;       /* fitted */
+  double matrixMean;      /* mean ΔE2000 of the shaper+matrix model over the patches */
+  double lutMean;         /* the LUT model's */
+  double heldOutMatrix;   /* cross-validated mean ΔE2000 over held-out patches (auto) */
+  double heldOutLut;
+  double noise;           /* the readings' noise as the fit measured it, ΔE2000 */
+  char reason[256];       /* UTF-8, one sentence: which model, and why */
+} TessoFitReport;
 
 /* A display profile from the measurement document (JSON text: white,
  * black, primaries, one tone curve per channel; docs/measurements.md),
@@ -1472,6 +1505,10 @@ TESSO_API TessoError TessoCreateProfileFromDocument(const char* text, uint32_t l
  * black and 8 patches in all whose channels vary apart. options: null for
  * the defaults. profile: non-null out, a new handle. */
 TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfileOptions* options, int32_t* profile);
+/* TessoFitDisplayProfile, and what it made and why into *report (non-null,
+ * size set; written only on success). */
+TESSO_API TessoError TessoFitDisplayProfileWithReport(int32_t readings, const TessoProfileOptions* options,
+                                                      TessoFitReport* report, int32_t* profile);
 
 /* -- Verification: how well a profile predicts readings -- */
 

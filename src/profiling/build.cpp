@@ -1,5 +1,6 @@
 #include "profiling/build.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,9 +68,11 @@ std::unique_ptr<Data> ToRecord(const Measurements& m) {
 ProfileSettings Settings(const TessoProfileOptions* o) {
   ProfileSettings s;
   if (!o) return s;
-  if (o->size != sizeof(TessoProfileOptions))
+  static_assert(TESSO_PROFILE_OPTIONS_SIZE_1 == offsetof(TessoProfileOptions, calibration) + sizeof(int32_t) + 4);
+  if (o->size != sizeof(TessoProfileOptions) && o->size != TESSO_PROFILE_OPTIONS_SIZE_1)
     throw Failure(TessoErrorBadValue, "options.size is " + std::to_string(o->size) + "; set it to " +
                                           std::to_string(sizeof(TessoProfileOptions)));
+  const bool second = o->size == sizeof(TessoProfileOptions);
   constexpr uint32_t kFlags = TESSO_PROFILE_BLACK_IN_PRIMARIES | TESSO_PROFILE_BLACK_IN_CURVES |
                               TESSO_PROFILE_NO_BLACK | TESSO_PROFILE_NO_CALIBRATION;
   if (o->flags & ~kFlags) throw Failure(TessoErrorBadValue, "options.flags: unknown flags " + std::to_string(o->flags));
@@ -82,6 +85,17 @@ ProfileSettings Settings(const TessoProfileOptions* o) {
     throw Failure(TessoErrorBadValue, "options.tableSize " + std::to_string(o->tableSize) + ": 256 or 1024");
   if (o->calibration && (o->flags & TESSO_PROFILE_NO_CALIBRATION))
     throw Failure(TessoErrorBadValue, "options: a calibration and TESSO_PROFILE_NO_CALIBRATION together");
+  if (second) {
+    if (o->displayModel > TESSO_DISPLAY_MODEL_AUTO)
+      throw Failure(TessoErrorBadValue, "options.displayModel " + std::to_string(o->displayModel) +
+                                            ": TESSO_DISPLAY_MODEL_DEFAULT, _MATRIX, _LUT or _AUTO");
+    if (o->gridPoints && (o->gridPoints < TESSO_PROFILE_MIN_GRID || o->gridPoints > TESSO_PROFILE_MAX_GRID))
+      throw Failure(TessoErrorBadValue, "options.gridPoints " + std::to_string(o->gridPoints) + ": " +
+                                            std::to_string(TESSO_PROFILE_MIN_GRID) + " to " +
+                                            std::to_string(TESSO_PROFILE_MAX_GRID) + ", or 0 for the chart's choice");
+    if (o->displayModel) s.displayModel = o->displayModel;
+    s.gridPoints = o->gridPoints;
+  }
   if (o->version) s.version = o->version;
   if (o->description) s.description = o->description;
   s.copyright = o->copyright;

@@ -1,6 +1,7 @@
 // The exports that read measurement files and calibrations, and make
 // profiles of them: the readers and the fit of this layer behind the C
 // interface.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -178,8 +179,16 @@ TESSO_API TessoError TessoCreateProfileFromDocument(const char* text, uint32_t l
 }
 
 TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfileOptions* options, int32_t* profile) {
+  return TessoFitDisplayProfileWithReport(readings, options, nullptr, profile);
+}
+
+TESSO_API TessoError TessoFitDisplayProfileWithReport(int32_t readings, const TessoProfileOptions* options,
+                                                      TessoFitReport* report, int32_t* profile) {
   return MessageCall([&] {
     if (!profile) return SetFailure(TessoErrorFailed, "profile is null");
+    if (report && report->size != sizeof(TessoFitReport))
+      return SetFailure(TessoErrorBadValue, "report.size is " + std::to_string(report->size) + "; set it to " +
+                                                std::to_string(sizeof(TessoFitReport)));
     const ProfileSettings s = Settings(options);
     const auto r = TheReadings(readings);
     // The fitted model puts the black, with its colour, into the curves it
@@ -193,8 +202,20 @@ TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfile
       if (r->calibration) calibration = &*r->calibration;
     }
     for (const std::string& w : m.warnings) AddWarning(w);
+    if (s.displayModel != TESSO_DISPLAY_MODEL_MATRIX)
+      return SetFailure(TessoErrorFailed, "LUT display profiles are not built yet");
     NewProfile made;
     BuildProfile(s, m, false, false, calibration, made);
+    if (report) {
+      TessoFitReport out;
+      std::memset(&out, 0, sizeof out);
+      out.size = sizeof out;
+      out.displayModel = TESSO_DISPLAY_MODEL_MATRIX;
+      out.patches = uint32_t(r->patches.size());
+      out.matrixMean = out.lutMean = out.heldOutMatrix = out.heldOutLut = out.noise = -1.0;
+      std::snprintf(out.reason, sizeof out.reason, "the shaper+matrix model, as asked");
+      *report = out;
+    }
     return Finish(made, profile);
   });
 }
