@@ -1585,6 +1585,44 @@ TESSO_API const char* TessoGetGamutMethod(void);
  * blue and white through the profile: xyz, non-null, 12 doubles. */
 TESSO_API TessoError TessoGetDeviceCorners(int32_t profile, double* xyz);
 
+/* -- A display profile as colour management takes it -- */
+
+/* The figures of an RGB display profile through the model a colour-managed
+ * application uses: Little CMS's relative colorimetric device-to-PCS
+ * transform, which takes the profile's 'D2B1', else 'A2B1', else 'A2B0'
+ * table (a LUT profile; matrix/TRC tags beside the table are then not
+ * used) and its matrix/TRC tags when it has none of those. Colours are
+ * device white, red, green, blue and black through the profile, adapted
+ * back from D50 as TessoExtGetRGB adapts the colorants (by the inverse of
+ * 'chad', else of the Bradford matrix from 'wtpt' to D50), times the
+ * 'lumi' Y when present: X, Y, Z, x, y set, the rest of each colour 0.0. */
+typedef struct TessoDisplayView {
+  uint32_t size;             /* set to sizeof(TessoDisplayView) */
+  uint32_t displayModel;     /* TESSO_DISPLAY_MODEL_LUT (through table) or TESSO_DISPLAY_MODEL_MATRIX */
+  uint32_t table;            /* the tag taken: 'D2B1', 'A2B1' or 'A2B0'; 0 for the matrix/TRC tags */
+  int32_t matrixTags;        /* 1 when the profile has colorant and TRC tags, else 0 */
+  double whiteLuminance;     /* the 'lumi' Y in cd/m2, 0.0 without one */
+  colour white, red, green, blue, black;
+  double effectiveGamma[3];  /* red, green, blue: g for which 0.5^g is the tone at 0.5 (as
+                                TessoGetDisplayTone), NaN when that is not strictly between 0 and 1 */
+} TessoDisplayView;
+
+/* The most samples TessoGetDisplayTone gives per channel. */
+#define TESSO_DISPLAY_TONE_MAX_SAMPLES 65535u
+
+/* The figures above into *view (non-null, size set; written only on
+ * success). Not an RGB display profile, or neither a matrix/TRC nor a LUT
+ * one, or one that maps a corner outside XYZ: TessoErrorFailed with the
+ * reason. */
+TESSO_API TessoError TessoGetDisplayView(int32_t profile, TessoDisplayView* view);
+/* Each channel's tone through the same model: the PCS Y of the channel
+ * alone at drive i / (count - 1) over its Y at full drive, for i = 0 ...
+ * count - 1 (count 2 ... TESSO_DISPLAY_TONE_MAX_SAMPLES, else
+ * TessoErrorBadValue). For a matrix/TRC profile whose curves end at 1,
+ * the curves themselves. red, green, blue: null or room for count doubles.
+ * A channel without light at full drive: TessoErrorFailed. */
+TESSO_API TessoError TessoGetDisplayTone(int32_t profile, uint32_t count, double* red, double* green, double* blue);
+
 /* -- Figures of tone curves -- */
 
 /* The record's output at x (0 ... 1; a table interpolated linearly between
