@@ -1565,8 +1565,8 @@ typedef struct TessoGamutCoverage {
   char name[32];           /* "sRGB", "Adobe RGB (1998)", "DCI-P3 (D65)", "Rec. 2020" */
   double referenceVolume;  /* CIELAB cubic units */
   double covered;          /* the fraction of the reference's volume inside the profile's gamut */
-  double xyAreaRatio;      /* matrix profiles: xy triangle area against the reference's; else NaN */
-  double xyCovered;        /* matrix profiles: fraction of the reference's triangle covered; else NaN */
+  double xyAreaRatio;      /* the primaries' xy triangle area against the reference's; NaN without primaries */
+  double xyCovered;        /* fraction of the reference's triangle covered; NaN without primaries */
 } TessoGamutCoverage;
 
 typedef struct TessoGamut {
@@ -1575,7 +1575,9 @@ typedef struct TessoGamut {
   TessoGamutCoverage coverage[TESSO_GAMUT_REFERENCES];
 } TessoGamut;
 
-/* The profile's gamut volume and its coverage of the four references.
+/* The profile's gamut volume and its coverage of the four references. The
+ * primaries of the xy figures: a matrix/TRC profile's as TessoExtGetRGB
+ * gives them, a LUT profile's as TessoGetDisplayView (through its table).
  * Not an RGB display profile, or one that cannot take RGB to CIELAB:
  * TessoErrorFailed with the reason. gamut: non-null out. */
 TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut);

@@ -13,6 +13,7 @@
 #include "display/matrix.h"
 #include "display/white.h"
 #include "frame/registry.h"
+#include "profiling/display_view.h"
 #include "profiling/lcms.h"
 #include "profiling/messages.h"
 #include "tags/xyz.h"
@@ -22,11 +23,32 @@ using namespace tesso::profiling;
 
 namespace {
 
-constexpr uint32_t kDisplayClass = 0x6D6E7472;  // 'mntr'
+// Device values (count triples) to relative XYZ of D50 through the profile.
+std::vector<double> ThroughProfile(cmsContext context, cmsHPROFILE p, const std::vector<double>& rgb) {
+  const LcmsTransform t = RgbToXyz(context, p);
+  std::vector<double> xyz(rgb.size());
+  cmsDoTransform(t.get(), rgb.data(), xyz.data(), cmsUInt32Number(rgb.size() / 3));
+  for (double v : xyz)
+    if (!std::isfinite(v)) throw Failure(TessoErrorFailed, "the profile maps device values outside XYZ");
+  return xyz;
+}
+
+void SetColour(colour& c, const std::array<double, 9>& inverse, double scale, const double* pcs) {
+  c = colour{};
+  double v[3];
+  for (int r = 0; r < 3; ++r)
+    v[r] = scale * (inverse[3 * r] * pcs[0] + inverse[3 * r + 1] * pcs[1] + inverse[3 * r + 2] * pcs[2]);
+  c.X = v[0];
+  c.Y = v[1];
+  c.Z = v[2];
+  const double sum = v[0] + v[1] + v[2];
+  c.x = sum != 0.0 ? v[0] / sum : 0.0;
+  c.y = sum != 0.0 ? v[1] / sum : 0.0;
+}
 
 // What the figures are made from, taken under one hold of the profile's
 // lock: its bytes, the matrix from the display's white to D50 (as the
-// colorants are read back) and the 'lumi' Y (1.0 without it).
+// colorants are read back) and the 'lumi' Y (0.0 without it).
 struct Source {
   std::vector<uint8_t> bytes;
   std::array<double, 9> adaptation{};
@@ -53,29 +75,6 @@ LcmsProfile OpenDisplay(cmsContext context, const std::vector<uint8_t>& bytes) {
   if (!ColourManagedTable(p.get()) && !cmsIsMatrixShaper(p.get()))
     throw Failure(TessoErrorFailed, "neither a matrix/TRC nor a LUT profile");
   return p;
-}
-
-// Device values (count triples) to relative XYZ of D50 through the profile.
-std::vector<double> ThroughProfile(cmsContext context, cmsHPROFILE p, const std::vector<double>& rgb) {
-  const LcmsTransform t = RgbToXyz(context, p);
-  std::vector<double> xyz(rgb.size());
-  cmsDoTransform(t.get(), rgb.data(), xyz.data(), cmsUInt32Number(rgb.size() / 3));
-  for (double v : xyz)
-    if (!std::isfinite(v)) throw Failure(TessoErrorFailed, "the profile maps device values outside XYZ");
-  return xyz;
-}
-
-void SetColour(colour& c, const std::array<double, 9>& inverse, double scale, const double* pcs) {
-  c = colour{};
-  double v[3];
-  for (int r = 0; r < 3; ++r)
-    v[r] = scale * (inverse[3 * r] * pcs[0] + inverse[3 * r + 1] * pcs[1] + inverse[3 * r + 2] * pcs[2]);
-  c.X = v[0];
-  c.Y = v[1];
-  c.Z = v[2];
-  const double sum = v[0] + v[1] + v[2];
-  c.x = sum != 0.0 ? v[0] / sum : 0.0;
-  c.y = sum != 0.0 ? v[1] / sum : 0.0;
 }
 
 // Each channel's tone at drive i / (n - 1): its Y over its Y at full drive;
@@ -106,6 +105,22 @@ bool HasMatrixTags(cmsHPROFILE p) {
 
 }  // namespace
 
+namespace tesso::profiling {
+
+std::array<colour, 5> DeviceColours(cmsContext context, cmsHPROFILE profile, const std::array<double, 9>& adaptation,
+                                    double scale) {
+  const double corners[15] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const std::vector<double> xyz = ThroughProfile(context, profile, std::vector<double>(corners, corners + 15));
+  const std::array<double, 9> inverse = tesso::ExtMatrix(adaptation).Inverse().ToRowMajor();
+  for (double v : inverse)
+    if (!std::isfinite(v)) throw Failure(TessoErrorFailed, "the profile's adaptation matrix has no inverse");
+  std::array<colour, 5> out;
+  for (std::size_t i = 0; i < 5; ++i) SetColour(out[i], inverse, scale, &xyz[3 * i]);
+  return out;
+}
+
+}  // namespace tesso::profiling
+
 TESSO_API TessoError TessoGetDisplayView(int32_t profile, TessoDisplayView* view) {
   return MessageCall([&] {
     if (!view) return SetFailure(TessoErrorFailed, "view must not be null");
@@ -114,23 +129,19 @@ TESSO_API TessoError TessoGetDisplayView(int32_t profile, TessoDisplayView* view
     const Source s = Read(profile);  // the lock is released here
     const LcmsContext context = NewLcmsContext();
     const LcmsProfile p = OpenDisplay(context.get(), s.bytes);
-    const double corners[15] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const std::vector<double> xyz = ThroughProfile(context.get(), p.get(), std::vector<double>(corners, corners + 15));
-    const tesso::ExtMatrix m(s.adaptation);
-    const tesso::ExtMatrix inv = m.Inverse();
-    std::array<double, 9> inverse = inv.ToRowMajor();
-    for (double v : inverse)
-      if (!std::isfinite(v)) return SetFailure(TessoErrorFailed, "the profile's adaptation matrix has no inverse");
-
     TessoDisplayView v{};
     v.size = sizeof v;
     v.table = ColourManagedTable(p.get());
     v.displayModel = v.table ? TESSO_DISPLAY_MODEL_LUT : TESSO_DISPLAY_MODEL_MATRIX;
     v.matrixTags = HasMatrixTags(p.get()) ? 1 : 0;
     v.whiteLuminance = s.luminance;
-    const double scale = s.luminance > 0.0 ? s.luminance : 1.0;
-    colour* const out[5] = {&v.white, &v.red, &v.green, &v.blue, &v.black};
-    for (std::size_t i = 0; i < 5; ++i) SetColour(*out[i], inverse, scale, &xyz[3 * i]);
+    const std::array<colour, 5> c =
+        DeviceColours(context.get(), p.get(), s.adaptation, s.luminance > 0.0 ? s.luminance : 1.0);
+    v.white = c[0];
+    v.red = c[1];
+    v.green = c[2];
+    v.blue = c[3];
+    v.black = c[4];
     // The tone at 0.5 against full drive, as TessoExtEvaluateTRC's gamma.
     const std::array<std::vector<double>, 3> tone = Tone(context.get(), p.get(), 3);
     for (std::size_t c = 0; c < 3; ++c) {
