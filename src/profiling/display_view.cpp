@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "IccProfile.h"
@@ -20,6 +21,14 @@
 #include "tessokit.h"
 
 using namespace tesso::profiling;
+
+// The record's layout is part of the interface.
+static_assert(sizeof(colour) == 144);
+static_assert(offsetof(TessoDisplayView, whiteLuminance) == 16);
+static_assert(offsetof(TessoDisplayView, white) == 24);
+static_assert(offsetof(TessoDisplayView, black) == 24 + 4 * 144);
+static_assert(offsetof(TessoDisplayView, effectiveGamma) == 24 + 5 * 144);
+static_assert(sizeof(TessoDisplayView) == 24 + 5 * 144 + 24);
 
 namespace {
 
