@@ -5,6 +5,7 @@
 // alone) and its matrix/TRC tags otherwise.
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -87,20 +88,18 @@ LcmsProfile OpenDisplay(cmsContext context, const std::vector<uint8_t>& bytes) {
 }
 
 // Each channel's tone at drive i / (n - 1): its Y over its Y at full drive;
-// throws when a channel gives no light at full drive.
+// NaN throughout for a channel that gives no light at full drive.
 std::array<std::vector<double>, 3> Tone(cmsContext context, cmsHPROFILE p, uint32_t n) {
   std::vector<double> rgb(3 * 3 * std::size_t(n), 0.0);
   for (std::size_t c = 0; c < 3; ++c)
     for (uint32_t i = 0; i < n; ++i) rgb[3 * (c * n + i) + c] = double(i) / double(n - 1);
   const std::vector<double> xyz = ThroughProfile(context, p, rgb);
-  static const char* const kNames[3] = {"red", "green", "blue"};
   std::array<std::vector<double>, 3> out;
   for (std::size_t c = 0; c < 3; ++c) {
     const double full = xyz[3 * (c * n + n - 1) + 1];
-    if (!(full > 0.0))
-      throw Failure(TessoErrorFailed, std::string("the ") + kNames[c] + " channel gives no light at full drive");
-    out[c].resize(n);
-    for (uint32_t i = 0; i < n; ++i) out[c][i] = xyz[3 * (c * n + i) + 1] / full;
+    out[c].assign(n, NAN);
+    if (full > 0.0)
+      for (uint32_t i = 0; i < n; ++i) out[c][i] = xyz[3 * (c * n + i) + 1] / full;
   }
   return out;
 }
@@ -144,13 +143,13 @@ TESSO_API TessoError TessoGetDisplayView(int32_t profile, TessoDisplayView* view
     v.displayModel = v.table ? TESSO_DISPLAY_MODEL_LUT : TESSO_DISPLAY_MODEL_MATRIX;
     v.matrixTags = HasMatrixTags(p.get()) ? 1 : 0;
     v.whiteLuminance = s.luminance;
-    const std::array<colour, 5> c =
+    const std::array<colour, 5> colours =
         DeviceColours(context.get(), p.get(), s.adaptation, s.luminance > 0.0 ? s.luminance : 1.0);
-    v.white = c[0];
-    v.red = c[1];
-    v.green = c[2];
-    v.blue = c[3];
-    v.black = c[4];
+    v.white = colours[0];
+    v.red = colours[1];
+    v.green = colours[2];
+    v.blue = colours[3];
+    v.black = colours[4];
     // The tone at 0.5 against full drive, as TessoExtEvaluateTRC's gamma.
     const std::array<std::vector<double>, 3> tone = Tone(context.get(), p.get(), 3);
     for (std::size_t c = 0; c < 3; ++c) {
@@ -170,6 +169,10 @@ TESSO_API TessoError TessoGetDisplayTone(int32_t profile, uint32_t count, double
     const LcmsContext context = NewLcmsContext();
     const LcmsProfile p = OpenDisplay(context.get(), bytes);
     const std::array<std::vector<double>, 3> tone = Tone(context.get(), p.get(), count);
+    static const char* const kNames[3] = {"red", "green", "blue"};
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::isnan(tone[c][0]))
+        return SetFailure(TessoErrorFailed, std::string("the ") + kNames[c] + " channel gives no light at full drive");
     double* const out[3] = {red, green, blue};
     for (std::size_t c = 0; c < 3; ++c)
       if (out[c]) std::copy(tone[c].begin(), tone[c].end(), out[c]);
