@@ -1565,8 +1565,8 @@ typedef struct TessoGamutCoverage {
   char name[32];           /* "sRGB", "Adobe RGB (1998)", "DCI-P3 (D65)", "Rec. 2020" */
   double referenceVolume;  /* CIELAB cubic units */
   double covered;          /* the fraction of the reference's volume inside the profile's gamut */
-  double xyAreaRatio;      /* matrix profiles: xy triangle area against the reference's; else NaN */
-  double xyCovered;        /* matrix profiles: fraction of the reference's triangle covered; else NaN */
+  double xyAreaRatio;      /* the primaries' xy triangle area against the reference's; NaN without primaries */
+  double xyCovered;        /* fraction of the reference's triangle covered; NaN without primaries */
 } TessoGamutCoverage;
 
 typedef struct TessoGamut {
@@ -1575,7 +1575,9 @@ typedef struct TessoGamut {
   TessoGamutCoverage coverage[TESSO_GAMUT_REFERENCES];
 } TessoGamut;
 
-/* The profile's gamut volume and its coverage of the four references.
+/* The profile's gamut volume and its coverage of the four references. The
+ * primaries of the xy figures: a matrix/TRC profile's as TessoExtGetRGB
+ * gives them, a LUT profile's as TessoGetDisplayView (through its table).
  * Not an RGB display profile, or one that cannot take RGB to CIELAB:
  * TessoErrorFailed with the reason. gamut: non-null out. */
 TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut);
@@ -1584,6 +1586,44 @@ TESSO_API const char* TessoGetGamutMethod(void);
 /* The XYZ (D50, relative colorimetric, white Y 1) of device red, green,
  * blue and white through the profile: xyz, non-null, 12 doubles. */
 TESSO_API TessoError TessoGetDeviceCorners(int32_t profile, double* xyz);
+
+/* -- A display profile as colour management takes it -- */
+
+/* The figures of an RGB display profile through the model a colour-managed
+ * application uses: Little CMS's relative colorimetric device-to-PCS
+ * transform, which takes the profile's 'D2B1', else 'A2B1', else 'A2B0'
+ * table (a LUT profile; matrix/TRC tags beside the table are then not
+ * used) and its matrix/TRC tags when it has none of those. Colours are
+ * device white, red, green, blue and black through the profile, adapted
+ * back from D50 as TessoExtGetRGB adapts the colorants (by the inverse of
+ * 'chad', else of the Bradford matrix from 'wtpt' to D50), times the
+ * 'lumi' Y when present: X, Y, Z, x, y set, the rest of each colour 0.0. */
+typedef struct TessoDisplayView {
+  uint32_t size;             /* set to sizeof(TessoDisplayView) */
+  uint32_t displayModel;     /* TESSO_DISPLAY_MODEL_LUT (through table) or TESSO_DISPLAY_MODEL_MATRIX */
+  uint32_t table;            /* the tag taken: 'D2B1', 'A2B1' or 'A2B0'; 0 for the matrix/TRC tags */
+  int32_t matrixTags;        /* 1 when the profile has colorant and TRC tags, else 0 */
+  double whiteLuminance;     /* the 'lumi' Y in cd/m2, 0.0 without one */
+  colour white, red, green, blue, black;
+  double effectiveGamma[3];  /* red, green, blue: g for which 0.5^g is the tone at 0.5 (as
+                                TessoGetDisplayTone), NaN when that is not strictly between 0 and 1 */
+} TessoDisplayView;
+
+/* The most samples TessoGetDisplayTone gives per channel. */
+#define TESSO_DISPLAY_TONE_MAX_SAMPLES 65535u
+
+/* The figures above into *view (non-null, size set; written only on
+ * success). Not an RGB display profile, or neither a matrix/TRC nor a LUT
+ * one, or one that maps a corner outside XYZ: TessoErrorFailed with the
+ * reason. */
+TESSO_API TessoError TessoGetDisplayView(int32_t profile, TessoDisplayView* view);
+/* Each channel's tone through the same model: the PCS Y of the channel
+ * alone at drive i / (count - 1) over its Y at full drive, for i = 0 ...
+ * count - 1 (count 2 ... TESSO_DISPLAY_TONE_MAX_SAMPLES, else
+ * TessoErrorBadValue). For a matrix/TRC profile whose curves end at 1,
+ * the curves themselves. red, green, blue: null or room for count doubles.
+ * A channel without light at full drive: TessoErrorFailed. */
+TESSO_API TessoError TessoGetDisplayTone(int32_t profile, uint32_t count, double* red, double* green, double* blue);
 
 /* -- Figures of tone curves -- */
 

@@ -220,7 +220,7 @@ def _open_profile(path: str, library_reason: bool) -> Any:
 
 
 def _verify(args: Any) -> int:
-    from ._profiling import Readings
+    from ._profiling import Readings, profile_model
 
     if args.chart == "-" and args.profile == "-":
         return _fail("standard input is read once: give - for the chart or for the profile, not both", _USAGE)
@@ -237,6 +237,7 @@ def _verify(args: Any) -> int:
             v = profile.verify(readings, args.method)
         except TessoError as e:
             return _fail(f"{profile_name}: {_message(e)}")
+        model, table = profile_model(profile)
     worst = v.worst(10)
     place = "line" if v.from_cgats else "index"
     intent = f"{v.method} colorimetric"
@@ -258,6 +259,8 @@ def _verify(args: Any) -> int:
             "patches": len(v),
             "method": v.method,
             "intent": intent,
+            "model": model,
+            "table": table,
             "deltaE2000": v.delta_e2000._asdict(),
             "deltaE76": v.delta_e76._asdict(),
             "worst": [patch(p) for p in worst],
@@ -268,7 +271,7 @@ def _verify(args: Any) -> int:
     a, b = v.delta_e2000, v.delta_e76
     lines = [
         f"Chart    {chart} ({len(v)} patches)",
-        f"Profile  {profile_name} ({intent}, device to PCS)",
+        f"Profile  {profile_name} ({intent}, device to PCS{f' through its {table} table' if table else ''})",
         "",
         "           mean   median      p95      max",
         f"dE2000  {a.mean:7.3f}  {a.median:7.3f}  {a.p95:7.3f}  {a.max:7.3f}",

@@ -749,6 +749,21 @@ class Profile(Handled):
 
         return gamut(self)
 
+    def display_view(self) -> Any:
+        """The white, primaries, black and effective gammas through the model
+        colour management uses (a LUT profile's A2B table, else the
+        matrix/TRC tags): a ``TessoDisplayView`` record."""
+        from ._profiling import display_view
+
+        return display_view(self)
+
+    def display_tone(self, count: int = 256) -> tuple[list[float], list[float], list[float]]:
+        """Each channel's tone through the same model at count evenly spaced
+        drives 0 ... 1: its Y over its Y at full drive (red, green, blue)."""
+        from ._profiling import display_tone
+
+        return display_tone(self, count)
+
     def calibration(self) -> Any:
         """The 'vcgt' as a :class:`Calibration` (NoTagError without one)."""
         from ._profiling import Calibration

@@ -25,7 +25,7 @@ if TYPE_CHECKING:
 from . import _lib
 from ._errors import BadValueError, MeasurementError, OperationFailedError, TessoError, error_for, file_error
 from ._profile import Handled, Profile, _read_sized, c_path, c_text, str_to_sig
-from ._records import GAMUT_REFERENCES, Gamut, ProfileOptions, VerifyPatch, VerifySummary
+from ._records import GAMUT_REFERENCES, DisplayView, Gamut, ProfileOptions, VerifyPatch, VerifySummary
 
 _L = _lib.lib
 
@@ -676,3 +676,44 @@ def device_corners(profile: Profile) -> tuple[tuple[float, float, float], ...]:
         raise failure(e, "TessoGetDeviceCorners")
     return tuple((xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]) for i in range(4))
 
+
+
+# ---- A display profile as colour management takes it ----
+
+
+def display_view(profile: Profile) -> DisplayView:
+    """``TessoGetDisplayView``: the white, primaries, black and effective
+    gammas of an RGB display profile through the model colour management
+    uses (its A2B table when it has one, else its matrix/TRC tags)."""
+    v = DisplayView()
+    v.size = ctypes.sizeof(v)
+    with profile._lock:
+        e = _L.TessoGetDisplayView(profile.handle, byref(v))
+    if e:
+        raise failure(e, "TessoGetDisplayView")
+    return v
+
+
+def display_tone(profile: Profile, count: int = 256) -> tuple[list[float], list[float], list[float]]:
+    """``TessoGetDisplayTone``: each channel's tone through the same model at
+    count evenly spaced drives 0 ... 1 (red, green, blue)."""
+    curves = [(c_double * count)() for _ in range(3)]
+    with profile._lock:
+        e = _L.TessoGetDisplayTone(profile.handle, count, *curves)
+    if e:
+        raise failure(e, "TessoGetDisplayTone")
+    return list(curves[0]), list(curves[1]), list(curves[2])
+
+
+def profile_model(profile: Profile) -> tuple[str | None, str | None]:
+    """The model colour management takes the profile through, as `tessokit
+    verify` labels it: ("LUT", its table) or ("matrix/TRC", None); (None,
+    None) when the library cannot tell (not an RGB display profile)."""
+    try:
+        v = display_view(profile)
+    except TessoError:
+        return None, None
+    if v.displayModel == 2:  # TESSO_DISPLAY_MODEL_LUT
+        buf = ctypes.create_string_buffer(5)
+        return "LUT", (_L.TessoSigToStr(v.table, buf) or b"").decode("ascii", "replace").rstrip(" ")
+    return "matrix/TRC", None

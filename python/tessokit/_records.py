@@ -253,3 +253,21 @@ class Gamut(ctypes.Structure):
         ("volume", ctypes.c_double),
         ("coverage", GamutCoverage * GAMUT_REFERENCES),
     ]
+
+
+class DisplayView(ctypes.Structure):
+    """``TessoDisplayView``: a display profile as colour management takes it."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("displayModel", ctypes.c_uint32),
+        ("table", ctypes.c_uint32),
+        ("matrixTags", ctypes.c_int32),
+        ("whiteLuminance", ctypes.c_double),
+        ("white", Colour),
+        ("red", Colour),
+        ("green", Colour),
+        ("blue", Colour),
+        ("black", Colour),
+        ("effectiveGamma", ctypes.c_double * 3),
+    ]

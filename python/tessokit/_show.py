@@ -27,7 +27,7 @@ from ._profile import NOT_A_PROFILE, VCGT_FORMS, OpenSummary, Profile, vcgt_chan
 if TYPE_CHECKING:
     from ._profile import PathLike
 from ._profiling import gamut, last_message
-from ._records import TRC_GAMMA, TRC_TABLE, DisplayData, DisplayData10bit, SummaryHeader, SummaryTagInfo
+from ._records import TRC_GAMMA, TRC_TABLE, DisplayData, DisplayData10bit, DisplayView, SummaryHeader, SummaryTagInfo
 
 _L = _lib.lib
 
@@ -139,11 +139,56 @@ _TRC_INFO = ("TessoGetRedTRCtagInfo", "TessoGetGreenTRCtagInfo", "TessoGetBlueTR
 _CHANNELS = ("red", "green", "blue")
 
 
+_DISPLAY_MODEL_LUT = 2  # TESSO_DISPLAY_MODEL_LUT
+_PCS_XYZ = 0x58595A20
+
+
 def _display_data(profile: Profile, header: SummaryHeader) -> dict[str, Any] | None:
-    """The display data of a matrix/TRC display profile; None for any other
-    profile, {"error": ...} when a display profile's data cannot be read."""
-    if header.deviceClass != 0x6D6E7472 or header.colorSpace != 0x52474220 or header.pcs != 0x58595A20:
-        return None  # not 'mntr', 'RGB ', 'XYZ '
+    """The display data of an RGB display profile; None for any other
+    profile, {"error": ...} when a display profile's data cannot be read. A
+    LUT profile's comes through its table; a matrix/TRC profile's from its
+    tags."""
+    if header.deviceClass != 0x6D6E7472 or header.colorSpace != 0x52474220:
+        return None  # not 'mntr', 'RGB '
+    v = DisplayView()
+    v.size = ctypes.sizeof(v)
+    with profile._lock:
+        e = _L.TessoGetDisplayView(profile.handle, byref(v))
+    if e == 0 and v.displayModel == _DISPLAY_MODEL_LUT:
+        return _lut_display_data(profile, v, header)
+    if header.pcs != _PCS_XYZ:
+        return None  # a matrix/TRC profile's PCS is 'XYZ '
+    return _matrix_display_data(profile)
+
+
+def _lut_display_data(profile: Profile, v: DisplayView, header: SummaryHeader) -> dict[str, Any]:
+    """A LUT profile's display data as colour management takes it, through
+    the table the library names; what its matrix/TRC tags say beside it
+    (not used by colour management) under "matrixTRC"."""
+    table = sig_text(v.table)
+    return {
+        "model": "LUT",
+        "table": table,
+        "whiteLuminance": v.whiteLuminance if v.whiteLuminance > 0.0 else None,
+        "white": _colour(v.white, True),
+        "red": _colour(v.red, False),
+        "green": _colour(v.green, False),
+        "blue": _colour(v.blue, False),
+        "black": _colour(v.black, True),
+        "trc": {
+            name: {
+                "kind": "lut",
+                "table": table,
+                "effectiveGamma": v.effectiveGamma[i] if math.isfinite(v.effectiveGamma[i]) else None,
+            }
+            for i, name in enumerate(_CHANNELS)
+        },
+        "matrixTRC": _matrix_display_data(profile) if v.matrixTags and header.pcs == _PCS_XYZ else None,
+    }
+
+
+def _matrix_display_data(profile: Profile) -> dict[str, Any]:
+    """The display data of the matrix/TRC tags of a profile with an XYZ PCS."""
     h = profile.handle
     entries = [0, 0, 0]
     count, kind = c_uint32(0), c_uint32(0)

@@ -58,6 +58,7 @@ static int Layout(void) {
   printf("TessoExtDisplayData10bit %zu\n", sizeof(TessoExtDisplayData10bit));
   printf("TessoSummaryHeader %zu\n", sizeof(TessoSummaryHeader));
   printf("TessoSummaryTagInfo %zu\n", sizeof(TessoSummaryTagInfo));
+  printf("TessoDisplayView %zu\n", sizeof(TessoDisplayView));
   FIELD(colour, X);
   FIELD(colour, x);
   FIELD(TessoExtTRC, gamma);
@@ -72,6 +73,10 @@ static int Layout(void) {
   FIELD(TessoSummaryHeader, illuminant);
   FIELD(TessoSummaryHeader, creator);
   FIELD(TessoSummaryHeader, profileID);
+  FIELD(TessoDisplayView, whiteLuminance);
+  FIELD(TessoDisplayView, white);
+  FIELD(TessoDisplayView, black);
+  FIELD(TessoDisplayView, effectiveGamma);
   return 0;
 }
 

@@ -135,6 +135,11 @@ def test_record_layout_matches_the_header(c_helper: pathlib.Path) -> None:
         "TessoSummaryHeader.illuminant": _records.SummaryHeader.illuminant.offset,
         "TessoSummaryHeader.creator": _records.SummaryHeader.creator.offset,
         "TessoSummaryHeader.profileID": _records.SummaryHeader.profileID.offset,
+        "TessoDisplayView": ctypes.sizeof(_records.DisplayView),
+        "TessoDisplayView.whiteLuminance": _records.DisplayView.whiteLuminance.offset,
+        "TessoDisplayView.white": _records.DisplayView.white.offset,
+        "TessoDisplayView.black": _records.DisplayView.black.offset,
+        "TessoDisplayView.effectiveGamma": _records.DisplayView.effectiveGamma.offset,
     }
     assert py == c
     assert union == getattr(_records.Trc10bit, "table").offset == _records._UNION_OFFSET

@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 import json
+import math
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 from typing import Any
@@ -55,6 +57,74 @@ def made(tmp_path_factory: pytest.TempPathFactory) -> dict[str, pathlib.Path]:
     doc["trc"]["green"] = {"table": [(i / 1023) ** 2.4 for i in range(1024)]}
     tessokit.create_display_profile(doc, description="ten bits").save(out["wide"])
     return out
+
+
+def with_tags(image: bytes, donor: bytes, signatures: tuple[bytes, ...]) -> bytes:
+    """The profile image with the donor's tags of those signatures added
+    after its own (each tag's bytes copied, 4-byte aligned)."""
+
+    def table(data: bytes) -> list[tuple[bytes, int, int]]:
+        n = int.from_bytes(data[128:132], "big")
+        return [
+            (data[132 + 12 * i : 136 + 12 * i], int.from_bytes(data[136 + 12 * i : 140 + 12 * i], "big"),
+             int.from_bytes(data[140 + 12 * i : 144 + 12 * i], "big"))
+            for i in range(n)
+        ]
+
+    own = table(image)
+    added = [t for t in table(donor) if t[0] in signatures]
+    start = 132 + 12 * (len(own) + len(added))
+    body = b""
+    entries = []
+    for (sig, offset, size), data in [(t, image) for t in own] + [(t, donor) for t in added]:
+        body += bytes(-len(body) % 4)
+        entries.append(sig + (start + len(body)).to_bytes(4, "big") + size.to_bytes(4, "big"))
+        body += data[offset : offset + size]
+    out = bytearray(image[:128]) + (len(entries)).to_bytes(4, "big") + b"".join(entries) + body
+    out[0:4] = len(out).to_bytes(4, "big")
+    out[84:100] = bytes(16)  # the profile ID no longer holds
+    return bytes(out)
+
+
+@pytest.fixture(scope="module")
+def lut_made(tmp_path_factory: pytest.TempPathFactory) -> dict[str, pathlib.Path]:
+    """LUT display profiles: colprof's from readings through DisplayP3 (no
+    matrix/TRC tags), and the same with sRGB's colorant and TRC tags beside
+    its A2B0, which disagree with it."""
+    if not all(shutil.which(p) for p in ("targen", "fakeread", "colprof")):
+        pytest.skip("ArgyllCMS is not installed")
+    folder = tmp_path_factory.mktemp("lut")
+    shutil.copy("/usr/share/color/argyll/ref/DisplayP3.icm", folder)
+    for command in (["targen", "-d3", "-f100", "c"], ["fakeread", "DisplayP3.icm", "c"],
+                    ["colprof", "-ql", "-ax", "-D", "LUT", "c"]):
+        subprocess.run(command, cwd=folder, check=True, capture_output=True)
+    both = folder / "both.icc"
+    srgb = pathlib.Path("/usr/share/color/icc/colord/sRGB.icc").read_bytes()
+    both.write_bytes(with_tags((folder / "c.icc").read_bytes(), srgb, (b"rXYZ", b"gXYZ", b"bXYZ", b"rTRC", b"gTRC", b"bTRC")))
+    return {"lut": folder / "c.icc", "both": both}
+
+
+@pytest.mark.parametrize("which", ["lut", "both"])
+def test_lut_profiles_as_the_tool(which: str, lut_made: dict[str, pathlib.Path], tool: pathlib.Path) -> None:
+    # The display data through the A2B0 table, the matrix/TRC tags apart.
+    path = lut_made[which]
+    expected = subprocess.run([str(tool), "show", str(path), "--json"], capture_output=True, text=True, check=True)
+    r = python_show(path)
+    assert r.returncode == 0, r.stderr
+    ours = json.loads(r.stdout)
+    assert ours == json.loads(expected.stdout)
+    assert tessokit.show(path) == ours
+    d = ours["display"]
+    assert (d["model"], d["table"]) == ("LUT", "A2B0")
+    assert abs(d["red"]["x"] - 0.680) < 0.01  # DisplayP3's, not sRGB's
+    assert (d["matrixTRC"] is None) == (which == "lut")
+    if which == "both":
+        assert abs(d["matrixTRC"]["red"]["x"] - 0.640) < 0.001
+    # The package's own view of the same: the tone at 0.5 gives the gamma.
+    with tessokit.Profile.open(path) as p:
+        red, _, _ = p.display_tone(3)
+        assert p.display_view().red.x == d["red"]["x"]
+    assert math.isclose(math.log(red[1]) / math.log(0.5), d["trc"]["red"]["effectiveGamma"], rel_tol=1e-12)
 
 
 PROFILES = [

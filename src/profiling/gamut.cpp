@@ -15,6 +15,7 @@
 #include "display/ext.h"
 #include "display/white.h"
 #include "frame/registry.h"
+#include "profiling/display_view.h"
 #include "profiling/lcms.h"
 #include "profiling/messages.h"
 #include "tessokit.h"
@@ -282,13 +283,23 @@ using namespace tesso::profiling;
 
 namespace {
 
-// The profile's bytes and, for the xy triangle figures, its display's
-// primaries as TessoExtGetRGB gives them (none when it cannot, or when they
-// are no chromaticities), both under one hold of the profile's lock.
+// The profile's bytes, the matrix from its display's white to D50 and, for
+// the xy triangle figures of a matrix/TRC profile, its display's primaries
+// as TessoExtGetRGB gives them (none when it cannot, or when they are no
+// chromaticities), all under one hold of the profile's lock.
 struct ProfileImage {
   std::vector<uint8_t> bytes;
+  std::array<double, 9> adaptation{};
   std::optional<std::array<Xy, 3>> primaries;
 };
+
+// Chromaticities, when all three are.
+std::optional<std::array<Xy, 3>> Chromaticities(const colour& r, const colour& g, const colour& b) {
+  const std::array<Xy, 3> xy{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
+  for (const Xy& c : xy)
+    if (!(c.x > 0.0 && c.y > 0.0 && c.x < 1.0 && c.y < 1.0)) return std::nullopt;
+  return xy;
+}
 
 ProfileImage Image(int32_t handle) {
   ProfileImage image;
@@ -297,16 +308,14 @@ ProfileImage Image(int32_t handle) {
   if (!p) throw Failure(TessoErrorNoProfile, "handle " + std::to_string(handle) + " names no profile");
   CIccVectorIO io(image.bytes);
   if (!p->Write(&io)) throw Failure(TessoErrorFailed, "the profile cannot be written");
+  image.adaptation = tesso::GetAdaptationMatrix(target);
   colour r{}, g{}, b{};
   try {
     tesso::ReadExtPrimaries(target, 0.0, 0.0, 0.0, &r, &g, &b);
   } catch (const tesso::ExtFailure&) {
     return image;
   }
-  const std::array<Xy, 3> xy{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
-  for (const Xy& c : xy)
-    if (!(c.x > 0.0 && c.y > 0.0 && c.x < 1.0 && c.y < 1.0)) return image;
-  image.primaries = xy;
+  image.primaries = Chromaticities(r, g, b);
   return image;
 }
 
@@ -324,10 +333,22 @@ TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut) {
     const LcmsContext context = NewLcmsContext();
     const LcmsProfile p = OpenRgbProfile(context.get(), image.bytes);
     if (cmsGetDeviceClass(p.get()) != cmsSigDisplayClass) return SetFailure(TessoErrorFailed, "not a display profile");
-    // Little CMS takes A2B1 for this intent, else A2B0, else the matrix.
-    const bool lut = cmsIsTag(p.get(), cmsSigAToB1Tag) || cmsIsTag(p.get(), cmsSigAToB0Tag);
+    // Little CMS takes D2B1 for this intent, else A2B1, else A2B0, else the
+    // matrix.
+    const bool lut = ColourManagedTable(p.get()) != 0;
     if (!lut && !cmsIsMatrixShaper(p.get()))
       return SetFailure(TessoErrorFailed, "neither a matrix/TRC nor a LUT profile");
+    // A LUT profile's primaries are its device red, green and blue through
+    // the table (its matrix/TRC tags, if any, are not what is shown).
+    std::optional<std::array<Xy, 3>> primaries = image.primaries;
+    if (lut) {
+      primaries.reset();
+      try {
+        const std::array<colour, 5> c = DeviceColours(context.get(), p.get(), image.adaptation, 1.0);
+        primaries = Chromaticities(c[1], c[2], c[3]);
+      } catch (const Failure&) {
+      }
+    }
     const LcmsTransform t = RgbToLab(context.get(), p.get());
     const GamutMesh mesh = MeshThrough(t.get(), kCubeSamples);
     if (!Finite(mesh)) return SetFailure(TessoErrorFailed, "the profile maps colours outside CIELAB");
@@ -345,11 +366,11 @@ TESSO_API TessoError TessoGetGamut(int32_t profile, TessoGamut* gamut) {
       c.referenceVolume = MeshVolume(refs[k]);
       c.covered = overlaps[k].reference > 0.0 ? std::min(1.0, overlaps[k].intersection / overlaps[k].reference) : 0.0;
       c.xyAreaRatio = c.xyCovered = NAN;
-      if (image.primaries && !lut) {
+      if (primaries) {
         const std::array<Xy, 3> ref{r.red, r.green, r.blue};
         const double area = TriangleArea(ref);
-        c.xyAreaRatio = TriangleArea(*image.primaries) / area;
-        c.xyCovered = TriangleOverlap(*image.primaries, ref) / area;
+        c.xyAreaRatio = TriangleArea(*primaries) / area;
+        c.xyCovered = TriangleOverlap(*primaries, ref) / area;
       }
     }
     *gamut = g;

@@ -53,4 +53,10 @@ LcmsTransform RgbToXyz(cmsContext context, cmsHPROFILE rgb) {
   return RgbTo(context, rgb, LcmsProfile(cmsCreateXYZProfileTHR(context)), TYPE_XYZ_DBL, "XYZ");
 }
 
+uint32_t ColourManagedTable(cmsHPROFILE profile) {
+  for (cmsTagSignature s : {cmsSigDToB1Tag, cmsSigAToB1Tag, cmsSigAToB0Tag})
+    if (cmsIsTag(profile, s)) return uint32_t(s);
+  return 0;
+}
+
 }  // namespace tesso::profiling

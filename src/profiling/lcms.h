@@ -48,4 +48,9 @@ LcmsProfile OpenRgbProfile(cmsContext context, const std::vector<uint8_t>& bytes
 LcmsTransform RgbToLab(cmsContext context, cmsHPROFILE rgb);
 LcmsTransform RgbToXyz(cmsContext context, cmsHPROFILE rgb);
 
+// The table Little CMS takes for the relative colorimetric device-to-PCS
+// transforms above: 'D2B1', else 'A2B1', else 'A2B0' (as a signature);
+// 0 when it takes the matrix/TRC tags.
+uint32_t ColourManagedTable(cmsHPROFILE profile);
+
 }  // namespace tesso::profiling

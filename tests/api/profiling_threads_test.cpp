@@ -59,6 +59,9 @@ TEST(ProfilingThreads, ReadingsVerifyAndGamutAtOnce) {
   ASSERT_EQ(TessoGetGamut(v4, &gamut), TessoErrorNone) << TessoGetLastErrorMessage();
   double corners[12];
   ASSERT_EQ(TessoGetDeviceCorners(v2, corners), TessoErrorNone);
+  TessoDisplayView view{};
+  view.size = sizeof view;
+  ASSERT_EQ(TessoGetDisplayView(v4, &view), TessoErrorNone) << TessoGetLastErrorMessage();
 
   // A handle the threads verify while one of them closes it.
   int32_t doomed = 0;
@@ -109,6 +112,11 @@ TEST(ProfilingThreads, ReadingsVerifyAndGamutAtOnce) {
         }
         double c[12];
         if (TessoGetDeviceCorners(v2, c) != TessoErrorNone || c[10] != corners[10]) fail("corners");
+        TessoDisplayView v{};
+        v.size = sizeof v;
+        if (TessoGetDisplayView(v4, &v) != TessoErrorNone || v.red.x != view.red.x ||
+            v.effectiveGamma[2] != view.effectiveGamma[2])
+          fail("display view");
         if (std::string(TessoGetLastErrorMessage()) != "") fail("message after a success");
       }
     });

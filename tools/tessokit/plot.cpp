@@ -163,47 +163,6 @@ std::string Join(const std::vector<std::string>& parts) {
   return s;
 }
 
-// The 3x3 inverse (row-major); false when singular.
-bool Invert(const double (&m)[9], double (&out)[9]) {
-  const double det =
-      m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
-  if (!(std::abs(det) > 1e-12)) return false;
-  out[0] = (m[4] * m[8] - m[5] * m[7]) / det;
-  out[1] = (m[2] * m[7] - m[1] * m[8]) / det;
-  out[2] = (m[1] * m[5] - m[2] * m[4]) / det;
-  out[3] = (m[5] * m[6] - m[3] * m[8]) / det;
-  out[4] = (m[0] * m[8] - m[2] * m[6]) / det;
-  out[5] = (m[2] * m[3] - m[0] * m[5]) / det;
-  out[6] = (m[3] * m[7] - m[4] * m[6]) / det;
-  out[7] = (m[1] * m[6] - m[0] * m[7]) / det;
-  out[8] = (m[0] * m[4] - m[1] * m[3]) / det;
-  return true;
-}
-
-// A profile without colorant tags (a LUT profile): device red, green and
-// blue through its A2B table (Little CMS), adapted back from D50 as the
-// colorants would be, by the inverse of 'chad', else of the Bradford matrix
-// from 'wtpt'.
-std::optional<std::array<Xy, 3>> LutPrimaries(int32_t h, const std::array<double, 3>& wtpt) {
-  double corners[12];
-  if (TessoGetDeviceCorners(h, corners) != TessoErrorNone) return std::nullopt;
-  double m[9], inv[9];
-  if (TessoGetCHADtag(h, m) != TessoErrorNone &&
-      TessoGetChromaticAdaptationTransformsByBradford(wtpt[0], wtpt[1], wtpt[2], m) != TessoErrorNone)
-    return std::nullopt;
-  if (!Invert(m, inv)) return std::nullopt;
-  std::array<Xy, 3> p;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const double* c = corners + 3 * i;
-    double v[3];
-    for (int r = 0; r < 3; ++r) v[r] = inv[3 * r] * c[0] + inv[3 * r + 1] * c[1] + inv[3 * r + 2] * c[2];
-    const double sum = v[0] + v[1] + v[2];
-    if (!(sum > 0.0) || !std::isfinite(sum)) return std::nullopt;
-    p[i] = {v[0] / sum, v[1] / sum};
-  }
-  return p;
-}
-
 }  // namespace
 
 std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profile) {
@@ -235,9 +194,51 @@ std::optional<std::array<SampledCurve, 3>> ReadCalibrationChannels(int32_t profi
   return out;
 }
 
+namespace {
+
+// A LUT profile's primaries, white and tone curves as colour management
+// takes them: through its table (the library's display view), whatever its
+// matrix/TRC tags say; false when the profile has no table or the library
+// cannot take it through it.
+bool ReadThroughTable(int32_t h, PlotData& d) {
+  TessoDisplayView v{};
+  v.size = sizeof v;
+  if (TessoGetDisplayView(h, &v) != TessoErrorNone || v.displayModel != TESSO_DISPLAY_MODEL_LUT) return false;
+  char sig[5];
+  std::string table = TessoSigToStr(v.table, sig);
+  while (!table.empty() && table.back() == ' ') table.pop_back();
+  d.table = table;
+  auto xy = [](const colour& c) { return Xy{c.x, c.y}; };
+  auto valid = [](const colour& c) { return std::isfinite(c.x) && std::isfinite(c.y) && c.X + c.Y + c.Z > 0.0; };
+  if (valid(v.white)) d.white = xy(v.white);
+  if (valid(v.red) && valid(v.green) && valid(v.blue)) {
+    d.primaries = std::array<Xy, 3>{xy(v.red), xy(v.green), xy(v.blue)};
+    d.primariesFromLut = true;
+  }
+  if (!d.primaries || !d.white) d.gamutMissing = "the " + table + " table gives no primaries or white";
+  std::vector<double> tone[3];
+  for (auto& t : tone) t.resize(kCurveSamples + 1);
+  if (TessoGetDisplayTone(h, kCurveSamples + 1, tone[0].data(), tone[1].data(), tone[2].data()) == TessoErrorNone) {
+    std::array<SampledCurve, 3> curves;
+    for (std::size_t i = 0; i < 3; ++i) {
+      curves[i] = SampleTable(tone[i], "through " + table);
+      const double g = v.effectiveGamma[i];
+      curves[i].effectiveGamma = std::isnan(g) ? std::nullopt : std::optional<double>(g);
+    }
+    d.trc = std::move(curves);
+  } else {
+    d.trcMissing = TessoGetLastErrorMessage();
+  }
+  d.vcgt = ReadCalibrationChannels(h);
+  return true;
+}
+
+}  // namespace
+
 PlotData ReadPlotData(int32_t h, const std::string& path) {
   PlotData d;
   d.name = std::filesystem::path(path).filename().string();
+  if (ReadThroughTable(h, d)) return d;
   // The primaries and white as the display shows them: the colorants
   // adapted back from D50.
   std::vector<std::string> missing;
@@ -262,9 +263,6 @@ PlotData ReadPlotData(int32_t h, const std::string& path) {
     colour r{}, g{}, b{};
     if (TessoExtGetRGB(h, 0.0, 0.0, 0.0, &r, &g, &b) == TessoErrorNone && valid(r) && valid(g) && valid(b))
       d.primaries = std::array<Xy, 3>{Xy{r.x, r.y}, Xy{g.x, g.y}, Xy{b.x, b.y}};
-  } else if (withWhite) {
-    d.primaries = LutPrimaries(h, {wx, wy, wz});
-    d.primariesFromLut = d.primaries.has_value();
   }
   if (!d.primaries || !d.white)
     d.gamutMissing = missing.empty() || d.primaries ? "the colorants or the white point cannot be read"
@@ -615,7 +613,8 @@ void DrawChromaticity(Painter& p, const Axes& a, const PlotData& d, bool uv) {
   cairo_restore(cr);
 
   std::vector<LegendRow> rows;
-  rows.push_back({LegendRow::Solid, kInk, Printable(d.name) + (d.primariesFromLut ? " (from its A2B table)" : "")});
+  rows.push_back(
+      {LegendRow::Solid, kInk, Printable(d.name) + (d.primariesFromLut ? " (from its " + d.table + " table)" : "")});
   if (d.primaries) {
     const char* const names[3] = {"Red", "Green", "Blue"};
     for (int i = 0; i < 3; ++i)
@@ -683,7 +682,9 @@ void Draw(cairo_t* cr, const PlotLayout& l, const PlotData& d) {
   Painter p(cr, PanelScale(double(l.width) / double(panels), double(l.height)));
   if (l.xy) DrawChromaticity(p, *l.xy, d, false);
   if (l.uv) DrawChromaticity(p, *l.uv, d, true);
-  if (l.curves) DrawCurves(p, *l.curves, d.trc, d.trcMissing, "Tone curves (rTRC, gTRC, bTRC)");
+  if (l.curves)
+    DrawCurves(p, *l.curves, d.trc, d.trcMissing,
+               d.table.empty() ? "Tone curves (rTRC, gTRC, bTRC)" : "Tone curves (through " + d.table + ")");
   if (l.vcgt) DrawCurves(p, *l.vcgt, d.vcgt, "", "Calibration curves (vcgt)");
 }
 

@@ -50,7 +50,8 @@ struct SampledCurve {
 struct PlotData {
   std::string name;                            // the profile's file name
   std::optional<std::array<Xy, 3>> primaries;  // red, green, blue
-  bool primariesFromLut = false;               // from the profile's A2B table (it has no colorant tags)
+  bool primariesFromLut = false;               // from the profile's A2B table (colour management takes it)
+  std::string table;                           // that table ("A2B0", ...): the tone curves come through it too
   std::optional<Xy> white;
   std::string gamutMissing;  // why there are no primaries or white ("" when both are there)
   std::optional<std::array<SampledCurve, 3>> trc;
@@ -58,9 +59,11 @@ struct PlotData {
   std::optional<std::array<SampledCurve, 3>> vcgt;  // the calibration channels, when the profile has them
 };
 
-// profile: opened by the library from path (which names it). Without colorant tags, the primaries of
-// an RGB profile come from its A2B table (TessoGetDeviceCorners, through
-// Little CMS).
+// profile: opened by the library from path (which names it). A LUT profile's
+// primaries, white and tone curves come through its A2B table, as colour
+// management takes them (TessoGetDisplayView, TessoGetDisplayTone, through
+// Little CMS), whatever matrix/TRC tags it has beside; a matrix/TRC
+// profile's from its tags.
 PlotData ReadPlotData(int32_t profile, const std::string& path);
 
 // A curve sampled from a function of 0 ... 1, or from a table over evenly

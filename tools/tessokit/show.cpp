@@ -162,11 +162,8 @@ Json DisplayData(int32_t h, Read read, const uint32_t (&entries)[3]) {
   return j;
 }
 
-// The display data of a matrix/TRC display profile; null for any other
-// profile, {"error": ...} for a display profile whose data cannot be read.
-Json ReadDisplayData(int32_t h, const TessoSummaryHeader& header) {
-  if (header.deviceClass != 0x6D6E7472 || header.colorSpace != 0x52474220 || header.pcs != 0x58595A20)
-    return nullptr;  // not 'mntr', 'RGB ', 'XYZ '
+// The display data of the matrix/TRC tags of a profile with an XYZ PCS.
+Json MatrixDisplayData(int32_t h) {
   // Tables longer than 256 entries are read in the 1024-entry form.
   uint32_t entries[3] = {0, 0, 0};
   bool wide = false;
@@ -177,6 +174,43 @@ Json ReadDisplayData(int32_t h, const TessoSummaryHeader& header) {
   }
   return wide ? DisplayData<TessoExtDisplayData10bit>(h, TessoExtGetDisplayData10bit, entries)
               : DisplayData<TessoExtDisplayData>(h, TessoExtGetDisplayData, entries);
+}
+
+// The display data of a LUT profile, as colour management takes it: through
+// the table the library names; what its matrix/TRC tags say beside it (not
+// used by colour management) under "matrixTRC", null without those tags.
+Json LutDisplayData(int32_t h, const TessoDisplayView& v, const TessoSummaryHeader& header) {
+  Json j;
+  j["model"] = "LUT";
+  j["table"] = SigText(v.table);
+  j["whiteLuminance"] = v.whiteLuminance > 0.0 ? Json(v.whiteLuminance) : Json(nullptr);
+  j["white"] = ColourJson(v.white, true);
+  j["red"] = ColourJson(v.red, false);
+  j["green"] = ColourJson(v.green, false);
+  j["blue"] = ColourJson(v.blue, false);
+  j["black"] = ColourJson(v.black, true);
+  Json curves;
+  for (int i = 0; i < 3; ++i) {
+    const double g = v.effectiveGamma[i];
+    curves[kChannels[i]] =
+        Json{{"kind", "lut"}, {"table", SigText(v.table)}, {"effectiveGamma", std::isnan(g) ? Json(nullptr) : Json(g)}};
+  }
+  j["trc"] = curves;
+  j["matrixTRC"] = v.matrixTags && header.pcs == 0x58595A20 ? MatrixDisplayData(h) : Json(nullptr);
+  return j;
+}
+
+// The display data of an RGB display profile; null for any other profile,
+// {"error": ...} for a display profile whose data cannot be read. A LUT
+// profile's comes through its table; a matrix/TRC profile's from its tags.
+Json ReadDisplayData(int32_t h, const TessoSummaryHeader& header) {
+  if (header.deviceClass != 0x6D6E7472 || header.colorSpace != 0x52474220) return nullptr;  // 'mntr', 'RGB '
+  TessoDisplayView v{};
+  v.size = sizeof v;
+  if (TessoGetDisplayView(h, &v) == TessoErrorNone && v.displayModel == TESSO_DISPLAY_MODEL_LUT)
+    return LutDisplayData(h, v, header);
+  if (header.pcs != 0x58595A20) return nullptr;  // a matrix/TRC profile's PCS is 'XYZ '
+  return MatrixDisplayData(h);
 }
 
 // ---- Rendering ----
@@ -203,6 +237,41 @@ std::string RecordText(const Json& r) {
   if (r.contains("textOmitted"))
     text += "\u2026 and " + std::to_string(r["textOmitted"].get<std::size_t>()) + " more characters";
   return text;
+}
+
+// The white, primaries and curves of a display data section.
+void PrintDisplayData(const Json& d) {
+  const Json& w = d["white"];
+  std::printf("  %-13s X %s  Y %s  Z %s   x %s  y %s\n", "White", Fixed(w["X"], 4).c_str(), Fixed(w["Y"], 4).c_str(),
+              Fixed(w["Z"], 4).c_str(), Fixed(w["x"], 4).c_str(), Fixed(w["y"], 4).c_str());
+  std::printf("  %-13s %s\n", "Luminance",
+              d["whiteLuminance"].is_null() ? "not given" : (Fixed(d["whiteLuminance"], 2) + " cd/m2").c_str());
+  for (const char* ch : kChannels) {
+    std::string label = ch;
+    label[0] = char(label[0] - 'a' + 'A');
+    std::printf("  %-13s x %s  y %s\n", label.c_str(), Fixed(d[ch]["x"], 4).c_str(), Fixed(d[ch]["y"], 4).c_str());
+  }
+  if (d.contains("black")) {
+    const Json& b = d["black"];
+    std::printf("  %-13s X %s  Y %s  Z %s\n", "Black", Fixed(b["X"], 4).c_str(), Fixed(b["Y"], 4).c_str(),
+                Fixed(b["Z"], 4).c_str());
+  }
+  for (const char* ch : kChannels) {
+    const Json& c = d["trc"][ch];
+    std::string label = std::string(ch) + " curve";
+    label[0] = char(label[0] - 'a' + 'A');
+    std::string kind;
+    if (c["kind"] == "gamma")
+      kind = "gamma " + Fixed(c["gamma"], 4);
+    else if (c["kind"] == "table")
+      kind = "table of " + std::to_string(c["entries"].get<uint32_t>()) + " entries";
+    else if (c["kind"] == "lut")
+      kind = "through " + c["table"].get<std::string>();
+    else
+      kind = "parametric, function type " + std::to_string(c["functionType"].get<int>());
+    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), kind.c_str(),
+                Fixed(c["effectiveGamma"], 2).c_str());
+  }
 }
 
 void PrintText(const Json& info) {
@@ -250,35 +319,25 @@ void PrintText(const Json& info) {
 
   const Json& d = info["display"];
   if (d.is_null()) return;
+  if (d.contains("model")) {
+    const std::string table = d["table"].get<std::string>();
+    std::printf("\nDisplay data (through the %s table, as colour management takes it)\n", table.c_str());
+    PrintDisplayData(d);
+    const Json& m = d["matrixTRC"];
+    if (m.is_null()) return;
+    std::printf("\nMatrix/TRC tags (not used by colour management: the %s table is)\n", table.c_str());
+    if (m.contains("error"))
+      std::printf("  none: %s\n", m["error"].get<std::string>().c_str());
+    else
+      PrintDisplayData(m);
+    return;
+  }
   std::printf("\nDisplay data\n");
   if (d.contains("error")) {
     std::printf("  none as a matrix/TRC profile: %s\n", d["error"].get<std::string>().c_str());
     return;
   }
-  const Json& w = d["white"];
-  std::printf("  %-13s X %s  Y %s  Z %s   x %s  y %s\n", "White", Fixed(w["X"], 4).c_str(), Fixed(w["Y"], 4).c_str(),
-              Fixed(w["Z"], 4).c_str(), Fixed(w["x"], 4).c_str(), Fixed(w["y"], 4).c_str());
-  std::printf("  %-13s %s\n", "Luminance",
-              d["whiteLuminance"].is_null() ? "not given" : (Fixed(d["whiteLuminance"], 2) + " cd/m2").c_str());
-  for (const char* ch : kChannels) {
-    std::string label = ch;
-    label[0] = char(label[0] - 'a' + 'A');
-    std::printf("  %-13s x %s  y %s\n", label.c_str(), Fixed(d[ch]["x"], 4).c_str(), Fixed(d[ch]["y"], 4).c_str());
-  }
-  for (const char* ch : kChannels) {
-    const Json& c = d["trc"][ch];
-    std::string label = std::string(ch) + " curve";
-    label[0] = char(label[0] - 'a' + 'A');
-    std::string kind;
-    if (c["kind"] == "gamma")
-      kind = "gamma " + Fixed(c["gamma"], 4);
-    else if (c["kind"] == "table")
-      kind = "table of " + std::to_string(c["entries"].get<uint32_t>()) + " entries";
-    else
-      kind = "parametric, function type " + std::to_string(c["functionType"].get<int>());
-    std::printf("  %-13s %-30s effective gamma %s\n", label.c_str(), kind.c_str(),
-                Fixed(c["effectiveGamma"], 2).c_str());
-  }
+  PrintDisplayData(d);
 }
 
 }  // namespace

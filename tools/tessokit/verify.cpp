@@ -65,6 +65,17 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
   worst.resize(std::min(worst.size(), kWorst));
   const char* const intent = method == TessoVerifyAbsolute ? "absolute colorimetric" : "relative colorimetric";
   const char* const methodName = method == TessoVerifyAbsolute ? "absolute" : "relative";
+  // The model the profile was taken through: a LUT profile's table, whatever
+  // matrix/TRC tags it has beside (none named when the library cannot tell).
+  TessoDisplayView view{};
+  view.size = sizeof view;
+  const bool viewed = TessoGetDisplayView(profile.h, &view) == TessoErrorNone;
+  std::string table;
+  if (viewed && view.displayModel == TESSO_DISPLAY_MODEL_LUT) {
+    char sig[5];
+    table = TessoSigToStr(view.table, sig);
+    while (!table.empty() && table.back() == ' ') table.pop_back();
+  }
 
   if (asJson) {
     const auto patchJson = [&](const TessoVerifyPatch& r) {
@@ -83,6 +94,8 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
     out["patches"] = s.patches;
     out["method"] = methodName;
     out["intent"] = intent;
+    out["model"] = !viewed ? Json(nullptr) : Json(table.empty() ? "matrix/TRC" : "LUT");
+    out["table"] = table.empty() ? Json(nullptr) : Json(table);
     out["deltaE2000"] = ToJson(s.deltaE2000);
     out["deltaE76"] = ToJson(s.deltaE76);
     Json list = Json::array();
@@ -94,8 +107,9 @@ int RunVerify(const std::string& chartPath, const std::string& profilePath, bool
     std::printf("%s\n", out.dump(2).c_str());
     return 0;
   }
-  std::printf("Chart    %s (%u patches)\nProfile  %s (%s, device to PCS)\n\n", chartName.c_str(), unsigned(s.patches),
-              profileName.c_str(), intent);
+  const std::string through = table.empty() ? "" : " through its " + table + " table";
+  std::printf("Chart    %s (%u patches)\nProfile  %s (%s, device to PCS%s)\n\n", chartName.c_str(), unsigned(s.patches),
+              profileName.c_str(), intent, through.c_str());
   std::printf("           mean   median      p95      max\n");
   std::printf("dE2000  %7.3f  %7.3f  %7.3f  %7.3f\n", s.deltaE2000.mean, s.deltaE2000.median, s.deltaE2000.p95,
               s.deltaE2000.max);
