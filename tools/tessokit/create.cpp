@@ -46,6 +46,10 @@ Json ReportJson(const TessoFitReport& r) {
 }  // namespace
 
 int RunCreate(const CreateOptions& o) {
+  if (o.asJson && IsStdStream(o.output)) {
+    Fail("--json prints what was made on standard output: write the profile to a file");
+    return 2;  // a usage error
+  }
   const std::string name = InputName(o.input);
   std::vector<NamedInput> inputs{{o.input, "measurement file"}};
   if (!o.calibrationFile.empty()) inputs.push_back({o.calibrationFile, "calibration file"});
@@ -62,10 +66,6 @@ int RunCreate(const CreateOptions& o) {
   // A calibration file replaces the input's own calibration once the
   // profile is made.
   if (!o.calibrationFile.empty() || o.noCalibration) options.flags |= TESSO_PROFILE_NO_CALIBRATION;
-  if (o.asJson && IsStdStream(o.output)) {
-    Fail("--json prints what was made on standard output: write the profile to a file");
-    return 2;  // a usage error
-  }
   int32_t h = 0;
   TessoError e = TessoErrorNone;
   TessoFitReport report;
