@@ -40,17 +40,29 @@ if TYPE_CHECKING:
     from ._profile import PathLike
     from ._profiling import (
         Calibration,
+        FitReport,
         Patch,
         Readings,
         Stats,
         VerifiedPatch,
         Verification,
         fit_display_profile,
+        fit_display_profile_with_report,
     )
 
 # Readings, calibrations, the fit and verification (tessokit._profiling),
 # imported on first use: most scripts only read profiles.
-_PROFILING = ("Readings", "Patch", "Calibration", "Verification", "VerifiedPatch", "Stats", "fit_display_profile")
+_PROFILING = (
+    "Readings",
+    "Patch",
+    "Calibration",
+    "Verification",
+    "VerifiedPatch",
+    "Stats",
+    "FitReport",
+    "fit_display_profile",
+    "fit_display_profile_with_report",
+)
 
 
 def __getattr__(name: str) -> Any:
@@ -125,6 +137,8 @@ __all__ = [
     "summary",
     "create_display_profile",
     "fit_display_profile",
+    "fit_display_profile_with_report",
+    "FitReport",
     "Readings",
     "Patch",
     "Calibration",

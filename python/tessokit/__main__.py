@@ -130,6 +130,34 @@ def _show(args: Any) -> int:
     return _fail(failure) if failure is not None else 0
 
 
+def _grid(text: str) -> int:
+    """--grid's value: 5 ... 33 grid points, as the tool takes it."""
+    import argparse
+
+    try:
+        n = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"{text!r} is not a whole number") from None
+    if not 5 <= n <= 33:
+        raise argparse.ArgumentTypeError(f"value {n} not in range 5 to 33")
+    return n
+
+
+def _fit_json(report: Any) -> dict[str, Any]:
+    """The fit's report as the tool's `create --json` prints it."""
+    return {
+        "displayModel": report.display_model,
+        "gridPoints": report.grid_points,
+        "patches": report.patches,
+        "matrixMeanDeltaE2000": report.matrix_mean,
+        "lutMeanDeltaE2000": report.lut_mean,
+        "heldOutMatrixDeltaE2000": report.held_out_matrix,
+        "heldOutLutDeltaE2000": report.held_out_lut,
+        "noiseDeltaE2000": report.noise,
+        "reason": report.reason,
+    }
+
+
 def _create(args: Any) -> int:
     from ._profiling import (
         PROFILE_BLACK_IN_CURVES,
@@ -138,7 +166,7 @@ def _create(args: Any) -> int:
         Calibration,
         Readings,
         create_from_document,
-        fit_display_profile,
+        fit_display_profile_with_report,
         is_cgats_text,
     )
 
@@ -149,8 +177,11 @@ def _create(args: Any) -> int:
         return _fail(
             "standard input is read once: give - for the measurement file or for the calibration file, not both", _USAGE
         )
+    if args.json and args.output == "-":
+        return _fail("--json prints what was made on standard output: write the profile to a file", _USAGE)
     name = input_name(args.input)
     _check_output(args.output, [(args.input, "measurement file"), (args.calibration, "calibration file")])
+    report = None
     text = _read(args.input)
     calibration = None
     if args.calibration is not None:
@@ -161,8 +192,9 @@ def _create(args: Any) -> int:
             return _fail(f"{input_name(args.calibration)}: {_message(e)}")
     try:
         if not is_cgats_text(text, args.input):
-            if args.table_size is not None:
-                return _fail(f"{name}: --table-size is for a .ti3 file; a JSON file's tables keep their length", _USAGE)
+            for given, option in ((args.table_size, "--table-size"), (args.model, "--model"), (args.grid, "--grid")):
+                if given is not None:
+                    return _fail(f"{name}: {option} is for a .ti3 file; a JSON file describes its display model", _USAGE)
             flags = (
                 (PROFILE_BLACK_IN_PRIMARIES if args.black_in_primaries else 0)
                 | (PROFILE_BLACK_IN_CURVES if args.black_in_curves else 0)
@@ -174,7 +206,7 @@ def _create(args: Any) -> int:
             readings = Readings.from_text(text)
             _warn(name)
             with readings:
-                profile = fit_display_profile(
+                profile, report = fit_display_profile_with_report(
                     readings,
                     version,
                     args.description,
@@ -183,6 +215,8 @@ def _create(args: Any) -> int:
                     black=True if args.black_in_curves is None else args.black_in_curves,
                     calibration=calibration,
                     no_calibration=args.no_calibration,
+                    display_model=args.model,
+                    grid_points=args.grid or 0,
                 )
             _warn(name)
     except TessoError as e:
@@ -201,6 +235,19 @@ def _create(args: Any) -> int:
             return _fail(f"{args.output}: cannot write the profile")
         if not quiet:
             size = len(profile.to_bytes())
+            if args.json:
+                import json
+
+                out = {
+                    "output": args.output,
+                    "iccVersion": round(profile.version, 1),
+                    "bytes": size,
+                    "fit": None if report is None else _fit_json(report),
+                }
+                print(json.dumps(out, indent=2, ensure_ascii=False))
+                return 0
+            if report is not None and args.model is not None:
+                print(f"Display model: {report.reason}")
             print(f"Wrote {args.output} (ICC version {profile.version:.1f}, {size} bytes)")
     return 0
 
@@ -360,6 +407,10 @@ def _parser() -> argparse.ArgumentParser:
     cal = c.add_mutually_exclusive_group()
     cal.add_argument("--calibration", default=None, help="take the 'vcgt' from this ArgyllCMS .cal file")
     cal.add_argument("--no-calibration", action="store_true", help="write a linear 'vcgt'")
+    c.add_argument("--model", choices=("matrix", "lut", "auto"), default=None,
+                   help="the display model fitted to a .ti3: matrix, lut or auto (default: matrix)")
+    c.add_argument("--grid", type=_grid, default=None, help="grid points per axis of a LUT profile's tables (5 to 33)")
+    c.add_argument("--json", action="store_true", help="print what was made (the display model and its figures) as JSON")
 
     v = commands.add_parser("verify", help="how well a profile predicts a chart's measurements")
     v.add_argument("chart", metavar="CHART", help="a CGATS .ti3, or a JSON patch list (- for standard input)")

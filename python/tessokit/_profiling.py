@@ -25,7 +25,7 @@ if TYPE_CHECKING:
 from . import _lib
 from ._errors import BadValueError, MeasurementError, OperationFailedError, TessoError, error_for, file_error
 from ._profile import Handled, Profile, _read_sized, c_path, c_text, str_to_sig
-from ._records import GAMUT_REFERENCES, DisplayView, Gamut, ProfileOptions, VerifyPatch, VerifySummary
+from ._records import GAMUT_REFERENCES, DisplayView, FitReportRecord, Gamut, ProfileOptions, VerifyPatch, VerifySummary
 
 _L = _lib.lib
 
@@ -42,6 +42,9 @@ PROFILE_NO_BLACK = 0x4
 PROFILE_NO_CALIBRATION = 0x8
 
 _VERSIONS = {2.2: 0x02020000, 4.2: 0x04020000}
+# TessoProfileOptions.displayModel (TESSO_DISPLAY_MODEL_...).
+_DISPLAY_MODELS = {None: 0, "matrix": 1, "lut": 2, "auto": 3}
+_DISPLAY_MODEL_NAMES = {1: "matrix", 2: "lut"}
 _METHODS = {"relative": 0, "absolute": 1}
 _METHOD_NAMES = {v: k for k, v in _METHODS.items()}
 _BAD_VALUE = 5
@@ -423,6 +426,8 @@ def profile_options(
     calibration: int = 0,
     manufacturer: str | int | None = None,
     model: str | int | None = None,
+    display_model: str | None = None,
+    grid_points: int = 0,
 ) -> tuple[ProfileOptions, tuple[bytes | None, bytes | None]]:
     """The library's options record (and the texts it points to, to keep alive)."""
     version = _VERSIONS.get(icc_version)
@@ -440,7 +445,96 @@ def profile_options(
     o.tableSize = table_size
     o.flags = flags
     o.calibration = calibration
+    kind = _DISPLAY_MODELS.get(display_model)
+    if kind is None:
+        raise BadValueError(function, f"display_model {display_model!r}: expected 'matrix', 'lut', 'auto' or None")
+    if isinstance(grid_points, bool) or not isinstance(grid_points, int) or not 0 <= grid_points <= 0xFFFFFFFF:
+        raise BadValueError(function, f"grid_points {grid_points!r}: a whole number (0 for the chart's choice)")
+    o.displayModel = kind
+    o.gridPoints = grid_points
     return o, (desc, cprt)
+
+
+if TYPE_CHECKING:
+
+    class FitReport(NamedTuple):
+        display_model: str
+        grid_points: int | None
+        patches: int
+        matrix_mean: float | None
+        lut_mean: float | None
+        held_out_matrix: float | None
+        held_out_lut: float | None
+        noise: float | None
+        reason: str
+
+else:
+    FitReport = namedtuple(
+        "FitReport",
+        "display_model grid_points patches matrix_mean lut_mean held_out_matrix held_out_lut noise reason",
+        module="tessokit",
+    )
+FitReport.__doc__ = """What a fit made and why: ``display_model`` ("matrix" or "lut"), the
+LUT's ``grid_points`` per axis (None for a matrix profile), the patches
+fitted, the mean CIEDE2000 of each model over them and over held-out
+patches (None where not computed), the readings' ``noise`` as the fit
+measured it, and the ``reason`` in one sentence."""
+
+
+def _figure(v: float) -> float | None:
+    return None if v < 0 or not math.isfinite(v) else v
+
+
+def fit_display_profile_with_report(
+    readings: Readings,
+    icc_version: float = 4.2,
+    description: str | None = None,
+    copyright: str | None = None,
+    *,
+    table_size: int = 256,
+    black: bool = True,
+    calibration: CalibrationLike | None = None,
+    no_calibration: bool = False,
+    manufacturer: str | int | None = None,
+    model: str | int | None = None,
+    display_model: str | None = None,
+    grid_points: int = 0,
+) -> tuple[Profile, FitReport]:
+    """:func:`fit_display_profile`, and what it made and why (a :class:`FitReport`)."""
+    function = "fit_display_profile"
+    if not isinstance(readings, Readings):
+        raise BadValueError(function, f"readings: a Readings, not {type(readings).__name__}")
+    if calibration is not None and no_calibration:
+        raise BadValueError(function, "calibration and no_calibration exclude each other")
+    cal, owned = (None, False) if calibration is None else _calibration_of(calibration, function)
+    try:
+        flags = (0 if black else PROFILE_NO_BLACK) | (PROFILE_NO_CALIBRATION if no_calibration else 0)
+        options, keep = profile_options(
+            function, icc_version, description, copyright, flags, table_size,
+            cal.handle if cal is not None else 0, manufacturer, model, display_model, grid_points,
+        )
+        record = FitReportRecord()
+        record.size = ctypes.sizeof(FitReportRecord)
+        h = c_int32(0)
+        e = _L.TessoFitDisplayProfileWithReport(readings.handle, byref(options), byref(record), byref(h))
+        del keep
+        if e:
+            raise failure(e, "TessoFitDisplayProfile", measurement=True)
+        report = FitReport(
+            _DISPLAY_MODEL_NAMES.get(record.displayModel, str(record.displayModel)),
+            record.gridPoints or None,
+            record.patches,
+            _figure(record.matrixMean),
+            _figure(record.lutMean),
+            _figure(record.heldOutMatrix),
+            _figure(record.heldOutLut),
+            _figure(record.noise),
+            record.reason.decode("utf-8", "replace"),
+        )
+        return Profile._issued(h.value), report
+    finally:
+        if owned and cal is not None:
+            cal.close()
 
 
 def fit_display_profile(
@@ -455,6 +549,8 @@ def fit_display_profile(
     no_calibration: bool = False,
     manufacturer: str | int | None = None,
     model: str | int | None = None,
+    display_model: str | None = None,
+    grid_points: int = 0,
 ) -> Profile:
     """A display profile fitted to the readings, as ``tessokit create`` makes
     it from a .ti3: shaper curves of ``table_size`` entries (256 or 1024)
@@ -462,27 +558,17 @@ def fit_display_profile(
     = False``: zero drive gives no light, as ``--no-black-in-curves``). The
     'vcgt' holds the readings' own calibration, or ``calibration`` (a
     :class:`Calibration`, three curves, a .cal file's path or a profile),
-    or with ``no_calibration`` a linear table."""
-    if not isinstance(readings, Readings):
-        raise BadValueError("fit_display_profile", f"readings: a Readings, not {type(readings).__name__}")
-    if calibration is not None and no_calibration:
-        raise BadValueError("fit_display_profile", "calibration and no_calibration exclude each other")
-    cal, owned = (None, False) if calibration is None else _calibration_of(calibration, "fit_display_profile")
-    try:
-        flags = (0 if black else PROFILE_NO_BLACK) | (PROFILE_NO_CALIBRATION if no_calibration else 0)
-        options, keep = profile_options(
-            "fit_display_profile", icc_version, description, copyright, flags, table_size,
-            cal.handle if cal is not None else 0, manufacturer, model,
-        )
-        h = c_int32(0)
-        e = _L.TessoFitDisplayProfile(readings.handle, byref(options), byref(h))
-        del keep
-        if e:
-            raise failure(e, "TessoFitDisplayProfile", measurement=True)
-        return Profile._issued(h.value)
-    finally:
-        if owned and cal is not None:
-            cal.close()
+    or with ``no_calibration`` a linear table. ``display_model``: "matrix"
+    (the default), "lut" (A2B0 and B2A0-2 tables too, for a panel whose
+    channels do not add up; ``grid_points`` per axis, 0 for the chart's
+    choice) or "auto" (the one that predicts held-out patches better);
+    :func:`fit_display_profile_with_report` also says which and why."""
+    profile, _ = fit_display_profile_with_report(
+        readings, icc_version, description, copyright, table_size=table_size, black=black,
+        calibration=calibration, no_calibration=no_calibration, manufacturer=manufacturer, model=model,
+        display_model=display_model, grid_points=grid_points,
+    )
+    return profile
 
 
 def create_from_document(

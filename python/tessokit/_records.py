@@ -193,6 +193,25 @@ class ProfileOptions(ctypes.Structure):
         ("tableSize", ctypes.c_uint32),
         ("flags", ctypes.c_uint32),
         ("calibration", ctypes.c_int32),
+        ("displayModel", ctypes.c_uint32),
+        ("gridPoints", ctypes.c_uint32),
+    ]
+
+
+class FitReportRecord(ctypes.Structure):
+    """``TessoFitReport``: what a fit made and why."""
+
+    _fields_ = [
+        ("size", ctypes.c_uint32),
+        ("displayModel", ctypes.c_uint32),
+        ("gridPoints", ctypes.c_uint32),
+        ("patches", ctypes.c_uint32),
+        ("matrixMean", ctypes.c_double),
+        ("lutMean", ctypes.c_double),
+        ("heldOutMatrix", ctypes.c_double),
+        ("heldOutLut", ctypes.c_double),
+        ("noise", ctypes.c_double),
+        ("reason", ctypes.c_char * 256),
     ]
 
 

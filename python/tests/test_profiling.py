@@ -165,10 +165,13 @@ FITS = [
     ({"icc_version": 2.2, "description": "Office", "copyright": "Mine"},
      ["--icc-version", "2.2", "--description", "Office", "--copyright", "Mine"]),
     ({"table_size": 1024, "black": False}, ["--table-size", "1024", "--no-black-in-curves"]),
+    ({"display_model": "lut", "grid_points": 9}, ["--model", "lut", "--grid", "9"]),
+    ({"display_model": "lut", "icc_version": 2.2}, ["--model", "lut", "--icc-version", "2.2"]),
+    ({"display_model": "auto"}, ["--model", "auto"]),
 ]
 
 
-@pytest.mark.parametrize("kwargs,options", FITS, ids=["defaults", "v2 texts", "1024 no black"])
+@pytest.mark.parametrize("kwargs,options", FITS, ids=["defaults", "v2 texts", "1024 no black", "lut 9", "lut v2", "auto"])
 def test_fit_as_the_tool(
     charts: dict[str, pathlib.Path], tool: pathlib.Path, tmp_path: pathlib.Path, kwargs: dict[str, Any], options: list[str]
 ) -> None:
@@ -180,6 +183,30 @@ def test_fit_as_the_tool(
     r2 = python_cli("create", str(charts["chart"]), "-o", str(tmp_path / "py.icc"), *options)
     assert r2.returncode == 0, r2.stderr
     assert but_date_and_id((tmp_path / "py.icc").read_bytes()) == expected
+
+
+def test_fit_report_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
+    """What a fit made, from the package and from both command lines alike."""
+    import json
+
+    for model in ("matrix", "lut", "auto"):
+        args = ["create", str(charts["chart"]), "-o", str(tmp_path / "p.icc"), "--model", model, "--json"]
+        theirs = subprocess.run([str(tool), *args], check=True, capture_output=True, text=True)
+        ours = python_cli(*args)
+        assert ours.returncode == 0, ours.stderr
+        assert json.loads(ours.stdout) == json.loads(theirs.stdout)
+        with tessokit.Readings.from_file(charts["chart"]) as r:
+            p, report = tessokit.fit_display_profile_with_report(r, display_model=model)
+            with p:
+                fit = json.loads(theirs.stdout)["fit"]
+                assert report.display_model == fit["displayModel"]
+                assert report.grid_points == fit["gridPoints"]
+                assert report.reason == fit["reason"]
+                assert report.patches == len(r)
+    with tessokit.Readings.from_file(charts["chart"]) as r:
+        for bad in ({"display_model": "cube"}, {"grid_points": 4}, {"grid_points": -1}, {"grid_points": 9.0}):
+            with pytest.raises(tessokit.BadValueError):
+                tessokit.fit_display_profile(r, **bad)  # type: ignore[arg-type]
 
 
 def test_calibration_of_the_readings(charts: dict[str, pathlib.Path], tool: pathlib.Path, tmp_path: pathlib.Path) -> None:
@@ -270,6 +297,9 @@ def test_gamut_as_the_tool(charts: dict[str, pathlib.Path], tool: pathlib.Path, 
         ["create", "x.json", "-o", "y.icc", "--calibration", "c.cal", "--no-calibration"],
         ["create", "x.json", "-o", "y.icc", "--black-in-curves", "--no-black-in-curves"],
         ["create", "x.json", "-o", "y.icc", "--table-size", "512"],
+        ["create", "x.json", "-o", "y.icc", "--model", "cube"],
+        ["create", "x.json", "-o", "y.icc", "--grid", "4"],
+        ["create", "x.json", "-o", "-", "--json"],
         ["verify", "chart.ti3"],
         ["calibration", "p.icc"],
     ],

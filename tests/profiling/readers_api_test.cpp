@@ -242,6 +242,50 @@ TEST_F(Readers, FitCarriesTheCalibrationAskedFor) {
   EXPECT_EQ(TessoFitDisplayProfile(r, &o, &p), TessoErrorBadValue);
 }
 
+// The first form of the options (without the model and the grid) is read
+// as that; a model, a grid or a report out of range is refused by name.
+TEST_F(Readers, OptionsOfTheFirstFormAndTheModelAreChecked) {
+  int32_t r = 0, a = 0, b = 0;
+  ASSERT_EQ(FromText(Ti3(), &r), TessoErrorNone);
+  TessoProfileOptions o = Options();
+  ASSERT_EQ(TessoFitDisplayProfile(r, &o, &a), TessoErrorNone) << Message();
+  o.size = TESSO_PROFILE_OPTIONS_SIZE_1;
+  o.displayModel = 77;  // past the first form: not read
+  ASSERT_EQ(TessoFitDisplayProfile(r, &o, &b), TessoErrorNone) << Message();
+  EXPECT_EQ(Comparable(a), Comparable(b));
+  const struct {
+    uint32_t model, grid;
+    const char* message;
+  } bad[] = {
+      {4, 0, "options.displayModel 4: TESSO_DISPLAY_MODEL_DEFAULT, _MATRIX, _LUT or _AUTO"},
+      {TESSO_DISPLAY_MODEL_LUT, 4, "options.gridPoints 4: 5 to 33, or 0 for the chart's choice"},
+      {TESSO_DISPLAY_MODEL_LUT, 34, "options.gridPoints 34: 5 to 33, or 0 for the chart's choice"},
+  };
+  for (const auto& c : bad) {
+    o = Options();
+    o.displayModel = c.model;
+    o.gridPoints = c.grid;
+    int32_t p = 0;
+    EXPECT_EQ(TessoFitDisplayProfile(r, &o, &p), TessoErrorBadValue);
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_EQ(p, 0);
+  }
+  o = Options();
+  o.size = TESSO_PROFILE_OPTIONS_SIZE_1 + 4;
+  EXPECT_EQ(TessoFitDisplayProfile(r, &o, &a), TessoErrorBadValue);
+  EXPECT_EQ(Message(), "options.size is 52; set it to " + std::to_string(sizeof(TessoProfileOptions)));
+  TessoFitReport report;
+  std::memset(&report, 0, sizeof report);
+  report.size = sizeof report - 8;
+  EXPECT_EQ(TessoFitDisplayProfileWithReport(r, nullptr, &report, &a), TessoErrorBadValue);
+  report.size = sizeof report;
+  ASSERT_EQ(TessoFitDisplayProfileWithReport(r, nullptr, &report, &a), TessoErrorNone) << Message();
+  EXPECT_EQ(report.displayModel, TESSO_DISPLAY_MODEL_MATRIX);
+  EXPECT_EQ(report.gridPoints, 0u);
+  EXPECT_EQ(report.patches, 25u);
+  EXPECT_STRNE(report.reason, "");
+}
+
 TEST_F(Readers, FitRefusesWhatMakesNoDisplay) {
   int32_t r = 0, p = 0;
   // Seven patches: too few for the model.

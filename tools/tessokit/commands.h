@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ struct CreateOptions {
   // noCalibration, else the calibration the measurement file carries.
   std::string calibrationFile;
   bool noCalibration = false;
+  // A .ti3's display model: "" (the library's default), "matrix", "lut" or
+  // "auto"; the LUT's grid points per axis (0: from the chart).
+  std::string model;
+  uint32_t gridPoints = 0;
+  bool asJson = false;  // what was made, as JSON on standard output
 };
 
 int RunCreate(const CreateOptions& options);
@@ -67,7 +73,11 @@ std::string ErrorText(TessoError e);
 // profile to standard output instead, and a pipe or device gets the bytes
 // alone. A read-only file is not replaced. 1 and a message on failure.
 // Does not close the profile.
-int SaveProfile(int32_t profile, const std::string& path);
+// announce, when given, says what was written (its path, ICC version and
+// size) in place of the "Wrote ..." line; neither is printed when the
+// profile goes to standard output, a pipe or a device.
+int SaveProfile(int32_t profile, const std::string& path,
+                const std::function<void(const std::string& path, double version, uint32_t size)>& announce = {});
 // Writes bytes to path ("-": standard output) through the library
 // (TessoWriteFile: a regular file replaced only once the new one is
 // complete, keeping its permission bits; a read-only file never replaced; a

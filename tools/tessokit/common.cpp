@@ -100,7 +100,8 @@ bool WriteOutput(const std::string& path, std::string_view bytes, bool* direct, 
   return true;
 }
 
-int SaveProfile(int32_t profile, const std::string& path) {
+int SaveProfile(int32_t profile, const std::string& path,
+                const std::function<void(const std::string& path, double version, uint32_t size)>& announce) {
   if (const std::string refusal = OutputRefusal(path); !refusal.empty()) return Fail(OutputName(path) + ": " + refusal);
   if (IsStdStream(path)) return WriteToStdout(profile);
   const OutputFile out = LookAtOutput(path);
@@ -115,7 +116,10 @@ int SaveProfile(int32_t profile, const std::string& path) {
   double version = 0.0;
   TessoGetSize(profile, &size);
   TessoGetVersion(profile, &version);
-  std::printf("Wrote %s (ICC version %.1f, %u bytes)\n", path.c_str(), version, unsigned(size));
+  if (announce)
+    announce(path, version, size);
+  else
+    std::printf("Wrote %s (ICC version %.1f, %u bytes)\n", path.c_str(), version, unsigned(size));
   return 0;
 }
 

@@ -1,7 +1,10 @@
 // `tessokit create`: a display profile from a measurement file, made by the
 // library: a CGATS chart (.ti3) is read and fitted, a JSON measurement
 // document checked and built.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -10,8 +13,43 @@
 #include "tessokit.h"
 
 namespace tool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+uint32_t ModelOf(const std::string& name) {
+  if (name == "matrix") return TESSO_DISPLAY_MODEL_MATRIX;
+  if (name == "lut") return TESSO_DISPLAY_MODEL_LUT;
+  if (name == "auto") return TESSO_DISPLAY_MODEL_AUTO;
+  return TESSO_DISPLAY_MODEL_DEFAULT;
+}
+
+const char* ModelName(uint32_t model) { return model == TESSO_DISPLAY_MODEL_LUT ? "lut" : "matrix"; }
+
+// A figure the library did not compute (-1) is null.
+Json Figure(double v) { return v < 0.0 || !std::isfinite(v) ? Json(nullptr) : Json(v); }
+
+Json ReportJson(const TessoFitReport& r) {
+  Json j;
+  j["displayModel"] = ModelName(r.displayModel);
+  j["gridPoints"] = r.gridPoints ? Json(r.gridPoints) : Json(nullptr);
+  j["patches"] = r.patches;
+  j["matrixMeanDeltaE2000"] = Figure(r.matrixMean);
+  j["lutMeanDeltaE2000"] = Figure(r.lutMean);
+  j["heldOutMatrixDeltaE2000"] = Figure(r.heldOutMatrix);
+  j["heldOutLutDeltaE2000"] = Figure(r.heldOutLut);
+  j["noiseDeltaE2000"] = Figure(r.noise);
+  j["reason"] = std::string(r.reason, strnlen(r.reason, sizeof r.reason));
+  return j;
+}
+
+}  // namespace
 
 int RunCreate(const CreateOptions& o) {
+  if (o.asJson && IsStdStream(o.output)) {
+    Fail("--json prints what was made on standard output: write the profile to a file");
+    return 2;  // a usage error
+  }
   const std::string name = InputName(o.input);
   std::vector<NamedInput> inputs{{o.input, "measurement file"}};
   if (!o.calibrationFile.empty()) inputs.push_back({o.calibrationFile, "calibration file"});
@@ -30,6 +68,8 @@ int RunCreate(const CreateOptions& o) {
   if (!o.calibrationFile.empty() || o.noCalibration) options.flags |= TESSO_PROFILE_NO_CALIBRATION;
   int32_t h = 0;
   TessoError e = TessoErrorNone;
+  TessoFitReport report;
+  bool fitted = false;
   int32_t kind = 0;
   if (TessoGetMeasurementTextKind(text.data(), uint32_t(text.size()), o.input.c_str(), &kind) != TessoErrorNone)
     return Fail(name + ": " + TessoGetLastErrorMessage());
@@ -42,14 +82,21 @@ int RunCreate(const CreateOptions& o) {
     PrintWarnings(name, TessoGetLastWarnings());
     if (e != TessoErrorNone) return Fail(name + ": " + TessoGetLastErrorMessage());
     options.tableSize = uint32_t(o.tableSize);
+    options.displayModel = ModelOf(o.model);
+    options.gridPoints = o.gridPoints;
     if (o.blackInCurvesGiven && !o.blackInCurves) options.flags |= TESSO_PROFILE_NO_BLACK;
-    e = TessoFitDisplayProfile(readings, &options, &h);
+    std::memset(&report, 0, sizeof report);
+    report.size = sizeof report;
+    e = TessoFitDisplayProfileWithReport(readings, &options, &report, &h);
+    fitted = e == TessoErrorNone;
     TessoClose(readings);
   } else {
-    if (o.tableSize) {
-      Fail(name + ": --table-size is for a .ti3 file; a JSON file's tables keep their length");
-      return 2;  // a usage error
-    }
+    for (const auto& [given, option] : {std::pair{o.tableSize != 0, "--table-size"},
+                                        std::pair{!o.model.empty(), "--model"}, std::pair{o.gridPoints != 0, "--grid"}})
+      if (given) {
+        Fail(name + ": " + option + " is for a .ti3 file; a JSON file describes its display model");
+        return 2;  // a usage error
+      }
     if (o.blackInPrimaries) options.flags |= TESSO_PROFILE_BLACK_IN_PRIMARIES;
     if (o.blackInCurves) options.flags |= TESSO_PROFILE_BLACK_IN_CURVES;
     e = TessoCreateProfileFromDocument(text.data(), uint32_t(text.size()), &options, &h);
@@ -89,7 +136,22 @@ int RunCreate(const CreateOptions& o) {
       return Fail(name + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
     }
   }
-  const int rc = SaveProfile(h, o.output);
+  // A model asked for is told with its reason; --json tells everything.
+  const int rc = SaveProfile(h, o.output, [&](const std::string& path, double version, uint32_t size) {
+    if (o.asJson) {
+      Json j;
+      j["output"] = path;
+      j["iccVersion"] = std::round(version * 10.0) / 10.0;
+      j["bytes"] = size;
+      j["fit"] = fitted ? ReportJson(report) : Json(nullptr);
+      std::printf("%s\n", j.dump(2).c_str());
+      return;
+    }
+    if (fitted && !o.model.empty())
+      std::printf("Display model: %s\n",
+                  std::string(report.reason, strnlen(report.reason, sizeof report.reason)).c_str());
+    std::printf("Wrote %s (ICC version %.1f, %u bytes)\n", path.c_str(), version, unsigned(size));
+  });
   TessoClose(h);
   return rc;
 }

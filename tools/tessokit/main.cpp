@@ -105,6 +105,17 @@ int main(int argc, char** argv) {
       ->add_flag("--no-calibration", create.noCalibration,
                  "Write a linear 'vcgt', whatever calibration the measurement file carries")
       ->excludes(calibrationFile);
+  createCmd
+      ->add_option("--model", create.model,
+                   "The display model fitted to a .ti3: matrix (shaper curves and the primaries' matrix), lut (also "
+                   "A2B0/B2A0-2 tables for a panel whose channels do not add up) or auto (the one that predicts "
+                   "held-out patches better); default: matrix")
+      ->check(CLI::IsMember({"matrix", "lut", "auto"}));
+  createCmd
+      ->add_option("--grid", create.gridPoints,
+                   "Grid points per axis of a LUT profile's tables (default: from the chart's patches)")
+      ->check(CLI::Range(int(TESSO_PROFILE_MIN_GRID), int(TESSO_PROFILE_MAX_GRID)));
+  createCmd->add_flag("--json", create.asJson, "Print what was made (the display model and its figures) as JSON");
 
   std::string showPath;
   bool showJson = false;
