@@ -487,7 +487,7 @@ const std::vector<Case> kCases = {
     {"P3Spread3000", "p3", T, "-f 3000", 0, 0.005, kFloor, 14, 0.0, true},
     {"RedSaturates200", "red_saturates", T, "-f 200", 0, 0.003, kFloor, 15, 0.0, false},
     {"RedSaturatesRamps", "red_saturates", R, "", 16, 0.003, kFloor, 16, 0.0, false},
-    {"RedSaturates1000", "red_saturates", T, "-f 1000", 0, 0.005, kFloor, 17, 0.0, false},
+    {"RedSaturates1000", "red_saturates", T, "-f 1000", 0, 0.005, kFloor, 17, 0.0, true},
     {"SCurves200", "lcd_s_curves", T, "-f 200", 0, 0.003, kFloor, 18, 0.0, false},
     {"SCurvesNoise2_200", "lcd_s_curves", T, "-f 200", 0, 0.02, kFloor, 19, 0.0, false},
     {"SCurvesDrift1000", "lcd_s_curves", T, "-e 4 -f 1000", 0, 0.003, kFloor, 20, 0.04, false},
@@ -501,13 +501,13 @@ const std::vector<Case> kCases = {
     {"BluishBlackGreyPrimaries", "bluish_black", G, "", 16, 0.003, kFloor, 28, 0.0, false},
     // Displays that do not add up.
     {"Woled200", "woled", T, "-f 200", 0, 0.003, kFloor, 29, 0.0, false},
-    {"Woled1000", "woled", T, "-f 1000", 0, 0.005, kFloor, 30, 0.0, false},
+    {"Woled1000", "woled", T, "-f 1000", 0, 0.005, kFloor, 30, 0.0, true},
     {"WoledPatches12", "woled", T, "-e 1 -B 1 -s 0 -g 0 -f 12", 0, 0.003, kFloor, 31, 0.0, false},
     {"Woled3000", "woled", T, "-f 3000", 0, 0.005, kFloor, 32, 0.0, true},
     {"Crosstalk200", "crosstalk_lcd", T, "-f 200", 0, 0.003, kFloor, 33, 0.0, false},
-    {"Crosstalk1000", "crosstalk_lcd", T, "-f 1000", 0, 0.005, kFloor, 34, 0.0, false},
+    {"Crosstalk1000", "crosstalk_lcd", T, "-f 1000", 0, 0.005, kFloor, 34, 0.0, true},
     {"Interaction500", "channel_interaction", T, "-f 500", 0, 0.003, kFloor, 35, 0.0, false},
-    {"Interaction1000", "channel_interaction", T, "-f 1000", 0, 0.005, kFloor, 36, 0.0, false},
+    {"Interaction1000", "channel_interaction", T, "-f 1000", 0, 0.005, kFloor, 36, 0.0, true},
 };
 
 }  // namespace

@@ -110,8 +110,8 @@ struct Case {
   double floor;
   std::uint64_t seed;
   double drift;
-  // Too slow for every test run (charts of thousands of patches): in the
-  // benchmark only.
+  // In the benchmark only: too slow for every test run (targen alone takes
+  // 5 s for 1,000 patches, 15 s for 3,000).
   bool heavy;
 };
 
