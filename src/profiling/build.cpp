@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "display/ext.h"
+#include "display/white.h"
+#include "frame/registry.h"
 #include "profiling/handles.h"
 #include "profiling/messages.h"
 
@@ -133,6 +136,17 @@ void BuildProfile(const ProfileSettings& s, const Measurements& m, bool blackInP
     if (const TessoError e = TessoExtSetDisplayData10bit(h, *ToRecord<TessoExtDisplayData10bit>(m), primaries, curves))
       BuildFailed("display data", e);
     if (const TessoError e = TessoSetVCGTTagLiner(h)) BuildFailed("video-card gamma table", e);
+  }
+  // The colorants exact: the display-data exports write a negative
+  // component of an adapted primary (a wide gamut's red Z) as 0; the
+  // profile holds it as it is.
+  {
+    tesso::ProfileTarget target(out.Get());
+    if (const TessoError e = tesso::ExtBoundary([&] {
+          tesso::WriteExtPrimaries(target, ToColour(m.red), ToColour(m.green), ToColour(m.blue), ToColour(m.white),
+                                   ToColour(m.black), blackInPrimaries, true);
+        }))
+      BuildFailed("colorants", e);
   }
   if (calibration) {
     // The calibration the measurements were taken through, as the card

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "profiling/fit.h"
+#include "tessokit.h"
 
 namespace {
 
@@ -164,6 +165,62 @@ TEST(Fit, ALargeChartsOrderDoesNotMisleadItsSample) {
         worst = std::max(worst, cmsCIE2000DeltaE(&model, &display, 1.0, 1.0, 1.0));
       }
   EXPECT_LT(worst, 0.05);
+}
+
+// The profiles the profiling layer makes carry the colorants as fitted,
+// adapted to D50: a Rec. 2020 red has a negative Z there (-0.0019), which
+// the display-data exports write as 0 and which costs a saturated red 2.5
+// of chroma through Little CMS. The profile's red colorant, read by Little
+// CMS, is the display's adapted red, and full red comes out as the display
+// gives it.
+TEST(Fit, ProfilesCarryExactColorants) {
+  Display d;
+  d.black = {0.0, 0.0, 0.0};
+  d.primary = {Vec{63.70, 26.27, 0.0}, Vec{14.46, 67.80, 2.81}, Vec{16.89, 5.93, 106.10}};
+  d.curve = [](int, double x) { return std::pow(x, 2.4); };
+  const std::vector<tesso::profiling::FitPatch> chart = Chart(d, 5);
+  std::vector<double> rgb, xyz;
+  for (const tesso::profiling::FitPatch& p : chart) {
+    rgb.insert(rgb.end(), p.rgb.begin(), p.rgb.end());
+    xyz.insert(xyz.end(), p.xyz.begin(), p.xyz.end());
+  }
+  int32_t readings = 0, profile = 0;
+  ASSERT_EQ(TessoReadingsCreate(uint32_t(chart.size()), rgb.data(), xyz.data(), nullptr, 0, 0.0, &readings),
+            TessoErrorNone);
+  ASSERT_EQ(TessoFitDisplayProfile(readings, nullptr, &profile), TessoErrorNone);
+  std::vector<uint8_t> bytes(1 << 16);
+  uint32_t size = 0;
+  ASSERT_EQ(TessoGetBytes(profile, bytes.data(), uint32_t(bytes.size())), TessoErrorNone);
+  ASSERT_EQ(TessoGetSize(profile, &size), TessoErrorNone);
+  TessoClose(profile);
+  TessoClose(readings);
+
+  const Vec white = d.At({1, 1, 1});
+  const cmsCIEXYZ source{white[0] / white[1], 1.0, white[2] / white[1]},
+      red{d.primary[0][0] / white[1], d.primary[0][1] / white[1], d.primary[0][2] / white[1]};
+  cmsCIEXYZ adapted;
+  ASSERT_TRUE(cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &red));
+  ASSERT_LT(adapted.Z, -0.001);
+  cmsHPROFILE p = cmsOpenProfileFromMem(bytes.data(), size);
+  ASSERT_NE(p, nullptr);
+  const auto* colorant = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, cmsSigRedColorantTag));
+  ASSERT_NE(colorant, nullptr);
+  EXPECT_NEAR(colorant->X, adapted.X, 2e-4);
+  EXPECT_NEAR(colorant->Y, adapted.Y, 2e-4);
+  EXPECT_NEAR(colorant->Z, adapted.Z, 2e-4);
+
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                       cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  ASSERT_NE(t, nullptr);
+  const double full[3] = {1.0, 0.0, 0.0};
+  cmsCIELab made, display;
+  cmsDoTransform(t, full, &made, 1);
+  cmsXYZ2Lab(cmsD50_XYZ(), &display, &adapted);
+  EXPECT_LT(cmsCIE2000DeltaE(&made, &display, 1.0, 1.0, 1.0), 0.05);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(p);
 }
 
 }  // namespace
