@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "display/ext.h"
 #include "display/white.h"
-#include "frame/registry.h"
 #include "profiling/handles.h"
 #include "profiling/messages.h"
 
@@ -122,6 +120,10 @@ void BuildProfile(const ProfileSettings& s, const Measurements& m, bool blackInP
       blackInPrimaries ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
   const TessoExtBlackLevelReflection curves =
       blackInCurves ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
+  // The colorants exact: the display-data exports write a negative
+  // component of an adapted primary (a wide gamut's red Z) as 0 for their
+  // callers; the profile made here holds it as it is.
+  const tesso::ExactColorants exact;
   if (m.TableLength() != 1024) {
     const int32_t h = TessoExtCreateDisplayProfile(s.version, s.description, s.copyright,
                                                    *ToRecord<TessoExtDisplayData>(m), primaries, curves);
@@ -136,17 +138,6 @@ void BuildProfile(const ProfileSettings& s, const Measurements& m, bool blackInP
     if (const TessoError e = TessoExtSetDisplayData10bit(h, *ToRecord<TessoExtDisplayData10bit>(m), primaries, curves))
       BuildFailed("display data", e);
     if (const TessoError e = TessoSetVCGTTagLiner(h)) BuildFailed("video-card gamma table", e);
-  }
-  // The colorants exact: the display-data exports write a negative
-  // component of an adapted primary (a wide gamut's red Z) as 0; the
-  // profile holds it as it is.
-  {
-    tesso::ProfileTarget target(out.Get());
-    if (const TessoError e = tesso::ExtBoundary([&] {
-          tesso::WriteExtPrimaries(target, ToColour(m.red), ToColour(m.green), ToColour(m.blue), ToColour(m.white),
-                                   ToColour(m.black), blackInPrimaries, true);
-        }))
-      BuildFailed("colorants", e);
   }
   if (calibration) {
     // The calibration the measurements were taken through, as the card
