@@ -39,6 +39,8 @@ constexpr double kToeScale = 1.0;
 constexpr Eigen::Index kFoldSteps = 40;
 // The steps of each pass of a model fitted from a smaller one's fit.
 constexpr Eigen::Index kWarmSteps = 30;
+// The steps of the first plain pass, with the curves free.
+constexpr Eigen::Index kFreeStartSteps = 30;
 constexpr double kBetterLoss = 2.0;
 // A smaller model that leaves this many times the noise of a larger one
 // misses what the data show (taken on at least kMinFreedom free rows).
@@ -120,7 +122,7 @@ struct Shaper {
   double gamma = kStartGamma, offset = 0.0, toe = kStartGamma;
 
   // theta: knots log increments; logGamma: log of the power; logToe: log
-  // of the toe's power.
+  // of the toe's power over the curve's (0: no toe of its own).
   void Set(const double* theta, double logGamma, double o, double logToe) {
     double d[kMaxKnots], sum = 0.0;
     for (int k = 0; k < knots; ++k) sum += d[k] = std::exp(std::clamp(theta[k], -30.0, 30.0));
@@ -141,7 +143,7 @@ struct Shaper {
     m[0] = end(d[0], d[1]);
     m[knots] = end(d[knots - 1], d[knots - 2]);
     gamma = std::exp(std::clamp(logGamma, -3.0, 3.0));
-    toe = std::exp(std::clamp(logToe, -3.0, 3.0));
+    toe = gamma * std::exp(std::clamp(logToe, -3.0, 3.0));
     offset = o;
   }
 
@@ -182,7 +184,8 @@ struct Shaper {
 };
 
 // The parameters: M column by column (9), then per channel its log power,
-// its knots log increments and its toe's log power.
+// its knots log increments and the log of its toe's power over its own
+// (which moves with it, so that the two do not drift apart).
 struct Model {
   int knots = kMaxKnots;
   bool withBlack = true;
@@ -281,7 +284,7 @@ struct PatchTerms {
       } else {
         const double knot = f.Knot();
         byBase[c] = f.toe / b;
-        byGamma[c] = P * std::log(knot) * f.gamma;
+        byGamma[c] = P * (std::log(knot) * f.gamma + std::log(b / knot) * f.toe);
         byToe[c] = P * std::log(b / knot) * f.toe;
         byKnot[c] = (f.gamma - f.toe) * P / knot;
       }
@@ -514,7 +517,6 @@ struct Residuals {
       for (int k = 0; k < K; ++k) penaltyRows(at, t + k) = 1.0 / K;
       ++at;
       penaltyRows(at, first + 1 + K) = penalty * kToeScale;
-      penaltyRows(at, first) = -penalty * kToeScale;
       ++at;
     }
     penaltyGram = penaltyRows.transpose() * penaltyRows;
@@ -750,6 +752,13 @@ FitCurves ChooseAndFit(Residuals& res, VectorXd& p) {
   const FitCurves ties[3] = {FitCurves::Alike, FitCurves::OwnPowers, FitCurves::Own};
   VectorXd fitted[3];
   double smoothing[3];
+  // First a plain pass with the curves free: from the start's power
+  // curves, one tied curve can run to a power that none of the three has
+  // (a linear display's).
+  res.SetTie(FitCurves::Own);
+  res.weight.assign(res.patches.count, 1.0);
+  res.SetPenalties(kMinPenalty);
+  Minimise(res, p, kFreeStartSteps);
   for (int m = 0; m < 3; ++m) {
     res.SetTie(ties[m]);
     fitted[m] = m ? fitted[m - 1] : p;
@@ -895,7 +904,6 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
     for (int i = 0; i < 3; ++i) p[3 * c + i] = M0(i, c);
   for (int c = 0; c < 3; ++c) {
     p[model.At(c)] = std::log(kStartGamma);
-    p[model.At(c) + 1 + model.knots] = std::log(kStartGamma);
   }
 
   Residuals res;
