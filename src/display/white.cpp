@@ -99,6 +99,13 @@ bool IsReflected(const TessoExtBlackLevelReflection& switchValue) {
   return raw != 0;
 }
 
+namespace {
+thread_local bool exactColorants = false;
+}  // namespace
+
+ExactColorants::ExactColorants() : outer_(exactColorants) { exactColorants = true; }
+ExactColorants::~ExactColorants() { exactColorants = outer_; }
+
 void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& green, const colour& blue,
                        const colour& white, const colour& black, bool reflectBlack) {
   const double k = reflectBlack ? BlackRatio(white, black) : 0.0;
@@ -125,7 +132,7 @@ void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& g
     for (int r = 0; r < 3; ++r) {
       const icFloatNumber adapted =
           bradford[size_t(3 * r)] * v[0] + bradford[size_t(3 * r + 1)] * v[1] + bradford[size_t(3 * r + 2)] * v[2];
-      xyz[r] = adapted < 0.0f ? 0.0 : double(adapted);
+      xyz[r] = adapted < 0.0f && !exactColorants ? 0.0 : double(adapted);
     }
     ExtCheck(WriteXYZTag(target, kColorantTags[c], xyz[0], xyz[1], xyz[2]));
   }

@@ -45,9 +45,24 @@ bool IsReflected(const TessoExtBlackLevelReflection& switchValue);
 // scaled to mix to the white (raised by 1 + 2k), the light the two other
 // channels emit at zero drive taken out (k = black.Y / white.Y, 0.0 when
 // negative, if reflectBlack; else k = 0.0 and black is not read), adapted
-// to D50 in single precision, negative components written as 0.0.
+// to D50 in single precision, negative components written as 0.0 (kept
+// as they are while an ExactColorants lives on the thread).
 void WriteExtPrimaries(ProfileTarget& target, const colour& red, const colour& green, const colour& blue,
                        const colour& white, const colour& black, bool reflectBlack);
+
+// While one lives, WriteExtPrimaries on its thread writes the adapted
+// colorants exact, negative components kept (s15Fixed16 holds them): the
+// profiling layer's builds, which go through the exports that clamp them.
+class ExactColorants {
+ public:
+  ExactColorants();
+  ~ExactColorants();
+  ExactColorants(const ExactColorants&) = delete;
+  ExactColorants& operator=(const ExactColorants&) = delete;
+
+ private:
+  bool outer_;
+};
 
 // Reads the primaries back: the colorants adapted back by the inverse of
 // GetAdaptationMatrix, each with the others' light at zero drive (the

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "display/white.h"
 #include "profiling/handles.h"
 #include "profiling/messages.h"
 
@@ -119,6 +120,10 @@ void BuildProfile(const ProfileSettings& s, const Measurements& m, bool blackInP
       blackInPrimaries ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
   const TessoExtBlackLevelReflection curves =
       blackInCurves ? TessoExtBlackLevelReflected : TessoExtBlackLevelNotReflected;
+  // The colorants exact: the display-data exports write a negative
+  // component of an adapted primary (a wide gamut's red Z) as 0 for their
+  // callers; the profile made here holds it as it is.
+  const tesso::ExactColorants exact;
   if (m.TableLength() != 1024) {
     const int32_t h = TessoExtCreateDisplayProfile(s.version, s.description, s.copyright,
                                                    *ToRecord<TessoExtDisplayData>(m), primaries, curves);

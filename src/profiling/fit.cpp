@@ -20,14 +20,32 @@ using Eigen::VectorXd;
 constexpr int kMaxKnots = 16;
 constexpr int kMinKnots = 4;
 constexpr std::size_t kPatchesPerKnot = 4;
+// The levels of a channel each knot interval needs (told apart at
+// kLevelBins even steps).
+constexpr std::size_t kLevelsPerKnot = 2;
+constexpr int kLevelBins = 1024;
 // The starting power of every curve.
 constexpr double kStartGamma = 2.2;
 // The expected size of the second differences of a display curve's log
 // increments: the noise (ΔE) over it weighs the smoothness penalty.
 constexpr double kCurvatureScale = 0.1;
 constexpr double kMinPenalty = 1e-3;
-// The same for the differences between the three curves' shapes.
-constexpr double kShapeScale = 0.001;
+// The weight of the toe's power drawn to the curve's, relative to the
+// curvature's.
+constexpr double kToeScale = 1.0;
+// The cross-validation of the tied and free curves: the steps of each
+// refit on half the patches, and how much less held-out loss a larger
+// model must have to be taken.
+constexpr Eigen::Index kFoldSteps = 40;
+// The steps of each pass of a model fitted from a smaller one's fit.
+constexpr Eigen::Index kWarmSteps = 30;
+// The steps of the first plain pass, with the curves free.
+constexpr Eigen::Index kFreeStartSteps = 30;
+constexpr double kBetterLoss = 2.0;
+// A smaller model that leaves this many times the noise of a larger one
+// misses what the data show (taken on at least kMinFreedom free rows).
+constexpr double kMisfit = 2.0;
+constexpr double kMinFreedom = 10.0;
 // The largest offset at zero drive (a black brighter than that is no
 // display's).
 constexpr double kMaxOffset = 0.5;
@@ -101,10 +119,11 @@ Matrix3d Perceptual(const Vector3d& lab, const Vector3d* forV = nullptr, Matrix3
 struct Shaper {
   int knots = kMaxKnots;
   double s[kMaxKnots + 1] = {}, m[kMaxKnots + 1] = {};
-  double gamma = kStartGamma, offset = 0.0;
+  double gamma = kStartGamma, offset = 0.0, toe = kStartGamma;
 
-  // theta: knots log increments; logGamma: log of the power.
-  void Set(const double* theta, double logGamma, double o) {
+  // theta: knots log increments; logGamma: log of the power; logToe: log
+  // of the toe's power over the curve's (0: no toe of its own).
+  void Set(const double* theta, double logGamma, double o, double logToe) {
     double d[kMaxKnots], sum = 0.0;
     for (int k = 0; k < knots; ++k) sum += d[k] = std::exp(std::clamp(theta[k], -30.0, 30.0));
     s[0] = 0.0;
@@ -124,6 +143,7 @@ struct Shaper {
     m[0] = end(d[0], d[1]);
     m[knots] = end(d[knots - 1], d[knots - 2]);
     gamma = std::exp(std::clamp(logGamma, -3.0, 3.0));
+    toe = gamma * std::exp(std::clamp(logToe, -3.0, 3.0));
     offset = o;
   }
 
@@ -149,17 +169,32 @@ struct Shaper {
     const int j = Weights(x, w);
     return std::clamp(Cubic(j, w), 0.0, 1.0);
   }
-  double operator()(double x) const { return offset + (1.0 - offset) * std::pow(Base(x), gamma); }
+  // The toe: below the first knot the cubic is taken to the toe's power,
+  // scaled to meet the curve at the knot: s1^gamma (s / s1)^toe (a toe of
+  // gamma continues the power curve, one of 1 is a linear toe).
+  double Knot() const { return std::clamp(s[1], 1e-300, 1.0); }
+  double Power(double x, double base) const {
+    if (x * knots >= 1.0) return std::pow(base, gamma);
+    return base > 0.0 ? std::pow(Knot(), gamma - toe) * std::pow(base, toe) : 0.0;
+  }
+  double operator()(double x) const {
+    x = std::clamp(x, 0.0, 1.0);
+    return offset + (1.0 - offset) * Power(x, Base(x));
+  }
 };
 
-// The parameters: M column by column (9), then per channel its log power
-// and its knots log increments.
+// The parameters: M column by column (9), then per channel its log power,
+// its knots log increments and the log of its toe's power over its own
+// (which moves with it, so that the two do not drift apart).
 struct Model {
   int knots = kMaxKnots;
   bool withBlack = true;
   Vector3d black = Vector3d::Zero();
 
-  int Size() const { return 9 + 3 * (1 + knots); }
+  // Each channel's parameters, and where they begin.
+  int Block() const { return 2 + knots; }
+  int At(int c) const { return 9 + c * Block(); }
+  int Size() const { return 9 + 3 * Block(); }
   static Matrix3d MatrixOf(const VectorXd& p) {
     Matrix3d M;
     for (int c = 0; c < 3; ++c)
@@ -189,8 +224,8 @@ struct Model {
   void Shapers(const VectorXd& p, const Vector3d& o, Shaper (&f)[3]) const {
     for (int c = 0; c < 3; ++c) {
       f[c].knots = knots;
-      const int at = 9 + c * (1 + knots);
-      f[c].Set(&p[at + 1], p[at], o[c]);
+      const int at = At(c);
+      f[c].Set(&p[at + 1], p[at], o[c], p[at + 1 + knots]);
     }
   }
 };
@@ -215,13 +250,16 @@ struct State {
 };
 
 // One patch under a state: per channel its cubic piece and weights, the
-// clipped cubic (base), its power and the drive; the ratios of the
+// clipped cubic (base), its power (the toe's below the first knot) and
+// the drive; the power's derivatives: by the base (over the power), by
+// the log power and the toe's log power, and by the first knot's value
+// where it scales the toe; the ratios of the
 // model's and the measured XYZ to the white, the CIELAB difference v
 // (model less measured) and the perceptual weighting P of the measured
 // colour. With derivatives: those of both CIELAB values by their ratios
 // (dx, dy) and of P v by the measured colour.
 struct PatchTerms {
-  double w[3][4], base[3], power[3];
+  double w[3][4], base[3], power[3], byBase[3], byGamma[3], byToe[3], byKnot[3];
   int piece[3];
   bool clipped[3];
   Vector3d drive, ux, uy, v;
@@ -230,11 +268,26 @@ struct PatchTerms {
   PatchTerms(const State& s, const FitPatch& q, double scale, bool derivatives) {
     for (int c = 0; c < 3; ++c) {
       const Shaper& f = s.f[c];
-      piece[c] = f.Weights(q.rgb[std::size_t(c)], w[c]);
+      const double x = std::clamp(q.rgb[std::size_t(c)], 0.0, 1.0);
+      piece[c] = f.Weights(x, w[c]);
       const double cubic = f.Cubic(piece[c], w[c]);
       base[c] = std::clamp(cubic, 0.0, 1.0);
       clipped[c] = cubic != base[c];
-      power[c] = std::pow(base[c], f.gamma);
+      power[c] = f.Power(x, base[c]);
+      const double b = base[c], P = power[c];
+      byToe[c] = byKnot[c] = 0.0;
+      if (!(b > 0.0)) {
+        byBase[c] = byGamma[c] = 0.0;
+      } else if (piece[c] != 0) {
+        byBase[c] = f.gamma / b;
+        byGamma[c] = P * std::log(b) * f.gamma;
+      } else {
+        const double knot = f.Knot();
+        byBase[c] = f.toe / b;
+        byGamma[c] = P * (std::log(knot) * f.gamma + std::log(b / knot) * f.toe);
+        byToe[c] = P * std::log(b / knot) * f.toe;
+        byKnot[c] = (f.gamma - f.toe) * P / knot;
+      }
       drive[c] = f.offset + (1.0 - f.offset) * power[c];
     }
     ux = (s.M * drive).cwiseQuotient(s.white);
@@ -394,24 +447,38 @@ struct Residuals {
   PatchSet patches;
   std::vector<double> weight;  // square roots of the Huber weights
   double penalty = kMinPenalty;
-  double share = 0.0;
   MatrixXd penaltyRows;  // the rows after the patches', linear in p
   MatrixXd penaltyGram;  // their J^T J
+  // The curves' parameters tied across the channels: p = tie q, q what
+  // Levenberg-Marquardt moves (no columns: q is p).
+  MatrixXd tie;
 
-  int inputs() const { return model->Size(); }
+  int inputs() const { return tie.cols() ? int(tie.cols()) : model->Size(); }
   int values() const { return inputs() + 1; }
   // The rows of the full system (the patches' and the penalties').
   double Rows() const { return 3.0 * double(patches.count) + double(penaltyRows.rows()); }
+  VectorXd Full(const VectorXd& q) const { return tie.cols() ? VectorXd(tie * q) : q; }
+  VectorXd Reduced(const VectorXd& p) const {
+    if (!tie.cols()) return p;
+    // Each free parameter the mean of the ones tied to it (equal when p
+    // is of the tied form).
+    const VectorXd counts = tie.colwise().sum().transpose();
+    return (tie.transpose() * p).cwiseQuotient(counts);
+  }
 
-  int operator()(const VectorXd& p, VectorXd& r) const {
+  int operator()(const VectorXd& q, VectorXd& r) const {
     r.setZero();
-    r[0] = std::sqrt(Accumulate(p, nullptr));
+    r[0] = std::sqrt(Accumulate(Full(q), nullptr));
     return 0;
   }
 
-  int df(const VectorXd& p, MatrixXd& J) const {
+  int df(const VectorXd& q, MatrixXd& J) const {
     Sums s;
-    Accumulate(p, &s);
+    Accumulate(Full(q), &s);
+    if (tie.cols()) {
+      s.jtj = tie.transpose() * s.jtj * tie;
+      s.jtr = tie.transpose() * s.jtr;
+    }
     const Eigen::Index np = inputs();
     J.setZero();
     MatrixXd rest = s.jtj;
@@ -432,15 +499,16 @@ struct Residuals {
     return 0;
   }
 
-  // The penalty rows: r = penaltyRows p.
-  void SetPenalties(double curvature, double shapes) {
+  // The penalty rows: r = penaltyRows p. Per channel: the curvature of
+  // the increments, their gauge, and the toe's power drawn to the curve's
+  // (no toe where the data do not show one).
+  void SetPenalties(double curvature) {
     penalty = curvature;
-    share = shapes;
-    const int K = model->knots, np = inputs();
-    penaltyRows = MatrixXd::Zero(3 * (K - 2) + 3 + 3 * (K + 1), np);
+    const int K = model->knots, np = model->Size();
+    penaltyRows = MatrixXd::Zero(3 * (K - 2) + 6, np);
     int at = 0;
     for (int c = 0; c < 3; ++c) {
-      const int t = 9 + c * (1 + K) + 1;
+      const int first = model->At(c), t = first + 1;
       for (int k = 1; k + 1 < K; ++k, ++at) {
         penaltyRows(at, t + k - 1) = penalty;
         penaltyRows(at, t + k) = -2.0 * penalty;
@@ -448,13 +516,38 @@ struct Residuals {
       }
       for (int k = 0; k < K; ++k) penaltyRows(at, t + k) = 1.0 / K;
       ++at;
+      penaltyRows(at, first + 1 + K) = penalty * kToeScale;
+      ++at;
     }
-    // The three curves alike in shape where the data do not tell them
-    // apart: each one's power and increments drawn to the mean of the three.
-    for (int k = 0; k <= K; ++k)
-      for (int c = 0; c < 3; ++c, ++at)
-        for (int d = 0; d < 3; ++d) penaltyRows(at, 9 + d * (1 + K) + k) = share * ((c == d ? 1.0 : 0.0) - 1.0 / 3.0);
     penaltyGram = penaltyRows.transpose() * penaltyRows;
+  }
+
+  // Ties the curves: all three alike, alike in shape but for their
+  // powers (the curve's and the toe's), or free.
+  void SetTie(FitCurves how) {
+    const int K = model->knots, B = model->Block(), np = model->Size();
+    if (how == FitCurves::Own) {
+      tie.resize(0, 0);
+      return;
+    }
+    const int nq = how == FitCurves::Alike ? 9 + B : 9 + 6 + K;
+    tie = MatrixXd::Zero(np, nq);
+    for (int i = 0; i < 9; ++i) tie(i, i) = 1.0;
+    for (int c = 0; c < 3; ++c) {
+      const int first = model->At(c);
+      for (int k = 0; k < B; ++k) {
+        int column;
+        if (how == FitCurves::Alike)
+          column = 9 + k;
+        else if (k == 0)
+          column = 9 + c;
+        else if (k == B - 1)
+          column = 12 + c;
+        else
+          column = 15 + k - 1;
+        tie(first + k, column) = 1.0;
+      }
+    }
   }
 
   // The squared norm of the residuals at p; with sums, J^T J and J^T r
@@ -468,7 +561,7 @@ struct Residuals {
   // (and with it the measured CIELAB and its perceptual weighting) and the
   // offsets, each in closed form.
   double Accumulate(const VectorXd& p, Sums* sums) const {
-    const Eigen::Index np = inputs();
+    const Eigen::Index np = model->Size();
     if (sums) {
       sums->jtj = MatrixXd::Zero(np, np);
       sums->jtr = VectorXd::Zero(np);
@@ -512,12 +605,14 @@ struct Residuals {
       g.rightCols<3>() = ed;
       double factor[3][5];
       for (int c = 0; c < 3; ++c) {
-        const double gamma = state.f[c].gamma, keepC = 1.0 - state.f[c].offset, s = t.base[c];
-        const double slope = s > 0.0 && !t.clipped[c] ? keepC * gamma * t.power[c] / s : 0.0;  // d drive / d s
-        // Its power; knot value j, value j + 1, slope j, slope j + 1.
-        factor[c][0] = s > 0.0 ? keepC * t.power[c] * std::log(s) * gamma : 0.0;
-        factor[c][1] = slope * t.w[c][0];
-        factor[c][2] = slope * t.w[c][2];
+        const double keepC = 1.0 - state.f[c].offset;
+        const double slope = !t.clipped[c] ? keepC * t.byBase[c] * t.power[c] : 0.0;  // d drive / d s
+        // Its power; knot value j, value j + 1, slope j, slope j + 1. The
+        // first piece is the toe's, whose knot value 0 (fixed at 0) stands
+        // for the toe's power instead.
+        factor[c][0] = keepC * t.byGamma[c];
+        factor[c][1] = t.piece[c] == 0 ? keepC * t.byToe[c] : slope * t.w[c][0];
+        factor[c][2] = slope * t.w[c][2] + keepC * t.byKnot[c];
         factor[c][3] = slope * t.w[c][1];
         factor[c][4] = slope * t.w[c][3];
       }
@@ -531,22 +626,25 @@ struct Residuals {
     // From the summed terms to the parameters: the knot values and slopes
     // by forward differences of each log increment (steps as Eigen's
     // NumericalDiff takes them). The map is one block per channel (its
-    // power, then its knot values and slopes from its increments); the
-    // matrix entries map to themselves.
+    // power, then its knot values and slopes from its increments, and the
+    // toe's power in the place of knot value 0); the matrix entries map to
+    // themselves.
     const double eps = std::sqrt(std::numeric_limits<double>::epsilon());
+    const int B = model->Block();
     MatrixXd T[3];
     VectorXd moved = p;
     for (int c = 0; c < 3; ++c) {
-      const int first = 9 + c * (1 + K);
-      T[c] = MatrixXd::Zero(perChannel, 1 + K);
+      const int first = model->At(c);
+      T[c] = MatrixXd::Zero(perChannel, B);
       T[c](0, 0) = 1.0;
+      T[c](1, K + 1) = 1.0;
       for (int k = 1; k <= K; ++k) {
         const int jj = first + k;
         const double step = eps * std::fabs(p[jj]) == 0.0 ? eps : eps * std::fabs(p[jj]);
         moved[jj] = p[jj] + step;
         const Shaper& f = state.f[c];
         Shaper g = f;
-        g.Set(&moved[first + 1], moved[first], f.offset);
+        g.Set(&moved[first + 1], moved[first], f.offset, moved[first + 1 + K]);
         for (int l = 0; l <= K; ++l) {
           T[c](1 + l, k) = (g.s[l] - f.s[l]) / step;
           T[c](1 + (K + 1) + l, k) = (g.m[l] - f.m[l]) / step;
@@ -562,15 +660,15 @@ struct Residuals {
     jtj.topLeftCorner(9, 9) = full.topLeftCorner(9, 9);
     sums->jtr.head(9) = b.head(9);
     for (int c = 0; c < 3; ++c) {
-      const int at = 9 + c * perChannel, first = 9 + c * (1 + K);
-      jtj.block(0, first, 9, 1 + K).noalias() = full.block(0, at, 9, perChannel) * T[c];
-      jtj.block(first, 0, 1 + K, 9) = jtj.block(0, first, 9, 1 + K).transpose();
-      sums->jtr.segment(first, 1 + K).noalias() = T[c].transpose() * b.segment(at, perChannel);
+      const int at = 9 + c * perChannel, first = model->At(c);
+      jtj.block(0, first, 9, B).noalias() = full.block(0, at, 9, perChannel) * T[c];
+      jtj.block(first, 0, B, 9) = jtj.block(0, first, 9, B).transpose();
+      sums->jtr.segment(first, B).noalias() = T[c].transpose() * b.segment(at, perChannel);
       for (int d = 0; d <= c; ++d) {
-        const int atD = 9 + d * perChannel, firstD = 9 + d * (1 + K);
-        jtj.block(first, firstD, 1 + K, 1 + K).noalias() =
+        const int atD = 9 + d * perChannel, firstD = model->At(d);
+        jtj.block(first, firstD, B, B).noalias() =
             T[c].transpose() * full.block(at, atD, perChannel, perChannel) * T[d];
-        if (d != c) jtj.block(firstD, first, 1 + K, 1 + K) = jtj.block(first, firstD, 1 + K, 1 + K).transpose();
+        if (d != c) jtj.block(firstD, first, B, B) = jtj.block(first, firstD, B, B).transpose();
       }
     }
     jtj += penaltyGram;
@@ -607,18 +705,26 @@ void Minimise(Residuals& res, VectorXd& p, Eigen::Index maxSteps = 200) {
   lm.parameters.maxfev = maxSteps;
   lm.parameters.xtol = 1e-8;
   lm.parameters.ftol = 1e-10;
-  lm.minimize(p);
+  VectorXd q = res.Reduced(p);
+  lm.minimize(q);
+  p = res.Full(q);
+}
+
+// The square roots of Huber weights for differences e, and the noise
+// (robust sigma) they show.
+double HuberWeights(const std::vector<double>& e, std::vector<double>& weight) {
+  const double sigma = 1.4826 * Median(e);
+  const double huber = std::max(2.0 * sigma, 1e-3);
+  weight.resize(e.size());
+  for (std::size_t i = 0; i < e.size(); ++i) weight[i] = e[i] > huber ? std::sqrt(huber / e[i]) : 1.0;
+  return sigma;
 }
 
 // A robust pass: Huber weights from the differences at p, with (smooth)
 // the smoothing set by the noise they show, then Levenberg-Marquardt.
 void RobustPass(Residuals& res, VectorXd& p, bool smooth, Eigen::Index maxSteps = 200) {
-  const std::vector<double> e = res.Differences(p);
-  const double sigma = 1.4826 * Median(e);
-  if (smooth) res.SetPenalties(std::max(kMinPenalty, sigma / kCurvatureScale), sigma / kShapeScale);
-  const double huber = std::max(2.0 * sigma, 1e-3);
-  res.weight.resize(e.size());
-  for (std::size_t i = 0; i < e.size(); ++i) res.weight[i] = e[i] > huber ? std::sqrt(huber / e[i]) : 1.0;
+  const double sigma = HuberWeights(res.Differences(p), res.weight);
+  if (smooth) res.SetPenalties(std::max(kMinPenalty, sigma / kCurvatureScale));
   Minimise(res, p, maxSteps);
 }
 
@@ -626,12 +732,108 @@ void RobustPass(Residuals& res, VectorXd& p, bool smooth, Eigen::Index maxSteps 
 // weights from the first pass's differences; the noise the second
 // (robust) pass leaves sets the smoothing of the third, and its weights.
 // An outlier thus neither bends the curves nor poses as noise.
-void Passes(Residuals& res, VectorXd& p) {
+void Passes(Residuals& res, VectorXd& p, Eigen::Index maxSteps = 200) {
   res.weight.assign(res.patches.count, 1.0);
-  res.SetPenalties(kMinPenalty, 0.0);
-  Minimise(res, p);
-  RobustPass(res, p, false);
-  RobustPass(res, p, true);
+  res.SetPenalties(kMinPenalty);
+  Minimise(res, p, maxSteps);
+  RobustPass(res, p, false, maxSteps);
+  RobustPass(res, p, true, maxSteps);
+}
+
+// The fit over a set of patches with the curves tied as the data allow:
+// the passes with all three alike, with their shapes alike but for their
+// powers, and free, each from the last; then the one that predicts patches
+// it was not fitted to best. Two-fold cross-validation: each model is
+// refitted (from its fit, with its weights and smoothing) on each half of
+// the patches and judged on the other half by the Huber loss of its
+// differences; a larger model is taken only when it predicts better. Sets
+// res's tie to the one chosen, and returns it.
+FitCurves ChooseAndFit(Residuals& res, VectorXd& p) {
+  const FitCurves ties[3] = {FitCurves::Alike, FitCurves::OwnPowers, FitCurves::Own};
+  VectorXd fitted[3];
+  double smoothing[3];
+  // First a plain pass with the curves free: from the start's power
+  // curves, one tied curve can run to a power that none of the three has
+  // (a linear display's).
+  res.SetTie(FitCurves::Own);
+  res.weight.assign(res.patches.count, 1.0);
+  res.SetPenalties(kMinPenalty);
+  Minimise(res, p, kFreeStartSteps);
+  for (int m = 0; m < 3; ++m) {
+    res.SetTie(ties[m]);
+    fitted[m] = m ? fitted[m - 1] : p;
+    Passes(res, fitted[m], m ? kWarmSteps : 200);
+    smoothing[m] = res.penalty;
+  }
+
+  // The halves: each patch's by a fixed pseudo-random bit (a chart's order
+  // cannot line them up with one level of a channel).
+  std::vector<FitPatch> half[2];
+  std::vector<std::size_t> index[2];
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  for (std::size_t i = 0; i < res.patches.count; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int h = int(state >> 63);
+    half[h].push_back(res.patches[i]);
+    index[h].push_back(i);
+  }
+  std::vector<double> losses[3];
+  for (int m = 0; m < 3 && half[0].size() && half[1].size(); ++m) {
+    std::vector<double> weight;
+    const double sigma = HuberWeights(res.Differences(fitted[m]), weight);
+    const double huber = std::max(2.0 * sigma, 1e-3);
+    Residuals fold = res;
+    fold.SetTie(ties[m]);
+    fold.SetPenalties(smoothing[m]);
+    losses[m].reserve(res.patches.count);
+    for (int h = 0; h < 2; ++h) {
+      fold.patches.first = half[h].data();
+      fold.patches.count = half[h].size();
+      fold.weight.resize(half[h].size());
+      for (std::size_t i = 0; i < half[h].size(); ++i) fold.weight[i] = weight[index[h][i]];
+      VectorXd q = fitted[m];
+      Minimise(fold, q, kFoldSteps);
+      fold.patches.first = half[1 - h].data();
+      fold.patches.count = half[1 - h].size();
+      for (double e : fold.Differences(q)) losses[m].push_back(e <= huber ? e * e : huber * (2.0 * e - huber));
+    }
+  }
+  // The noise each model leaves: its weighted squares (under the free
+  // fit's weights) over the rows less its parameters (each set of
+  // increments has a gauge).
+  std::vector<double> weight;
+  HuberWeights(res.Differences(fitted[2]), weight);
+  const int K = res.model->knots;
+  const double rows = 3.0 * double(res.patches.count);
+  const double parameters[3] = {9.0 + K + 1, 9.0 + K + 5, 9.0 + 3.0 * (K + 1)};
+  double variance[3];
+  for (int m = 0; m < 3; ++m) {
+    const std::vector<double> e = res.Differences(fitted[m]);
+    double squares = 0.0;
+    for (std::size_t i = 0; i < e.size(); ++i) squares += e[i] * e[i] * weight[i] * weight[i];
+    variance[m] = squares / std::max(1.0, rows - parameters[m]);
+  }
+  // A larger model is taken when its held-out loss is less by more than
+  // kBetterLoss standard errors of the difference (paired by patch), or
+  // when the smaller one leaves kMisfit times its noise.
+  int chosen = 0;
+  for (int m = 1; m < 3; ++m) {
+    if (rows - parameters[m] >= kMinFreedom && variance[chosen] > kMisfit * variance[m]) {
+      chosen = m;
+      continue;
+    }
+    const std::vector<double>&a = losses[chosen], &b = losses[m];
+    if (a.size() != b.size() || a.empty()) break;
+    double sum = 0.0, squares = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] - b[i];
+    const double mean = sum / double(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) squares += (a[i] - b[i] - mean) * (a[i] - b[i] - mean);
+    if (sum > kBetterLoss * std::sqrt(squares)) chosen = m;
+  }
+  res.SetTie(ties[chosen]);
+  res.SetPenalties(smoothing[chosen]);
+  p = fitted[chosen];
+  return ties[chosen];
 }
 
 // An even sample of count of the patches: one from each of count equal
@@ -662,7 +864,22 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
   if (!(scale > 0.0)) return FitProblem::ChannelsNotSeparated;
 
   Model model;
-  model.knots = int(std::clamp<std::size_t>(patches.size() / kPatchesPerKnot, kMinKnots, kMaxKnots));
+  // As many knot intervals as the patches and each channel's levels bear: a
+  // chart of ramps only has a level or two per interval otherwise, and
+  // the curves follow its noise.
+  std::vector<bool> level(std::size_t(3 * kLevelBins));
+  std::size_t levels[3] = {};
+  for (const FitPatch& q : patches)
+    for (int c = 0; c < 3; ++c) {
+      const std::size_t bin = std::size_t(std::lround(std::clamp(q.rgb[std::size_t(c)], 0.0, 1.0) * (kLevelBins - 1)));
+      if (!level[std::size_t(c * kLevelBins) + bin]) {
+        level[std::size_t(c * kLevelBins) + bin] = true;
+        ++levels[c];
+      }
+    }
+  const std::size_t fewest = std::min({levels[0], levels[1], levels[2]});
+  model.knots = int(std::clamp<std::size_t>(std::min(patches.size() / kPatchesPerKnot, fewest / kLevelsPerKnot),
+                                            kMinKnots, kMaxKnots));
   model.withBlack = withBlack;
   for (int i = 0; i < 3; ++i) model.black[i] = std::max(black[std::size_t(i)], 0.0) / scale;
 
@@ -685,15 +902,18 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
   VectorXd p = VectorXd::Zero(model.Size());
   for (int c = 0; c < 3; ++c)
     for (int i = 0; i < 3; ++i) p[3 * c + i] = M0(i, c);
-  for (int c = 0; c < 3; ++c) p[9 + c * (1 + model.knots)] = std::log(kStartGamma);
+  for (int c = 0; c < 3; ++c) {
+    p[model.At(c)] = std::log(kStartGamma);
+  }
 
   Residuals res;
   res.model = &model;
+  FitCurves curves = FitCurves::Own;
   res.patches.scale = scale;
   if (patches.size() <= kSamplePatches) {
     res.patches.first = patches.data();
     res.patches.count = patches.size();
-    Passes(res, p);
+    curves = ChooseAndFit(res, p);
   } else {
     // A large chart: the passes on a sample, each of its patches standing
     // for as many as the chart has per sample patch; then one more robust
@@ -702,7 +922,7 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
     res.patches.first = sample.data();
     res.patches.count = sample.size();
     res.patches.factor = std::sqrt(double(patches.size()) / double(sample.size()));
-    Passes(res, p);
+    curves = ChooseAndFit(res, p);
     res.patches.first = patches.data();
     res.patches.count = patches.size();
     res.patches.factor = 1.0;
@@ -716,6 +936,7 @@ FitProblem FitDisplay(const std::vector<FitPatch>& patches, const std::array<dou
   model.Shapers(p, o, f);
 
   FitResult out;
+  out.curves = curves;
   const Vector3d white = M * Vector3d::Ones(), k = M * o;
   for (int i = 0; i < 3; ++i) {
     out.white[std::size_t(i)] = white[i] * scale;

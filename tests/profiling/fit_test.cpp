@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "profiling/fit.h"
+#include "tessokit.h"
 
 namespace {
 
@@ -164,6 +167,144 @@ TEST(Fit, ALargeChartsOrderDoesNotMisleadItsSample) {
         worst = std::max(worst, cmsCIE2000DeltaE(&model, &display, 1.0, 1.0, 1.0));
       }
   EXPECT_LT(worst, 0.05);
+}
+
+// The darkest steps of a display with a linear toe (the sRGB curve:
+// linear below 4 % drive): below its first knot each curve is its cubic
+// taken to a power of its own (1 for a linear toe), scaled to meet the
+// curve there. With the curve's own power there, a clean chart of 1,000
+// patches gives drive 1/64 0.00098 of full light where the display gives
+// 0.00121 (and 1/32 0.00221 for 0.00242); this fit comes within 0.0001.
+TEST(Fit, FollowsALinearToe) {
+  Display d;
+  d.black = {0.0, 0.0, 0.0};
+  d.curve = [](int, double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+  // A chart of 1,000 patches spread over the cube, as targen -f 1000 makes.
+  std::vector<tesso::profiling::FitPatch> chart;
+  std::uint64_t state = 11;
+  const auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double(state >> 11) / double(1ULL << 53);
+  };
+  for (const Vec& rgb : {Vec{0, 0, 0}, Vec{1, 1, 1}}) chart.push_back({rgb, d.At(rgb)});
+  while (chart.size() < 1000) {
+    const Vec rgb{uniform(), uniform(), uniform()};
+    chart.push_back({rgb, d.At(rgb)});
+  }
+  const tesso::profiling::FitResult r = Fit(d, chart);
+  for (int c = 0; c < 3; ++c)
+    for (double x : {1.0 / 64.0, 1.0 / 32.0}) EXPECT_NEAR(Curve(r, c, x), d.curve(c, x), 0.0001) << c << " " << x;
+}
+
+// Whether the three curves share their shape is told by the data: by
+// cross-validation over the patches, a larger model of them taken only
+// where it predicts patches it was not fitted to better. Curves that are
+// alike, read with 1 % noise, are fitted as one (three free curves follow
+// the noise: twice the error); three gammas as one shape with three
+// powers; a red that saturates from 90 % drive as a curve of its own. A
+// penalty that draws the curves alike by the misfit leaves 0.48 and 1.97
+// mean ΔE2000 on the last two.
+TEST(Fit, TellsSharedCurvesFromOwnCurves) {
+  using tesso::profiling::FitCurves;
+  struct Kind {
+    const char* name;
+    std::function<double(int, double)> curve;
+    double noise;
+    FitCurves want;
+    double within;  // mean ΔE2000 over a 9 x 9 x 9 grid
+  };
+  const Kind kinds[] = {
+      {"alike", [](int, double x) { return std::pow(x, 2.2); }, 0.01, FitCurves::Alike, 0.1},
+      {"three gammas", [](int c, double x) { return std::pow(x, 2.0 + 0.2 * c); }, 0.002, FitCurves::OwnPowers, 0.05},
+      {"red saturates",
+       [](int c, double x) { return c == 0 ? std::min(1.0, std::pow(x / 0.9, 2.2)) : std::pow(x, 2.2); }, 0.002,
+       FitCurves::Own, 0.3},
+  };
+  for (const Kind& k : kinds) {
+    Display d;
+    d.curve = k.curve;
+    std::vector<tesso::profiling::FitPatch> chart = Chart(d, 6);
+    std::uint64_t state = 7;
+    const auto uniform = [&state] {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return (double(state >> 11) + 0.5) / double(1ULL << 53);
+    };
+    for (tesso::profiling::FitPatch& p : chart)
+      for (double& v : p.xyz) {
+        // A normal deviate by Box and Muller.
+        const double n = std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+        v *= 1.0 + k.noise * n;
+      }
+    const tesso::profiling::FitResult r = Fit(d, chart);
+    EXPECT_EQ(int(r.curves), int(k.want)) << k.name;
+    double mean = 0.0;
+    int count = 0;
+    const Vec white = d.At({1, 1, 1});
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j <= 8; ++j)
+        for (int l = 0; l <= 8; ++l, ++count) {
+          const Vec rgb{i / 8.0, j / 8.0, l / 8.0};
+          const cmsCIELab model = Lab(Model(r, rgb), r.white), display = Lab(d.At(rgb), white);
+          mean += cmsCIE2000DeltaE(&model, &display, 1.0, 1.0, 1.0);
+        }
+    EXPECT_LT(mean / count, k.within) << k.name;
+  }
+}
+
+// The profiles the profiling layer makes carry the colorants as fitted,
+// adapted to D50: a Rec. 2020 red has a negative Z there (-0.0019), which
+// the display-data exports write as 0 and which costs a saturated red 2.5
+// of chroma through Little CMS. The profile's red colorant, read by Little
+// CMS, is the display's adapted red, and full red comes out as the display
+// gives it.
+TEST(Fit, ProfilesCarryExactColorants) {
+  Display d;
+  d.black = {0.0, 0.0, 0.0};
+  d.primary = {Vec{63.70, 26.27, 0.0}, Vec{14.46, 67.80, 2.81}, Vec{16.89, 5.93, 106.10}};
+  d.curve = [](int, double x) { return std::pow(x, 2.4); };
+  const std::vector<tesso::profiling::FitPatch> chart = Chart(d, 5);
+  std::vector<double> rgb, xyz;
+  for (const tesso::profiling::FitPatch& p : chart) {
+    rgb.insert(rgb.end(), p.rgb.begin(), p.rgb.end());
+    xyz.insert(xyz.end(), p.xyz.begin(), p.xyz.end());
+  }
+  int32_t readings = 0, profile = 0;
+  ASSERT_EQ(TessoReadingsCreate(uint32_t(chart.size()), rgb.data(), xyz.data(), nullptr, 0, 0.0, &readings),
+            TessoErrorNone);
+  ASSERT_EQ(TessoFitDisplayProfile(readings, nullptr, &profile), TessoErrorNone);
+  std::vector<uint8_t> bytes(1 << 16);
+  uint32_t size = 0;
+  ASSERT_EQ(TessoGetBytes(profile, bytes.data(), uint32_t(bytes.size())), TessoErrorNone);
+  ASSERT_EQ(TessoGetSize(profile, &size), TessoErrorNone);
+  TessoClose(profile);
+  TessoClose(readings);
+
+  const Vec white = d.At({1, 1, 1});
+  const cmsCIEXYZ source{white[0] / white[1], 1.0, white[2] / white[1]},
+      red{d.primary[0][0] / white[1], d.primary[0][1] / white[1], d.primary[0][2] / white[1]};
+  cmsCIEXYZ adapted;
+  ASSERT_TRUE(cmsAdaptToIlluminant(&adapted, &source, cmsD50_XYZ(), &red));
+  ASSERT_LT(adapted.Z, -0.001);
+  cmsHPROFILE p = cmsOpenProfileFromMem(bytes.data(), size);
+  ASSERT_NE(p, nullptr);
+  const auto* colorant = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, cmsSigRedColorantTag));
+  ASSERT_NE(colorant, nullptr);
+  EXPECT_NEAR(colorant->X, adapted.X, 2e-4);
+  EXPECT_NEAR(colorant->Y, adapted.Y, 2e-4);
+  EXPECT_NEAR(colorant->Z, adapted.Z, 2e-4);
+
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM t = cmsCreateTransform(p, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                       cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  ASSERT_NE(t, nullptr);
+  const double full[3] = {1.0, 0.0, 0.0};
+  cmsCIELab made, display;
+  cmsDoTransform(t, full, &made, 1);
+  cmsXYZ2Lab(cmsD50_XYZ(), &display, &adapted);
+  EXPECT_LT(cmsCIE2000DeltaE(&made, &display, 1.0, 1.0, 1.0), 0.05);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(lab);
+  cmsCloseProfile(p);
 }
 
 }  // namespace

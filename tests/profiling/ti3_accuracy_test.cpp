@@ -58,7 +58,7 @@ const char* const kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc"
 const char* const kLutP3 = "lut:/usr/share/color/argyll/ref/DisplayP3.icm";
 
 const Case kCases[] = {
-    {"CleanP3", kP3, "-s 17 -g 17 -f 200", "", "", 0.06},
+    {"CleanP3", kP3, "-s 17 -g 17 -f 200", "", "", 0.02},
     {"CleanRec709", kRec709, "-s 17 -g 17 -f 200", "", "", 0.02},
     {"CleanAdobeGreyOnly", kAdobe, "-s 2 -g 33 -f 0", "", "", 0.06},
     {"DeviceNoise", kP3, "-s 17 -g 17 -f 200", "-r 0.5 -S 11", "", 0},
