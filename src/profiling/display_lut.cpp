@@ -2,11 +2,11 @@
 
 #include <lcms2.h>
 
+#include <Eigen/Dense>
 #include <Eigen/Sparse>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -26,7 +26,7 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 constexpr double kPcsScale = 32768.0 / 65535.0;
 // The cross-validation's folds, and the smoothing weights it tries.
 constexpr std::size_t kFolds = 5;
-constexpr double kSmoothings[] = {1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0};
+constexpr double kSmoothings[] = {1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0};
 // Gauss-Newton passes of the fit, and of the fits that cross-validation
 // compares.
 constexpr int kFinalPasses = 3, kCheckPasses = 1;
@@ -352,29 +352,46 @@ std::vector<char> Fold(std::size_t patches, std::size_t folds, std::size_t fold,
   return use;
 }
 
-// Held-out mean ΔE2000 of the field of each smoothing, on the shaper given
-// (index 0: no field); every patch counted once.
-struct Scores {
-  double noField = 0.0;
-  std::vector<double> field;
-};
-
-Scores CrossValidate(const ShaperMatrix& shaper, const std::vector<PcsPatch>& patches, uint32_t grid,
-                     std::size_t folds) {
-  Scores s;
-  s.field.assign(std::size(kSmoothings), 0.0);
+// The held-out mean ΔE2000 of the field of one smoothing on the shaper
+// given, every patch counted once.
+double HeldOut(const ShaperMatrix& shaper, const std::vector<PcsPatch>& patches, uint32_t grid, std::size_t folds,
+               double smoothing) {
   const std::size_t n = patches.size();
-  s.noField = MeanDeltaE({shaper, {}}, patches, {});
+  double sum = 0.0;
   for (std::size_t f = 0; f < folds; ++f) {
     const std::vector<char> train = Fold(n, folds, f, false), test = Fold(n, folds, f, true);
     std::size_t held = 0;
     for (char t : test) held += t;
-    for (std::size_t k = 0; k < std::size(kSmoothings); ++k) {
-      const LutModel model{shaper, FitCorrection(shaper, patches, train, grid, kSmoothings[k], kCheckPasses)};
-      s.field[k] += MeanDeltaE(model, patches, test) * double(held) / double(n);
-    }
+    const LutModel model{shaper, FitCorrection(shaper, patches, train, grid, smoothing, kCheckPasses)};
+    sum += MeanDeltaE(model, patches, test) * double(held) / double(n);
   }
-  return s;
+  return sum;
+}
+
+// The smoothing of the least held-out error: from the middle of the
+// ladder, along it while the error falls (it has one valley).
+struct Smoothing {
+  std::size_t index = 0;
+  double heldOut = 0.0;
+};
+
+Smoothing ChooseSmoothing(const ShaperMatrix& shaper, const std::vector<PcsPatch>& patches, uint32_t grid,
+                          std::size_t folds) {
+  constexpr std::size_t count = std::size(kSmoothings);
+  std::array<double, count> score;
+  score.fill(-1.0);
+  const auto At = [&](std::size_t k) {
+    if (score[k] < 0.0) score[k] = HeldOut(shaper, patches, grid, folds, kSmoothings[k]);
+    return score[k];
+  };
+  std::size_t k = count / 2;
+  if (At(k + 1) < At(k)) {
+    ++k;
+    while (k + 1 < count && At(k + 1) < At(k)) ++k;
+  } else {
+    while (k > 0 && At(k - 1) < At(k)) --k;
+  }
+  return {k, At(k)};
 }
 
 std::string Figure(double v) {
@@ -390,10 +407,9 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
   LutChoice out;
   const std::vector<Patch>& raw = readings.patches;
   const std::size_t n = raw.size();
-  // The patches relative to the measured white, as the LUT is to give
-  // them (a model that cannot describe the display may have fitted another
-  // white); each model's prediction in its own frame, the white at D50.
-  const auto frame = PcsFrame(fitted.white);
+  // The patches relative to the fitted white, as the profile's matrix/TRC
+  // tags give them; a model refitted to a fold predicts in its own frame.
+  const auto frame = PcsFrame(fitted.result.white);
   std::vector<PcsPatch> patches(n);
   for (std::size_t i = 0; i < n; ++i) {
     for (int c = 0; c < 3; ++c)
@@ -406,17 +422,50 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
   const std::size_t folds = std::min(kFolds, n);
 
   // The smoothing from cross-validation on the fitted shaper+matrix.
-  const Scores scores = CrossValidate(out.lut.shaper, patches, out.grid, folds);
-  std::size_t best = 0;
-  for (std::size_t k = 1; k < scores.field.size(); ++k)
-    if (scores.field[k] < scores.field[best]) best = k;
-  const bool useField = scores.field[best] < scores.noField;
-  if (useField)
-    out.lut.field = FitCorrection(out.lut.shaper, patches, {}, out.grid, kSmoothings[best], kFinalPasses);
-  else
-    out.lut.field.grid = out.grid;
+  const Smoothing best = ChooseSmoothing(out.lut.shaper, patches, out.grid, folds);
   out.matrixMean = MeanDeltaE({out.lut.shaper, {}}, patches, {});
-  out.lutMean = MeanDeltaE(out.lut, patches, {});
+  const bool useField = best.heldOut < out.matrixMean;
+  Rgb white = fitted.result.white;
+  if (useField) {
+    // The table's white is what it predicts for full drive (the fitted
+    // white is that of a model that may not describe the display): a first
+    // field fitted relative to the measured white, its white's frame taken
+    // to D50, and the field fitted again in it.
+    const auto measured = PcsFrame(fitted.white);
+    std::vector<PcsPatch> first = patches;
+    for (std::size_t i = 0; i < n; ++i) first[i].pcs = Apply(measured, raw[i].xyz);
+    out.lut.field = FitCorrection(out.lut.shaper, first, {}, out.grid, kSmoothings[best.index], kFinalPasses);
+    Rgb w = out.lut.Pcs({1.0, 1.0, 1.0});
+    {
+      // In the fitted white's frame.
+      Eigen::Matrix3d f, g;
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) f(r, c) = frame[r][c], g(r, c) = measured[r][c];
+      const Eigen::Vector3d v = f * g.inverse() * Eigen::Vector3d(w[0], w[1], w[2]);
+      w = {v[0], v[1], v[2]};
+    }
+    const auto toWhite = PcsFrame(w);
+    std::array<std::array<double, 3>, 3> a;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        a[r][c] = 0.0;
+        for (int k = 0; k < 3; ++k) a[r][c] += toWhite[r][k] * out.lut.shaper.matrix[k][c];
+      }
+    out.lut.shaper.matrix = a;
+    std::vector<PcsPatch> moved = patches;
+    for (PcsPatch& p : moved) p.pcs = Apply(toWhite, p.pcs);
+    out.lut.field = FitCorrection(out.lut.shaper, moved, {}, out.grid, kSmoothings[best.index], kFinalPasses);
+    out.lutMean = MeanDeltaE(out.lut, moved, {});
+    Eigen::Matrix3d f;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) f(r, c) = frame[r][c];
+    const Eigen::Vector3d abs = f.inverse() * Eigen::Vector3d(w[0], w[1], w[2]);
+    white = {abs[0], abs[1], abs[2]};
+  } else {
+    out.lut.field.grid = out.grid;
+    out.lutMean = out.matrixMean;
+  }
+  out.white = white;
   // What the smooth model leaves: the readings' noise, or less.
   out.noise = out.lutMean;
 
@@ -456,7 +505,8 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
     }
     const double share = double(held) / double(n);
     heldMatrix += MeanDeltaE(fold, patches, test) * share;
-    if (useField) fold.field = FitCorrection(fold.shaper, patches, train, out.grid, kSmoothings[best], kCheckPasses);
+    if (useField)
+      fold.field = FitCorrection(fold.shaper, patches, train, out.grid, kSmoothings[best.index], kCheckPasses);
     heldLut += MeanDeltaE(fold, patches, test) * share;
   }
   if (failed) {

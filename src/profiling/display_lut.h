@@ -94,7 +94,8 @@ double MeanDeltaE(const LutModel& model, const std::vector<PcsPatch>& patches, c
 struct LutChoice {
   uint32_t model = 0;  // TESSO_DISPLAY_MODEL_MATRIX or _LUT
   uint32_t grid = 0;
-  LutModel lut;  // in the profile's frame
+  LutModel lut;  // relative to its own white (D50 in PCS)
+  Rgb white{};   // that white in the patches' scale
   double matrixMean = -1.0, lutMean = -1.0, heldOutMatrix = -1.0, heldOutLut = -1.0, noise = -1.0;
   std::string reason;
 };

@@ -213,7 +213,7 @@ TESSO_API TessoError TessoFitDisplayProfileWithReport(int32_t readings, const Te
       choice.reason = "the shaper+matrix model, as asked";
     } else {
       choice = ChooseDisplayModel(made.Get(), s.displayModel, s.gridPoints, *r, fitted, withBlack, s.tableSize);
-      if (choice.model == TESSO_DISPLAY_MODEL_LUT) WriteLutTags(made.Get(), s.version, choice.lut, fitted.white);
+      if (choice.model == TESSO_DISPLAY_MODEL_LUT) WriteLutTags(made.Get(), s.version, choice.lut, choice.white);
     }
     if (report) {
       TessoFitReport out;
