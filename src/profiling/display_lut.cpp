@@ -599,15 +599,14 @@ uint32_t WrittenGrid(uint32_t version, const LutModel& model) {
 }
 
 void WriteLutTags(int32_t profile, uint32_t version, const LutModel& model, const Rgb& white) {
-  if ((version >> 24) == 2) {
+  if ((version >> 24) == 2)
     WriteLut16(profile, model);
-  } else {
+  else
     WriteAtoB(profile, model);
-    // The white the table is relative to, for absolute colorimetry.
-    double a[9];
-    Check(TessoGetChromaticAdaptationTransformsByBradford(white[0], white[1], white[2], a), "adaptation");
-    Check(TessoSetCHADtag(profile, a), "'chad'");
-  }
+  // The white the table is relative to, for absolute colorimetry.
+  double a[9];
+  Check(TessoGetChromaticAdaptationTransformsByBradford(white[0], white[1], white[2], a), "adaptation");
+  Check(TessoSetCHADtag(profile, a), "'chad'");
   const uint32_t grid = std::max(kMinV2Grid, model.field.grid);
   WriteInverseTags(
       profile, version, [&model](const Rgb& rgb) { return model.Pcs(rgb); }, grid);

@@ -113,8 +113,8 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
 // PCS XYZ on a grid of at least 17 points; else a lutAtoBType: A curves
 // identity, the field as a cLUT of corrected drive values, the shaper
 // curves as M curves, the matrix, B curves identity) and B2A0-2 through
-// the inverse tables; in version 4, 'chad' from the measured white (the
-// patches' scale) the table is relative to. Throws Failure.
+// the inverse tables; and 'chad' from the white (the patches' scale) the
+// table is relative to. Throws Failure.
 void WriteLutTags(int32_t profile, uint32_t version, const LutModel& model, const Rgb& white);
 
 // The cLUT points per axis of the A2B0 that WriteLutTags writes.
