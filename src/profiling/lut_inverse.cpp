@@ -179,12 +179,12 @@ class Inverter {
   // the line meets the gamut's surface. x: the nearest device values.
   // hint: device values near the clip (a neighbour's), or null.
   Vec3 Clip(Vec3 target, const Vec3& x, const Vec3* hint) const {
+    const bool clamped = target[0] < black_[0] || target[0] > white_[0];
     target[0] = std::clamp(target[0], black_[0], white_[0]);
     if (target[0] <= black_[0]) return {0.0, 0.0, 0.0};
     if (target[0] >= white_[0]) return {1.0, 1.0, 1.0};
     Vec3 y = x;
-    const double cost = Nearest(target, y);
-    if (cost <= kInside) return y;
+    if (clamped && Nearest(target, y) <= kInside) return y;
     const Vec3 axis = Axis(target[0]);
     if (Dot(Sub(target, axis), Sub(target, axis)) < 1e-12) return y;
     Vec3 clipped;
@@ -267,7 +267,9 @@ class Inverter {
         const Vec3 rn = Sub(ln, target);
         const double kn = Dot(rn, rn);
         if (kn < cost) {
-          stalled = moved < 1e-10 || cost - kn < 1e-12 * cost;
+          // Outside the gamut the distance left converges slowly; it is
+          // needed to a few digits only.
+          stalled = moved < 1e-10 || cost - kn < (kn > kInside ? 1e-7 : 1e-12) * cost;
           x = xn;
           lab = ln;
           r = rn;
