@@ -1,11 +1,27 @@
 // The inverse tables of a LUT display profile: B2A0, B2A1 and B2A2, PCS
 // XYZ (relative colorimetric: the display's white at D50, Y 1) to device
 // RGB, made from the display's forward function by inverting it at every
-// grid point. Colours the display cannot show are clipped towards the
-// neutral axis: kept at their lightness and hue, brought in in chroma to
-// the gamut's surface (lightness first clamped between the black's and
-// the white's). The three intents hold the same colorimetric table: no
-// perceptual mapping is made.
+// grid point.
+//
+// The grid: input curves take X / Xn, Y / Yn and Z / Zn (the 16-bit PCS
+// encoding, 1.0 = 0x8000, clipped at D50's X, Y, Z) to their CIE
+// lightness over 100, so that CIELAB is linear over each grid cell. The
+// table holds each channel's light (its ramp's colour, with the others
+// off, relative to full drive), from -1/6 to 7/6, and the output curves
+// (lut16 output tables, lutBtoA A curves) turn lights into device values,
+// clipping to 0 ... 1.
+//
+// A grid point inside the gamut holds the device values that show it.
+// Colours the display cannot show are clipped towards the neutral axis:
+// lightness clamped between the black's and the white's, then the colour
+// moved along the straight line in CIELAB towards the black-white axis
+// at that lightness (keeping its hue about the axis) to the gamut's
+// surface. Grid points within half a grid cell (its CIELAB diagonal) of
+// the surface hold instead the lights of the nearest colour shown plus
+// the linear step to theirs, so that the table stays smooth across the
+// surface and colours shown near it come back accurately; between half
+// a cell and a cell out the two are blended smoothly. The three intents
+// hold the same colorimetric table: no perceptual mapping is made.
 #pragma once
 
 #include <array>
