@@ -37,6 +37,8 @@ constexpr uint32_t kMaxFitGrid = 13;
 // The fewest cLUT points of a version 2 table of PCS values, and its power.
 constexpr uint32_t kMinV2Grid = 17;
 constexpr double kV2Power = 2.0;
+// The inverse tables' grid.
+constexpr uint32_t kInverseGrid = 33;
 // The LUT is taken by auto only when it is better than this in held-out
 // mean ΔE2000 (and by this fraction).
 constexpr double kAutoMargin = 0.02, kAutoFraction = 0.03;
@@ -607,7 +609,7 @@ void WriteLutTags(int32_t profile, uint32_t version, const LutModel& model, cons
   double a[9];
   Check(TessoGetChromaticAdaptationTransformsByBradford(white[0], white[1], white[2], a), "adaptation");
   Check(TessoSetCHADtag(profile, a), "'chad'");
-  const uint32_t grid = std::max(kMinV2Grid, model.field.grid);
+  const uint32_t grid = kInverseGrid;
   WriteInverseTags(
       profile, version, [&model](const Rgb& rgb) { return model.Pcs(rgb); }, grid);
 }
