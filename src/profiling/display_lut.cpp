@@ -325,6 +325,10 @@ ShaperMatrix ProfileShaper(int32_t profile) {
         colorant[c](profile, &xyz[0], &xyz[1], &xyz[2]) != TessoErrorNone)
       throw Failure(TessoErrorFailed, "the library could not read back the fitted profile's curves and colorants");
     for (int r = 0; r < 3; ++r) s.matrix[r][c] = xyz[r];
+    for (double v : s.table[c])
+      if (!std::isfinite(v)) throw Failure(TessoErrorFailed, "the fitted profile's curves are not finite");
+    if (!(s.table[c].back() > s.table[c][0]))
+      throw InputError("no LUT fits the patches: a channel's fitted curve does not rise from its black");
   }
   return s;
 }

@@ -313,4 +313,33 @@ TEST_F(LutTest, ReadByThePeers) {
   }
 }
 
+// Options a LUT fit refuses, each with its reason.
+TEST_F(LutTest, RefusesBadOptions) {
+  const std::string ti3 = Ti3(*dm::FindModel("srgb"), CubeChart(3));
+  int32_t readings = 0;
+  ASSERT_EQ(TessoReadingsFromText(ti3.data(), uint32_t(ti3.size()), &readings), TessoErrorNone);
+  struct Bad {
+    uint32_t model, grid, reportSize;
+    const char* says;
+  };
+  for (const Bad& b : {Bad{TESSO_DISPLAY_MODEL_LUT, 4, sizeof(TessoFitReport), "options.gridPoints 4"},
+                       Bad{TESSO_DISPLAY_MODEL_LUT, 34, sizeof(TessoFitReport), "options.gridPoints 34"},
+                       Bad{4, 0, sizeof(TessoFitReport), "options.displayModel 4"},
+                       Bad{TESSO_DISPLAY_MODEL_AUTO, 0, 8, "report.size is 8"}}) {
+    SCOPED_TRACE(b.says);
+    TessoProfileOptions o;
+    std::memset(&o, 0, sizeof o);
+    o.size = sizeof o;
+    o.displayModel = b.model;
+    o.gridPoints = b.grid;
+    TessoFitReport report;
+    std::memset(&report, 0, sizeof report);
+    report.size = b.reportSize;
+    int32_t profile = 0;
+    EXPECT_EQ(TessoFitDisplayProfileWithReport(readings, &o, &report, &profile), TessoErrorBadValue);
+    EXPECT_EQ(profile, 0);
+    EXPECT_NE(std::string(TessoGetLastErrorMessage()).find(b.says), std::string::npos) << TessoGetLastErrorMessage();
+  }
+}
+
 }  // namespace
