@@ -26,7 +26,7 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 constexpr double kPcsScale = 32768.0 / 65535.0;
 // The cross-validation's folds, and the smoothing weights it tries.
 constexpr std::size_t kFolds = 5;
-constexpr double kSmoothings[] = {1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0};
+constexpr double kSmoothings[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0};
 // Gauss-Newton passes of the fit, and of the fits that cross-validation
 // compares.
 constexpr int kFinalPasses = 3, kCheckPasses = 1;
@@ -34,6 +34,11 @@ constexpr int kFinalPasses = 3, kCheckPasses = 1;
 constexpr double kRidge = 10.0;
 // The finest grid the field is fitted on (a finer one is resampled from it).
 constexpr uint32_t kMaxFitGrid = 13;
+// The finest grid cross-validation fits on (the penalties are scaled to
+// the grid, so the weight found holds on a finer one).
+constexpr uint32_t kMaxCheckGrid = 10;
+// The finest grid a chart gets of itself.
+constexpr uint32_t kMaxChartGrid = 12;
 // The fewest cLUT points of a version 2 table of PCS values, and its power.
 constexpr uint32_t kMinV2Grid = 17;
 constexpr double kV2Power = 2.0;
@@ -156,7 +161,7 @@ double ShaperMatrix::DecodeSlope(int c, double u) const {
 
 double ShaperMatrix::Lowest(int c) const {
   const std::vector<double>& t = table[c];
-  return Lightness(-t[0] / (t.back() - t[0]));
+  return Lightness(-t[0] / (t.back() - t[0])) - kLowerMargin;
 }
 
 Rgb CorrectionField::At(const Rgb& d) const {
@@ -180,9 +185,11 @@ Rgb LutModel::Pcs(const Rgb& d) const {
 }
 
 uint32_t ChartGrid(std::size_t patches) {
-  // About two patches a node, within the range of grids that are worth it.
-  const double g = std::cbrt(double(patches) / 2.0) + 1.0;
-  return uint32_t(Clamp(std::round(g), double(TESSO_PROFILE_MIN_GRID), double(kMaxFitGrid)));
+  // Some three patches a node (a finer grid follows more of what the patches
+  // show, the smoothing keeping it from their noise; measured on simulated
+  // displays), within the range of grids that are worth it.
+  const double g = 1.5 * std::cbrt(double(patches));
+  return uint32_t(Clamp(std::round(g), double(TESSO_PROFILE_MIN_GRID), double(kMaxChartGrid)));
 }
 
 CorrectionField FitCorrection(const ShaperMatrix& shaper, const std::vector<PcsPatch>& patches,
@@ -428,28 +435,17 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
   const std::size_t folds = std::min(kFolds, n);
 
   // The smoothing from cross-validation on the fitted shaper+matrix.
-  const Smoothing best = ChooseSmoothing(out.lut.shaper, patches, out.grid, folds);
+  const Smoothing best = ChooseSmoothing(out.lut.shaper, patches, std::min(out.grid, kMaxCheckGrid), folds);
   out.matrixMean = MeanDeltaE({out.lut.shaper, {}}, patches, {});
-  const bool useField = best.heldOut < out.matrixMean;
+  const bool useField = best.heldOut < out.matrixMean - std::max(kAutoMargin, kAutoFraction * out.matrixMean);
   Rgb white = fitted.result.white;
   if (useField) {
     // The table's white is what it predicts for full drive (the fitted
     // white is that of a model that may not describe the display): a first
-    // field fitted relative to the measured white, its white's frame taken
-    // to D50, and the field fitted again in it.
-    const auto measured = PcsFrame(fitted.white);
-    std::vector<PcsPatch> first = patches;
-    for (std::size_t i = 0; i < n; ++i) first[i].pcs = Apply(measured, raw[i].xyz);
-    out.lut.field = FitCorrection(out.lut.shaper, first, {}, out.grid, kSmoothings[best.index], kFinalPasses);
-    Rgb w = out.lut.Pcs({1.0, 1.0, 1.0});
-    {
-      // In the fitted white's frame.
-      Eigen::Matrix3d f, g;
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) f(r, c) = frame[r][c], g(r, c) = measured[r][c];
-      const Eigen::Vector3d v = f * g.inverse() * Eigen::Vector3d(w[0], w[1], w[2]);
-      w = {v[0], v[1], v[2]};
-    }
+    // field, its white's frame taken to D50, and the field fitted again in
+    // it.
+    out.lut.field = FitCorrection(out.lut.shaper, patches, {}, out.grid, kSmoothings[best.index], kFinalPasses);
+    const Rgb w = out.lut.Pcs({1.0, 1.0, 1.0});
     const auto toWhite = PcsFrame(w);
     std::array<std::array<double, 3>, 3> a;
     for (int r = 0; r < 3; ++r)
@@ -498,7 +494,7 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
       held += test[i];
     }
     FitResult r;
-    if (FitDisplay(part, fitted.black, withBlack, tableSize, r) != FitProblem::None) {
+    if (FitDisplay(part, fitted.black, withBlack, tableSize, r) != FitProblem::None || !(r.white[1] > 0.0)) {
       failed = true;
       break;
     }
@@ -512,7 +508,8 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
     const double share = double(held) / double(n);
     heldMatrix += MeanDeltaE(fold, patches, test) * share;
     if (useField)
-      fold.field = FitCorrection(fold.shaper, patches, train, out.grid, kSmoothings[best.index], kCheckPasses);
+      fold.field = FitCorrection(fold.shaper, patches, train, std::min(out.grid, kMaxCheckGrid),
+                                 kSmoothings[best.index], kCheckPasses);
     heldLut += MeanDeltaE(fold, patches, test) * share;
   }
   if (failed) {
@@ -548,7 +545,7 @@ void WriteAtoB(int32_t profile, const LutModel& model) {
   // A curves: the encoding at the shaper's steps; M curves: its inverse
   // over Lowest ... 1 + kUpperMargin, the cLUT's outputs 0 ... 1.
   constexpr int kMEntries = 1024;
-  double lo[3], hi[3], top[3];
+  double lo[3], hi[3], bottom[3], range[3];
   for (int c = 0; c < 3; ++c) {
     Check(TessoSetAToB0TagBCurveIdentityInLutAtoBType(profile, c), "B curve");
     const std::size_t n = s.table[c].size();
@@ -557,15 +554,19 @@ void WriteAtoB(int32_t profile, const LutModel& model) {
     Check(TessoSetAToB0TagACurveEntriesInLutAtoBType(profile, c, int32_t(n), a.data()), "A curve");
     lo[c] = s.Lowest(c);
     hi[c] = 1.0 + kUpperMargin;
-    top[c] = s.Decode(c, hi[c]);
+    bottom[c] = s.Decode(c, lo[c]);
+    range[c] = s.Decode(c, hi[c]) - bottom[c];
     std::vector<double> m(kMEntries);
     for (int k = 0; k < kMEntries; ++k)
-      m[k] = Clamp(s.Decode(c, lo[c] + (hi[c] - lo[c]) * k / (kMEntries - 1)) / top[c], 0.0, 1.0);
+      m[k] = Clamp((s.Decode(c, lo[c] + (hi[c] - lo[c]) * k / (kMEntries - 1)) - bottom[c]) / range[c], 0.0, 1.0);
     Check(TessoSetAToB0TagMCurveEntriesInLutAtoBType(profile, c, kMEntries, m.data()), "M curve");
   }
   double matrix[12] = {};
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) matrix[3 * r + c] = kPcsScale * s.matrix[r][c] * top[c];
+    for (int c = 0; c < 3; ++c) {
+      matrix[3 * r + c] = kPcsScale * s.matrix[r][c] * range[c];
+      matrix[9 + r] += kPcsScale * s.matrix[r][c] * bottom[c];
+    }
   Check(TessoSetAToB0TagMatrixInLutAtoBType(profile, matrix), "matrix");
   std::vector<double> values(std::size_t(g) * g * g * 3);
   for (uint32_t x = 0, i = 0; x < g; ++x)

@@ -47,13 +47,15 @@ struct ShaperMatrix {
   // cubic above it), and its slope.
   double Decode(int c, double u) const;
   double DecodeSlope(int c, double u) const;
-  // The encoded value of no light, the lowest a correction reaches; the
-  // highest is 1 + kUpperMargin.
+  // The lowest encoded value a correction reaches, kLowerMargin below no
+  // light's; the highest is 1 + kUpperMargin.
   double Lowest(int c) const;
 };
 
-// How far above full drive's encoded value a correction reaches.
-constexpr double kUpperMargin = 0.15;
+// How far above full drive's encoded value, and below no light's, a
+// correction reaches (a channel's light may need to go negative where the
+// matrix's gamut is not the display's).
+constexpr double kUpperMargin = 0.6, kLowerMargin = 0.3;
 
 // A field of corrections of the encoded values over a grid x grid x grid
 // of their cube, the first channel slowest.
