@@ -26,7 +26,8 @@ constexpr uint32_t Sig(const char (&s)[5]) {
 constexpr double kPcsScale = 32768.0 / 65535.0;
 // The cross-validation's folds, and the smoothing weights it tries.
 constexpr std::size_t kFolds = 5;
-constexpr double kSmoothings[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1.0, 10.0, 100.0, 1000.0};
+constexpr double kSmoothings[] = {1e-5, 3e-5, 1e-4, 3e-4, 1e-3, 3e-3,  1e-2,  3e-2,  0.1,
+                                  0.3,  1.0,  3.0,  10.0, 30.0, 100.0, 300.0, 1000.0};
 // Gauss-Newton passes of the fit, and of the fits that cross-validation
 // compares.
 constexpr int kFinalPasses = 3, kCheckPasses = 1;
@@ -34,11 +35,14 @@ constexpr int kFinalPasses = 3, kCheckPasses = 1;
 constexpr double kRidge = 10.0;
 // The finest grid the field is fitted on (a finer one is resampled from it).
 constexpr uint32_t kMaxFitGrid = 13;
+// The fewest of the 27 cells of the cube cut in three along each axis that
+// must hold patches for a field to be fitted.
+constexpr int kMinCells = 14;
 // The finest grid cross-validation fits on (the penalties are scaled to
 // the grid, so the weight found holds on a finer one).
 constexpr uint32_t kMaxCheckGrid = 10;
 // The finest grid a chart gets of itself.
-constexpr uint32_t kMaxChartGrid = 12;
+constexpr uint32_t kMaxChartGrid = 10;
 // The fewest cLUT points of a version 2 table of PCS values, and its power.
 constexpr uint32_t kMinV2Grid = 17;
 constexpr double kV2Power = 2.0;
@@ -212,7 +216,9 @@ CorrectionField FitCorrection(const ShaperMatrix& shaper, const std::vector<PcsP
   // The penalties: differences between neighbours along each axis, and
   // the values.
   std::vector<Eigen::Triplet<double>> penalty;
-  const double smooth = smoothing * double(g - 1), ridge = smoothing * kRidge / std::pow(double(g - 1), 3.0);
+  // As integrals over the cube: of the squared gradient, of the squared
+  // values.
+  const double smooth = smoothing / double(g - 1), ridge = smoothing * kRidge / std::pow(double(g - 1), 3.0);
   const uint32_t stride[3] = {g * g, g, 1};
   for (uint32_t x = 0; x < g; ++x)
     for (uint32_t y = 0; y < g; ++y)
@@ -434,10 +440,32 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
   out.lut.shaper = ProfileShaper(profile);
   const std::size_t folds = std::min(kFolds, n);
 
-  // The smoothing from cross-validation on the fitted shaper+matrix.
-  const Smoothing best = ChooseSmoothing(out.lut.shaper, patches, std::min(out.grid, kMaxCheckGrid), folds);
+  // Patches along a few lines of the cube (ramps, greys and primaries, a
+  // dozen patches) tell nothing of what lies between them, whatever the
+  // held-out ones say: no field for them.
+  std::array<char, 27> cells{};
+  for (const Patch& p : raw) {
+    int cell = 0;
+    for (int c = 0; c < 3; ++c) cell = 3 * cell + std::min(int(p.rgb[c] * 3.0), 2);
+    cells[std::size_t(cell)] = 1;
+  }
+  const int covered = int(std::count(cells.begin(), cells.end(), char(1)));
+  const bool spread = covered >= kMinCells;
+  // The smoothing from cross-validation on the fitted shaper+matrix; for
+  // a large chart, a coarser grid too (on simulated displays, charts of
+  // 1,000 and more patches and 0.5 % noise often did better on it).
+  Smoothing best{0, HUGE_VAL};
+  if (spread) best = ChooseSmoothing(out.lut.shaper, patches, std::min(out.grid, kMaxCheckGrid), folds);
+  if (spread && !grid && out.grid == kMaxChartGrid) {
+    const uint32_t coarser = uint32_t(std::lround(0.7 * out.grid));
+    const Smoothing other = ChooseSmoothing(out.lut.shaper, patches, coarser, folds);
+    if (other.heldOut < best.heldOut) {
+      best = other;
+      out.grid = coarser;
+    }
+  }
   out.matrixMean = MeanDeltaE({out.lut.shaper, {}}, patches, {});
-  const bool useField = best.heldOut < out.matrixMean - std::max(kAutoMargin, kAutoFraction * out.matrixMean);
+  const bool useField = spread && best.heldOut < out.matrixMean - std::max(kAutoMargin, kAutoFraction * out.matrixMean);
   Rgb white = fitted.result.white;
   if (useField) {
     // The table's white is what it predicts for full drive (the fitted
@@ -475,8 +503,10 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
     out.model = TESSO_DISPLAY_MODEL_LUT;
     out.reason = useField ? "the LUT model, as asked (mean ΔE2000 " + Figure(out.lutMean) +
                                 " over the patches against the shaper+matrix model's " + Figure(out.matrixMean) + ")"
-                          : "the LUT model, as asked; cross-validation found no correction that predicts held-out "
-                            "patches better, so its table is the shaper+matrix model's";
+                 : !spread ? "the LUT model, as asked; the patches cover too little of the device cube for a "
+                             "correction, so its table is the shaper+matrix model's"
+                           : "the LUT model, as asked; cross-validation found no correction that predicts held-out "
+                             "patches better, so its table is the shaper+matrix model's";
     return out;
   }
 
@@ -511,6 +541,12 @@ LutChoice ChooseDisplayModel(int32_t profile, uint32_t displayModel, uint32_t gr
       fold.field = FitCorrection(fold.shaper, patches, train, std::min(out.grid, kMaxCheckGrid),
                                  kSmoothings[best.index], kCheckPasses);
     heldLut += MeanDeltaE(fold, patches, test) * share;
+  }
+  if (!spread) {
+    out.model = TESSO_DISPLAY_MODEL_MATRIX;
+    out.reason = "the shaper+matrix model: the patches cover too little of the device cube (" +
+                 std::to_string(covered) + " of its 27 thirds) to tell a LUT's correction";
+    return out;
   }
   if (failed) {
     out.model = TESSO_DISPLAY_MODEL_MATRIX;
