@@ -12,11 +12,21 @@
 // CIELAB difference (Gauss-Newton, linearised at the current prediction):
 // a penalty on the differences between neighbouring nodes keeps it smooth, a
 // weak one on its values pulls it to 0 where no patch is near. The weight
-// of the penalties is chosen by k-fold cross-validation over the patches
-// (deterministic folds), the 0 field among the choices: a chart that the
-// matrix model already explains, or too few patches to tell, gives the
-// matrix model. Memory and time grow linearly with the patches (their sums
-// go into a sparse system of the grid's size).
+// of the penalties is chosen by 5-fold cross-validation over the patches
+// (deterministic folds: patch i in fold i mod 5), and on a large chart a
+// coarser grid too; the 0 field is taken unless the field predicts held-out
+// patches clearly better, and always for patches that lie in fewer than
+// half of the cube's 27 thirds (ramps, greys and primaries, a dozen
+// patches): those give the matrix model. Memory and time grow linearly
+// with the patches (their sums go into a sparse system of the grid's size,
+// at most 13 points per axis, a finer grid asked for resampled from it).
+//
+// Written as version 4 (lutAtoBType): A curves E(F(d)) at the shaper's
+// steps, the field as a cLUT of corrected encoded values, M curves D, the
+// matrix A (with offsets where D goes below no light), B curves identity;
+// so with no field the cLUT is an identity and the table gives the
+// matrix/TRC tags' colours. Version 2 (lut16): the model sampled into a
+// cLUT of power-encoded PCS XYZ, its output tables decoding it.
 #pragma once
 
 #include <array>
