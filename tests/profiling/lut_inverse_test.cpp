@@ -18,6 +18,7 @@
 
 #include "portable.h"
 #include "profiling/lut_inverse.h"
+#include "profiling/messages.h"
 #include "tessokit.h"
 #include "tool_run.h"
 
@@ -381,6 +382,38 @@ const Case kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Displays, Inverse, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// What cannot make a table is refused with a message, and no B2A tag is
+// left half made: grids outside 5 ... 33, a forward function that gives
+// no numbers, a display whose white is no lighter than its black.
+TEST(InverseRefusals, BadGridsModelsAndDisplaysAreRefused) {
+  const int32_t h = DisplayProfile(0x02020000);
+  ASSERT_NE(h, 0);
+  const ForwardFunction nan = [](const Vec&) { return Vec{NAN, 0.0, 0.0}; };
+  const ForwardFunction flat = [](const Vec&) { return Vec{0.2, 0.2, 0.2}; };
+  const struct {
+    const char* what;
+    ForwardFunction forward;
+    uint32_t grid;
+    TessoError code;
+  } cases[] = {
+      {"grid 4", WhiteSubpixel, 4, TessoErrorBadValue},         {"grid 34", WhiteSubpixel, 34, TessoErrorBadValue},
+      {"no function", ForwardFunction(), 17, TessoErrorFailed}, {"not a number", nan, 17, TessoErrorBadValue},
+      {"no lighter white", flat, 17, TessoErrorBadValue},
+  };
+  for (const auto& c : cases) {
+    try {
+      tesso::profiling::WriteInverseTags(h, 0x02020000, c.forward, c.grid);
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const tesso::profiling::Failure& f) {
+      EXPECT_EQ(f.Code(), c.code) << c.what << ": " << f.what();
+      EXPECT_NE(std::string(f.what()), "") << c.what;
+    }
+    uint32_t type = 0;
+    EXPECT_NE(TessoGetBToA0TagInfo(h, nullptr, nullptr, nullptr, nullptr, &type), TessoErrorNone) << c.what;
+  }
+  TessoClose(h);
+}
 
 // ArgyllCMS's xicclu reads the inverse table of a version 2 profile.
 TEST(InverseXicclu, ReadsTheInverseTableOfAVersion2Profile) {
