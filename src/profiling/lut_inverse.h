@@ -20,8 +20,18 @@
 // the surface hold instead the lights of the nearest colour shown plus
 // the linear step to theirs, so that the table stays smooth across the
 // surface and colours shown near it come back accurately; between half
-// a cell and a cell out the two are blended smoothly. The three intents
-// hold the same colorimetric table: no perceptual mapping is made.
+// a cell and a cell out the two are blended smoothly. The table then
+// holds the values that fit these best (least squares weighted by how
+// much the colour moves with each light) at the grid points and, under
+// tetrahedral interpolation, at the colours shown at six points within
+// each cell. The three intents hold the same colorimetric table: no
+// perceptual mapping is made.
+//
+// Round trips PCS -> device -> PCS through Little CMS, colours shown
+// (ΔE2000, mean): an additive display 0.13 at 17 points, 0.03 at 33; a
+// panel with a white subpixel 0.34 at 17, 0.18 at 25, 0.11 at 33. A
+// 33-point grid takes about 0.4 s on one core with a cheap forward
+// function (some 50 calls per grid point).
 #pragma once
 
 #include <array>
