@@ -48,7 +48,12 @@ using ForwardFunction = std::function<std::array<double, 3>(const std::array<dou
 
 // Writes B2A0, B2A1 and B2A2 of the forward function into the profile
 // (a handle of the caller's, through the exports; version 0x02xxxxxx: lut16
-// tags, else lutBtoAType), gridPoints per axis (5 ... 33). Throws Failure.
+// tags, else lutBtoAType), gridPoints per axis (5 ... 33; a display that
+// does not add up needs 25 or more for round trips within 0.2). The
+// table is computed before any tag is touched. Throws Failure
+// (TessoErrorBadValue for a grid out of range, a forward function that
+// gives a value that is not a number, or a white no lighter than the
+// black).
 void WriteInverseTags(int32_t profile, uint32_t version, const ForwardFunction& forward, uint32_t gridPoints);
 
 }  // namespace tesso::profiling
