@@ -146,8 +146,8 @@ class Inverter {
     const double cost = Nearest(lab, x);
     nearest = x;
     const Vec3 light{Light(0, x[0]), Light(1, x[1]), Light(2, x[2])};
-    if (inside) *inside = cost <= kInside;
-    if (cost <= kInside) return light;
+    if (inside) *inside = Shown(cost, x);
+    if (Shown(cost, x)) return light;
     const double w = std::clamp(2.0 * std::sqrt(cost) / reach - 1.0, 0.0, 1.0);
     const double blend = w * w * (3.0 - 2.0 * w);
     Vec3 out{};
@@ -175,7 +175,7 @@ class Inverter {
     if (target[0] <= black_[0]) return {0.0, 0.0, 0.0};
     if (target[0] >= white_[0]) return {1.0, 1.0, 1.0};
     Vec3 y = x;
-    if (clamped && Nearest(target, y) <= kInside) return y;
+    if (clamped && Shown(Nearest(target, y), y)) return y;
     const Vec3 axis = Axis(target[0]);
     if (Dot(Sub(target, axis), Sub(target, axis)) < 1e-12) return y;
     Vec3 clipped;
@@ -186,9 +186,9 @@ class Inverter {
     clipped = y;
     if (OnSurface(target, axis, clipped)) return clipped;
     // Near the surface by a few bisections, then Newton's again.
-    clipped = Bisect(target, axis, y, 8);
+    clipped = Bisect(target, axis, 8);
     if (OnSurface(target, axis, clipped)) return clipped;
-    return Bisect(target, axis, y, 30);
+    return Bisect(target, axis, 30);
   }
 
   // The change of lights that takes the colour of device values x to the
@@ -211,6 +211,17 @@ class Inverter {
     for (double v : step)
       if (!std::isfinite(v)) return {0.0, 0.0, 0.0};
     return step;
+  }
+
+  // Whether the nearest device values x, at a squared CIELAB distance
+  // cost, show the colour: at no distance, or at one within what a forward
+  // function of limited precision (a profile's 16-bit table, say) leaves
+  // inside the cube (the nearest values of a colour the display cannot
+  // show are on its surface).
+  static bool Shown(double cost, const Vec3& x) {
+    if (cost <= kInside) return true;
+    const bool interior = std::min({x[0], x[1], x[2]}) > 1e-6 && std::max({x[0], x[1], x[2]}) < 1.0 - 1e-6;
+    return interior && cost <= kNoise;
   }
 
   // Of the starts, the one whose colour is closest to lab. Device values
@@ -236,7 +247,7 @@ class Inverter {
   // gamut's surface.
   bool Shows(const Vec3& lab, const std::vector<Vec3>& starts, Vec3& x) const {
     x = BestStart(lab, starts);
-    return Nearest(lab, x, 12) <= kInside;
+    return Shown(Nearest(lab, x, 12), x);
   }
 
   // How much the colour (CIELAB) moves with each channel's light at
@@ -406,17 +417,21 @@ class Inverter {
 
   // The clip by bisection of the line from the axis to the target, each
   // point tried by Nearest: the slow way, for where Newton's fails.
-  Vec3 Bisect(const Vec3& target, const Vec3& axis, const Vec3& start, int steps) const {
+  Vec3 Bisect(const Vec3& target, const Vec3& axis, int steps) const {
+    // Each point is searched for from the last one shown, starting at the
+    // axis: from inside, not from the surface, where a channel's light
+    // may not change at all with its device value (a gamma at 0, a table
+    // of limited precision).
+    Vec3 inside = Estimate(axis);
+    Nearest(axis, inside);
     double lo = 0.0, hi = 1.0;
-    Vec3 inside = start, x = start;
     for (int k = 0; k < steps && hi - lo > 1e-6; ++k) {
       const double s = 0.5 * (lo + hi);
       const Vec3 p{target[0], axis[1] + s * (target[1] - axis[1]), axis[2] + s * (target[2] - axis[2])};
-      Vec3 y = x;
-      if (Nearest(p, y) <= kInside) {
+      Vec3 y = inside;
+      if (Shown(Nearest(p, y), y)) {
         lo = s;
         inside = y;
-        x = y;
       } else {
         hi = s;
       }
@@ -481,12 +496,13 @@ class Inverter {
   }
 
  private:
-  static constexpr double kStep = 1e-6;
+  static constexpr double kStep = 1e-4;
   static constexpr double kLightStep = 1e-3;
   // Squared CIELAB distances: solved, inside the gamut, close enough.
   static constexpr double kDone = 1e-14;
   static constexpr double kInside = 1e-8;
-  static constexpr double kClose = 1e-6;
+  static constexpr double kNoise = 1e-2;
+  static constexpr double kClose = 1e-2;
   static constexpr double kSurfaceDone = 1e-11;
   static constexpr int kMaxIterations = 60;
   static constexpr int kRampSteps = 256;
