@@ -29,9 +29,10 @@
 //
 // Round trips PCS -> device -> PCS through Little CMS, colours shown
 // (ΔE2000, mean): an additive display 0.13 at 17 points, 0.03 at 33; a
-// panel with a white subpixel 0.34 at 17, 0.18 at 25, 0.11 at 33. A
-// 33-point grid takes about 0.4 s on one core with a cheap forward
-// function (some 50 calls per grid point).
+// panel with a white subpixel 0.34 at 17, 0.18 at 25, 0.11 at 33; one
+// whose channels leak into each other 0.14 at 17. A 33-point grid takes
+// about 0.45 s on one core with a cheap forward function (some 50 calls
+// per grid point).
 #pragma once
 
 #include <array>

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,7 @@ struct Case {
   Model model;
   uint32_t grid;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // A model sampled as WriteA2B0 writes it and interpolated as Little CMS
 // interpolates that table (tetrahedral, in light), in double precision: a
