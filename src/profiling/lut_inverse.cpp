@@ -496,7 +496,7 @@ class Inverter {
   }
 
  private:
-  static constexpr double kStep = 1e-4;
+  static constexpr double kStep = 1e-3;
   static constexpr double kLightStep = 1e-3;
   // Squared CIELAB distances: solved, inside the gamut, close enough.
   static constexpr double kDone = 1e-14;

@@ -211,7 +211,7 @@ cmsCIELab ToLab(const Vec& xyz) {
   return lab;
 }
 
-enum class Model { Matrix, WhiteSubpixel, Crosstalk };
+enum class Model { Matrix, WhiteSubpixel, Crosstalk, CrosstalkThroughLcms };
 
 struct Case {
   const char* name;
@@ -260,6 +260,22 @@ struct TableForward {
   }
 };
 
+// The device-to-PCS transform of a profile through Little CMS, as a
+// forward function.
+struct LcmsForward {
+  Profile profile;
+  Transform transform;
+  explicit LcmsForward(const std::vector<uint8_t>& bytes) : profile(Open(bytes)) {
+    const Profile xyz(cmsCreateXYZProfile());
+    transform.reset(cmsCreateTransform(profile.get(), TYPE_RGB_DBL, xyz.get(), TYPE_XYZ_DBL,
+                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+  }
+  Vec operator()(const Vec& rgb) const {
+    cmsCIEXYZ xyz;
+    cmsDoTransform(transform.get(), rgb.data(), &xyz, 1);
+    return {xyz.X, xyz.Y, xyz.Z};
+  }
+};
 // The profile of each case, made once for all its tests.
 struct Built {
   int32_t handle = 0;
@@ -284,6 +300,12 @@ class Inverse : public ::testing::TestWithParam<Case> {
         WriteA2B0(b->handle, c.version, Crosstalk, 9);
         auto table = std::make_shared<TableForward>(Crosstalk, 9);
         b->forward = [table](const Vec& rgb) { return (*table)(rgb); };
+      } else if (c.model == Model::CrosstalkThroughLcms) {
+        // The same, its forward function Little CMS's reading of the A2B0
+        // (16-bit tables: a function of limited precision).
+        WriteA2B0(b->handle, c.version, Crosstalk, 9);
+        auto lcms = std::make_shared<LcmsForward>(Bytes(b->handle));
+        b->forward = [lcms](const Vec& rgb) { return (*lcms)(rgb); };
       } else {
         auto model = std::make_shared<MatrixModel>(Open(Bytes(b->handle)));
         b->forward = [model](const Vec& rgb) { return (*model)(rgb); };
@@ -449,6 +471,7 @@ const Case kCases[] = {
     {"WhiteSubpixelV2", 0x02020000, Model::WhiteSubpixel, 33},
     {"WhiteSubpixelV4", 0x04020000, Model::WhiteSubpixel, 25},
     {"CrosstalkV2", 0x02020000, Model::Crosstalk, 17},
+    {"CrosstalkThroughLcmsV4", 0x04020000, Model::CrosstalkThroughLcms, 17},
 };
 INSTANTIATE_TEST_SUITE_P(Displays, Inverse, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
