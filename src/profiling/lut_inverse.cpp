@@ -130,12 +130,12 @@ class Inverter {
   }
 
   // The lights (see Light) of a grid point's colour (CIELAB). Inside the
-  // gamut: those of the device values that show it. Outside: within
-  // `reach` (CIELAB distance) of the gamut, those of the device values
+  // gamut: those of the device values that show it. Outside: within half
+  // of `reach` (CIELAB distance) of the gamut, those of the device values
   // nearest it plus a linear step towards it (so lights below 0 or above
   // 1, which the output curves clip: the table stays smooth across the
   // gamut's surface, and colours inside it near the surface interpolate
-  // as well as any); from 2 x reach on, those of its clip (Clip); a smooth
+  // as well as any); from `reach` on, those of its clip (Clip); a smooth
   // blend of the two between. nearest: the nearest device values, a
   // start for the next point.
   Vec3 Node(const Vec3& lab, double reach, const std::vector<Vec3>& starts, Vec3& nearest, Vec3& clip, bool& clipped,
@@ -508,7 +508,7 @@ class Inverter {
   static constexpr int kRampSteps = 256;
 
   // Each channel's XYZ, less the black, projected on its full-drive
-  // colour: the model's channel curves (made non-decreasing), and the
+  // colour: the model's channel curves (made increasing), and the
   // matrix of the full-drive colours.
   void EstimateShaperMatrix() {
     blackXyz_ = forward_({0.0, 0.0, 0.0});
@@ -563,7 +563,7 @@ constexpr double kInCell[6][3] = {{0.2, 0.5, 0.8}, {0.2, 0.8, 0.5}, {0.5, 0.2, 0
 // The table's lights at every grid point, X slowest, Z fastest: those
 // that fit best (least squares, weighted by how much the colour moves
 // with each light) the grid points' own and, under tetrahedral
-// interpolation as Little CMS and ArgyllCMS do it, those of the colours
+// interpolation as Little CMS does it, those of the colours
 // shown at six points within each cell. The fit takes a fifth or so off
 // the error of interpolating the grid points' own values.
 std::vector<Vec3> InverseGrid(const Inverter& inverter, uint32_t gridPoints) {
