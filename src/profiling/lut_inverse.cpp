@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCore>
+
 #include "profiling/messages.h"
 #include "tessokit.h"
 
@@ -127,36 +130,24 @@ class Inverter {
   }
 
   // The lights (see Light) of a grid point's colour (CIELAB). Inside the
-  // gamut: those of the device values that show it. Outside: within
-  // `reach` (CIELAB distance) of the gamut, those of the device values
+  // gamut: those of the device values that show it. Outside: within half
+  // of `reach` (CIELAB distance) of the gamut, those of the device values
   // nearest it plus a linear step towards it (so lights below 0 or above
   // 1, which the output curves clip: the table stays smooth across the
   // gamut's surface, and colours inside it near the surface interpolate
-  // as well as any); from 2 x reach on, those of its clip (Clip); a smooth
+  // as well as any); from `reach` on, those of its clip (Clip); a smooth
   // blend of the two between. nearest: the nearest device values, a
   // start for the next point.
-  Vec3 Node(const Vec3& lab, double reach, const std::vector<Vec3>& starts, Vec3& nearest, Vec3& clip,
-            bool& clipped) const {
+  Vec3 Node(const Vec3& lab, double reach, const std::vector<Vec3>& starts, Vec3& nearest, Vec3& clip, bool& clipped,
+            bool* inside = nullptr) const {
     const Vec3* hint = clipped ? &clip : nullptr;
     clipped = false;
-    Vec3 x{};
-    double cost = HUGE_VAL;
-    for (const Vec3& s : starts) {
-      // Device values exactly alike sit on the edges of a model that is
-      // piecewise smooth there (a white subpixel's min(R, G, B)): start
-      // just off them.
-      const Vec3 c = Clamp01({s[0] + 2e-7, s[1], s[2] - 2e-7});
-      const Vec3 d = Sub(Lab(c), lab);
-      const double k = Dot(d, d);
-      if (k < cost) {
-        x = c;
-        cost = k;
-      }
-    }
-    cost = Nearest(lab, x);
+    Vec3 x = BestStart(lab, starts);
+    const double cost = Nearest(lab, x);
     nearest = x;
     const Vec3 light{Light(0, x[0]), Light(1, x[1]), Light(2, x[2])};
-    if (cost <= kInside) return light;
+    if (inside) *inside = Shown(cost, x);
+    if (Shown(cost, x)) return light;
     const double w = std::clamp(2.0 * std::sqrt(cost) / reach - 1.0, 0.0, 1.0);
     const double blend = w * w * (3.0 - 2.0 * w);
     Vec3 out{};
@@ -184,7 +175,7 @@ class Inverter {
     if (target[0] <= black_[0]) return {0.0, 0.0, 0.0};
     if (target[0] >= white_[0]) return {1.0, 1.0, 1.0};
     Vec3 y = x;
-    if (clamped && Nearest(target, y) <= kInside) return y;
+    if (clamped && Shown(Nearest(target, y), y)) return y;
     const Vec3 axis = Axis(target[0]);
     if (Dot(Sub(target, axis), Sub(target, axis)) < 1e-12) return y;
     Vec3 clipped;
@@ -195,9 +186,9 @@ class Inverter {
     clipped = y;
     if (OnSurface(target, axis, clipped)) return clipped;
     // Near the surface by a few bisections, then Newton's again.
-    clipped = Bisect(target, axis, y, 8);
+    clipped = Bisect(target, axis, 8);
     if (OnSurface(target, axis, clipped)) return clipped;
-    return Bisect(target, axis, y, 30);
+    return Bisect(target, axis, 30);
   }
 
   // The change of lights that takes the colour of device values x to the
@@ -222,16 +213,69 @@ class Inverter {
     return step;
   }
 
+  // Whether the nearest device values x, at a squared CIELAB distance
+  // cost, show the colour: at no distance, or at one within what a forward
+  // function of limited precision (a profile's 16-bit table, say) leaves
+  // inside the cube (the nearest values of a colour the display cannot
+  // show are on its surface).
+  static bool Shown(double cost, const Vec3& x) {
+    if (cost <= kInside) return true;
+    const bool interior = std::min({x[0], x[1], x[2]}) > 1e-6 && std::max({x[0], x[1], x[2]}) < 1.0 - 1e-6;
+    return interior && cost <= kNoise;
+  }
+
+  // Of the starts, the one whose colour is closest to lab. Device values
+  // exactly alike sit on the edges of a model that is piecewise smooth
+  // there (a white subpixel's min(R, G, B)): it is moved just off them.
+  Vec3 BestStart(const Vec3& lab, const std::vector<Vec3>& starts) const {
+    Vec3 x{};
+    double cost = HUGE_VAL;
+    for (const Vec3& s : starts) {
+      const Vec3 c = Clamp01({s[0] + 2e-7, s[1], s[2] - 2e-7});
+      const Vec3 d = Sub(Lab(c), lab);
+      const double k = Dot(d, d);
+      if (k < cost) {
+        x = c;
+        cost = k;
+      }
+    }
+    return x;
+  }
+
+  // Whether the display shows the colour (CIELAB), with x := the device
+  // values that do; a quick search, which may miss colours very near the
+  // gamut's surface.
+  bool Shows(const Vec3& lab, const std::vector<Vec3>& starts, Vec3& x) const {
+    x = BestStart(lab, starts);
+    return Shown(Nearest(lab, x, 12), x);
+  }
+
+  // How much the colour (CIELAB) moves with each channel's light at
+  // device values x: the squared length of its derivative.
+  Vec3 Sensitivity(const Vec3& x) const {
+    const Vec3 lab = Lab(x);
+    Vec3 out;
+    for (int c = 0; c < 3; ++c) {
+      const double light = Light(c, x[c]);
+      Vec3 xp = x;
+      xp[c] = Drive(c, light + (light < 0.5 ? kLightStep : -kLightStep));
+      const double dl = Light(c, xp[c]) - light;
+      const Vec3 d = Sub(Lab(xp), lab);
+      out[c] = dl != 0.0 ? Dot(d, d) / (dl * dl) : 0.0;
+    }
+    return out;
+  }
+
   // Box-constrained Levenberg-Marquardt from x to the device values whose
   // colour is nearest the target's (CIELAB distance); returns the squared
   // distance left.
-  double Nearest(const Vec3& target, Vec3& x) const {
+  double Nearest(const Vec3& target, Vec3& x, int iterations = kMaxIterations) const {
     Vec3 lab = Lab(x);
     Vec3 r = Sub(lab, target);
     double cost = Dot(r, r);
     double lambda = 1e-4;
     bool central = false;
-    for (int iteration = 0; iteration < kMaxIterations && cost > kDone; ++iteration) {
+    for (int iteration = 0; iteration < iterations && cost > kDone; ++iteration) {
       const Mat3 j = Jacobian(x, lab, central);
       Vec3 g{};
       Mat3 h{};
@@ -373,17 +417,21 @@ class Inverter {
 
   // The clip by bisection of the line from the axis to the target, each
   // point tried by Nearest: the slow way, for where Newton's fails.
-  Vec3 Bisect(const Vec3& target, const Vec3& axis, const Vec3& start, int steps) const {
+  Vec3 Bisect(const Vec3& target, const Vec3& axis, int steps) const {
+    // Each point is searched for from the last one shown, starting at the
+    // axis: from inside, not from the surface, where a channel's light
+    // may not change at all with its device value (a gamma at 0, a table
+    // of limited precision).
+    Vec3 inside = Estimate(axis);
+    Nearest(axis, inside);
     double lo = 0.0, hi = 1.0;
-    Vec3 inside = start, x = start;
     for (int k = 0; k < steps && hi - lo > 1e-6; ++k) {
       const double s = 0.5 * (lo + hi);
       const Vec3 p{target[0], axis[1] + s * (target[1] - axis[1]), axis[2] + s * (target[2] - axis[2])};
-      Vec3 y = x;
-      if (Nearest(p, y) <= kInside) {
+      Vec3 y = inside;
+      if (Shown(Nearest(p, y), y)) {
         lo = s;
         inside = y;
-        x = y;
       } else {
         hi = s;
       }
@@ -448,18 +496,19 @@ class Inverter {
   }
 
  private:
-  static constexpr double kStep = 1e-6;
+  static constexpr double kStep = 1e-3;
   static constexpr double kLightStep = 1e-3;
   // Squared CIELAB distances: solved, inside the gamut, close enough.
   static constexpr double kDone = 1e-14;
   static constexpr double kInside = 1e-8;
-  static constexpr double kClose = 1e-6;
+  static constexpr double kNoise = 1e-2;
+  static constexpr double kClose = 1e-2;
   static constexpr double kSurfaceDone = 1e-11;
   static constexpr int kMaxIterations = 60;
   static constexpr int kRampSteps = 256;
 
   // Each channel's XYZ, less the black, projected on its full-drive
-  // colour: the model's channel curves (made non-decreasing), and the
+  // colour: the model's channel curves (made increasing), and the
   // matrix of the full-drive colours.
   void EstimateShaperMatrix() {
     blackXyz_ = forward_({0.0, 0.0, 0.0});
@@ -496,13 +545,34 @@ class Inverter {
   std::array<std::vector<double>, 3> ramps_;
 };
 
-// The device values of every grid point, X slowest, Z fastest.
-std::vector<double> InverseGrid(const Inverter& inverter, uint32_t gridPoints) {
+// The CIELAB of a point of the grid, in grid units (0 ... g - 1 per axis):
+// its coordinates are lightnesses of X / Xn, Y / Yn and Z / Zn, which
+// CIELAB is linear in.
+Vec3 GridLab(double x, double y, double z, int g) {
+  const double fx = (100.0 * x / (g - 1) + 16.0) / 116.0;
+  const double fy = (100.0 * y / (g - 1) + 16.0) / 116.0;
+  const double fz = (100.0 * z / (g - 1) + 16.0) / 116.0;
+  return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+// Points within each grid cell, one in each of the six tetrahedra that
+// tetrahedral interpolation splits it into.
+constexpr double kInCell[6][3] = {{0.2, 0.5, 0.8}, {0.2, 0.8, 0.5}, {0.5, 0.2, 0.8},
+                                  {0.5, 0.8, 0.2}, {0.8, 0.2, 0.5}, {0.8, 0.5, 0.2}};
+
+// The table's lights at every grid point, X slowest, Z fastest: those
+// that fit best (least squares, weighted by how much the colour moves
+// with each light) the grid points' own and, under tetrahedral
+// interpolation as Little CMS does it, those of the colours
+// shown at six points within each cell. The fit takes a fifth or so off
+// the error of interpolating the grid points' own values.
+std::vector<Vec3> InverseGrid(const Inverter& inverter, uint32_t gridPoints) {
   const int g = int(gridPoints);
+  const std::size_t n = std::size_t(g) * g * g;
   // The diagonal of a grid cell in CIELAB.
   const double reach = std::sqrt(100.0 * 100.0 + 431.0 * 431.0 + 172.4 * 172.4) / (g - 1);
-  std::vector<double> out(std::size_t(g) * g * g * 3);
-  std::vector<Vec3> rgb(std::size_t(g) * g * g);
+  std::vector<Vec3> light(n), rgb(n);
+  std::vector<char> inside(n);
   std::vector<Vec3> starts;
   starts.reserve(4);
   // The last clip made, a start for the next.
@@ -511,24 +581,80 @@ std::vector<double> InverseGrid(const Inverter& inverter, uint32_t gridPoints) {
   for (int ix = 0; ix < g; ++ix)
     for (int iy = 0; iy < g; ++iy)
       for (int iz = 0; iz < g; ++iz) {
-        // The grid point's CIELAB: its coordinates are lightnesses of
-        // X / Xn, Y / Yn and Z / Zn, which CIELAB is linear in.
-        const double fx = (100.0 * ix / (g - 1) + 16.0) / 116.0;
-        const double fy = (100.0 * iy / (g - 1) + 16.0) / 116.0;
-        const double fz = (100.0 * iz / (g - 1) + 16.0) / 116.0;
-        const Vec3 lab{116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+        const Vec3 lab = GridLab(ix, iy, iz, g);
         const std::size_t i = (std::size_t(ix) * g + iy) * g + iz;
         starts.clear();
         starts.push_back(inverter.Estimate(lab));
         if (iz > 0) starts.push_back(rgb[i - 1]);
         if (iy > 0) starts.push_back(rgb[i - g]);
         if (ix > 0) starts.push_back(rgb[i - std::size_t(g) * g]);
-        const Vec3 light = inverter.Node(lab, reach, starts, rgb[i], clip, clipped);
-        for (int c = 0; c < 3; ++c)
-          out[i * 3 + c] =
-              (std::clamp(light[c], -kLightMargin, 1.0 + kLightMargin) + kLightMargin) / (1.0 + 2.0 * kLightMargin);
+        bool shown = false;
+        light[i] = inverter.Node(lab, reach, starts, rgb[i], clip, clipped, &shown);
+        inside[i] = shown;
       }
-  return out;
+
+  std::array<std::vector<Eigen::Triplet<double>>, 3> terms;
+  Eigen::MatrixXd rhs(Eigen::Index(n), 3);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 s = inverter.Sensitivity(rgb[i]);
+    for (int c = 0; c < 3; ++c) {
+      const double w = std::max(s[c], 1e-6);
+      terms[c].emplace_back(Eigen::Index(i), Eigen::Index(i), w);
+      rhs(Eigen::Index(i), c) = w * light[i][c];
+    }
+  }
+  const std::size_t stride[3] = {std::size_t(g) * g, std::size_t(g), 1};
+  for (int ix = 0; ix + 1 < g; ++ix)
+    for (int iy = 0; iy + 1 < g; ++iy)
+      for (int iz = 0; iz + 1 < g; ++iz) {
+        const std::size_t base = (std::size_t(ix) * g + iy) * g + iz;
+        // Cells with no grid point inside the gamut are left as they are.
+        bool any = false;
+        for (int k = 0; k < 8; ++k)
+          any = any || inside[base + (k & 4 ? stride[0] : 0) + (k & 2 ? stride[1] : 0) + (k & 1 ? 1 : 0)];
+        if (!any) continue;
+        for (const auto& f : kInCell) {
+          const Vec3 lab = GridLab(ix + f[0], iy + f[1], iz + f[2], g);
+          starts.clear();
+          starts.push_back(inverter.Estimate(lab));
+          starts.push_back(rgb[base]);
+          Vec3 x;
+          if (!inverter.Shows(lab, starts, x)) continue;
+          const Vec3 target{inverter.Light(0, x[0]), inverter.Light(1, x[1]), inverter.Light(2, x[2])};
+          // Tetrahedral interpolation: from the cell's base along the axes
+          // in the order of falling fractions.
+          int order[3] = {0, 1, 2};
+          std::sort(order, order + 3, [&](int a, int b) { return f[a] > f[b]; });
+          std::size_t corner[4];
+          double weight[4];
+          corner[0] = base;
+          weight[0] = 1.0 - f[order[0]];
+          for (int k = 0; k < 3; ++k) {
+            corner[k + 1] = corner[k] + stride[order[k]];
+            weight[k + 1] = f[order[k]] - (k < 2 ? f[order[k + 1]] : 0.0);
+          }
+          const Vec3 s = inverter.Sensitivity(x);
+          for (int c = 0; c < 3; ++c)
+            for (int a = 0; a < 4; ++a) {
+              for (int b = 0; b < 4; ++b)
+                terms[c].emplace_back(Eigen::Index(corner[a]), Eigen::Index(corner[b]), s[c] * weight[a] * weight[b]);
+              rhs(Eigen::Index(corner[a]), c) += s[c] * weight[a] * target[c];
+            }
+        }
+      }
+  for (int c = 0; c < 3; ++c) {
+    Eigen::SparseMatrix<double> normal{Eigen::Index(n), Eigen::Index(n)};
+    normal.setFromTriplets(terms[c].begin(), terms[c].end());
+    Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper> solver;
+    solver.setTolerance(1e-9);
+    solver.compute(normal);
+    Eigen::VectorXd guess{Eigen::Index(n)};
+    for (std::size_t i = 0; i < n; ++i) guess(Eigen::Index(i)) = light[i][c];
+    const Eigen::VectorXd fitted = solver.solveWithGuess(rhs.col(c), guess);
+    if (solver.info() != Eigen::Success) continue;
+    for (std::size_t i = 0; i < n; ++i) light[i][c] = fitted(Eigen::Index(i));
+  }
+  return light;
 }
 
 // The input curves: the 16-bit PCS encoding of X, Y or Z (0 ... 1 of its
@@ -579,7 +705,12 @@ void WriteInverseTags(int32_t profile, uint32_t version, const ForwardFunction& 
                   "the inverse table's grid has " + std::to_string(gridPoints) + " points per axis: 5 to 33");
   if (!forward) throw Failure(TessoErrorFailed, "no display model for the inverse table");
   const Inverter inverter(forward);
-  const std::vector<double> clut = InverseGrid(inverter, gridPoints);
+  const std::vector<Vec3> lights = InverseGrid(inverter, gridPoints);
+  std::vector<double> clut(lights.size() * 3);
+  for (std::size_t i = 0; i < lights.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      clut[i * 3 + c] =
+          (std::clamp(lights[i][c], -kLightMargin, 1.0 + kLightMargin) + kLightMargin) / (1.0 + 2.0 * kLightMargin);
   std::array<std::vector<double>, 3> outputs;
   for (int c = 0; c < 3; ++c) {
     outputs[c].resize(kCurveEntries);
