@@ -270,7 +270,10 @@ bool ParseChart(const std::string& text, Chart* chart, std::string* error) {
       continue;
     }
     if (!data) continue;
-    if (w[0] == "END_DATA") return !chart->empty() || (*error = "the chart has no patches", false);
+    if (w[0] == "END_DATA") {
+      if (chart->empty()) *error = "the chart has no patches";
+      return !chart->empty();
+    }
     if (w.size() != fields) {
       *error = "a patch of " + std::to_string(w.size()) + " values where the format names " + std::to_string(fields);
       return false;
@@ -292,7 +295,9 @@ bool ParseChart(const std::string& text, Chart* chart, std::string* error) {
 }
 
 bool TargenChart(const std::string& options, const fs::path& folder, Chart* chart, std::string* error) {
-  const std::string command = "cd '" + folder.string() + "' && targen -d3 " + options + " chart >targen.log 2>&1";
+  std::string quoted = "'";
+  for (char c : folder.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string command = "cd " + quoted + "' && targen -d3 " + options + " chart >targen.log 2>&1";
   if (std::system(command.c_str()) != 0) {
     *error = "targen -d3 " + options + " failed (see " + (folder / "targen.log").string() + ")";
     return false;
