@@ -223,12 +223,12 @@ CorrectionField FitCorrection(const ShaperMatrix& shaper, const std::vector<PcsP
   for (uint32_t x = 0; x < g; ++x)
     for (uint32_t y = 0; y < g; ++y)
       for (uint32_t z = 0; z < g; ++z) {
-        const uint32_t at = x * stride[0] + y * stride[1] + z * stride[2];
+        const uint32_t node = x * stride[0] + y * stride[1] + z * stride[2];
         const uint32_t pos[3] = {x, y, z};
-        for (int c = 0; c < 3; ++c) penalty.emplace_back(3 * at + c, 3 * at + c, ridge);
+        for (int c = 0; c < 3; ++c) penalty.emplace_back(3 * node + c, 3 * node + c, ridge);
         for (int axis = 0; axis < 3; ++axis) {
           if (pos[axis] + 1 == g) continue;
-          const uint32_t n[2] = {at, at + stride[axis]};
+          const uint32_t n[2] = {node, node + stride[axis]};
           const double w[2] = {1.0, -1.0};
           for (int p = 0; p < 2; ++p)
             for (int q = 0; q < 2; ++q)
@@ -275,11 +275,11 @@ CorrectionField FitCorrection(const ShaperMatrix& shaper, const std::vector<PcsP
       for (int k = 0; k < 4; ++k) {
         if (s.weight[k] == 0.0) continue;
         for (int c = 0; c < 3; ++c) b[3 * s.index[k] + c] += s.weight[k] * Jtr[c];
-        for (int l = 0; l < 4; ++l) {
-          if (s.weight[l] == 0.0) continue;
-          const double w = s.weight[k] * s.weight[l];
+        for (int m = 0; m < 4; ++m) {
+          if (s.weight[m] == 0.0) continue;
+          const double km = s.weight[k] * s.weight[m];
           for (int p = 0; p < 3; ++p)
-            for (int q = 0; q < 3; ++q) t.emplace_back(3 * s.index[k] + p, 3 * s.index[l] + q, w * JtJ(p, q));
+            for (int q = 0; q < 3; ++q) t.emplace_back(3 * s.index[k] + p, 3 * s.index[m] + q, km * JtJ(p, q));
         }
       }
     }
