@@ -403,13 +403,17 @@ Smoothing ChooseSmoothing(const ShaperMatrix& shaper, const std::vector<PcsPatch
     if (score[k] < 0.0) score[k] = HeldOut(shaper, patches, grid, folds, kSmoothings[k]);
     return score[k];
   };
+  // Decades first, then the half decades beside the best of them.
   std::size_t k = count / 2;
-  if (At(k + 1) < At(k)) {
-    ++k;
-    while (k + 1 < count && At(k + 1) < At(k)) ++k;
+  if (At(k + 2) < At(k)) {
+    k += 2;
+    while (k + 2 < count && At(k + 2) < At(k)) k += 2;
   } else {
-    while (k > 0 && At(k - 1) < At(k)) --k;
+    while (k >= 2 && At(k - 2) < At(k)) k -= 2;
   }
+  const std::size_t centre = k;
+  if (centre > 0 && At(centre - 1) < At(k)) k = centre - 1;
+  if (centre + 1 < count && At(centre + 1) < At(k)) k = centre + 1;
   return {k, At(k)};
 }
 
