@@ -13,8 +13,12 @@
 // TessoFitDisplayProfile, TessoGetBytes), and `tessokit create` run whole
 // (its wall time as a process, from spawn to exit).
 //
-//   tesso_bench_fit                      every size, each part in a fresh process
-//   tesso_bench_fit N fit|read|api [R]   one part on N patches, best of R runs
+// Last, LUT display profiles (TESSO_DISPLAY_MODEL_LUT, and _AUTO) of
+// 1,000 and 3,000 patches through the C interface, on a display whose
+// channels leak into each other (so the correction is fitted in full).
+//
+//   tesso_bench_fit                          every size, each part in a fresh process
+//   tesso_bench_fit N fit|read|api|lut|auto [R]  one part on N patches, best of R runs
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,7 +55,7 @@ struct Chart {
   std::array<double, 3> black{};
 };
 
-Chart MakeChart(std::size_t n) {
+Chart MakeChart(std::size_t n, bool leak = false) {
   std::uint64_t state = 12345;
   const auto next = [&] {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -72,7 +77,12 @@ Chart MakeChart(std::size_t n) {
     double xyz[3];
     for (int k = 0; k < 3; ++k) {
       xyz[k] = black[k];
-      for (int c = 0; c < 3; ++c) xyz[k] += (primary[c][k] - black[k]) * std::pow(d[c] / 100.0, gamma[c]);
+      for (int c = 0; c < 3; ++c) {
+        double light = std::pow(d[c] / 100.0, gamma[c]);
+        // Leaking: a tenth of the next channel's light, less as this one's grows.
+        if (leak) light += 0.1 * std::pow(d[(c + 1) % 3] / 100.0, gamma[c]) * (1.0 - light);
+        xyz[k] += (primary[c][k] - black[k]) * light;
+      }
       xyz[k] *= 1.0 + 0.003 * (next() * 2.0 - 1.0);
     }
     // As fakeread writes a reading: six significant digits.
@@ -126,7 +136,7 @@ Figures Measure(int runs, Work work) {
 // One chart of n patches: the fit alone (what = "fit") or the whole
 // reading ("read"), its part of the table's row.
 int One(std::size_t n, const std::string& what, int runs) {
-  const Chart chart = MakeChart(n);
+  const Chart chart = MakeChart(n), leaking = MakeChart(n, true);
   if (what == "fit") {
     const Figures f = Measure(runs, [&] {
       tesso::profiling::FitResult r;
@@ -135,13 +145,21 @@ int One(std::size_t n, const std::string& what, int runs) {
     });
     std::printf("| %zu | %.2f MB | %.3f s | %.1f MB | %.1f MB ", n, double(chart.text.size()) / 1e6, f.seconds,
                 double(f.heap) / 1e6, double(f.resident) / 1e6);
-  } else if (what == "api") {
+  } else if (what == "api" || what == "lut" || what == "auto") {
+    const Chart& used = what == "api" ? chart : leaking;
+    TessoProfileOptions options;
+    std::memset(&options, 0, sizeof options);
+    options.size = sizeof options;
+    options.displayModel = what == "lut" ? TESSO_DISPLAY_MODEL_LUT : what == "auto" ? TESSO_DISPLAY_MODEL_AUTO : 0;
+    TessoFitReport report;
+    std::memset(&report, 0, sizeof report);
+    report.size = sizeof report;
     const Figures f = Measure(runs, [&] {
       int32_t readings = 0, profile = 0;
       uint32_t size = 0;
       uint8_t none = 0;
-      if (TessoReadingsFromText(chart.text.data(), uint32_t(chart.text.size()), &readings) != TessoErrorNone ||
-          TessoFitDisplayProfile(readings, nullptr, &profile) != TessoErrorNone) {
+      if (TessoReadingsFromText(used.text.data(), uint32_t(used.text.size()), &readings) != TessoErrorNone ||
+          TessoFitDisplayProfileWithReport(readings, &options, &report, &profile) != TessoErrorNone) {
         std::fprintf(stderr, "tesso_bench_fit: %s\n", TessoGetLastErrorMessage());
         std::exit(1);
       }
@@ -153,8 +171,13 @@ int One(std::size_t n, const std::string& what, int runs) {
       TessoClose(profile);
       TessoClose(readings);
     });
-    std::printf("| %zu | C interface, text to profile bytes | %.3f s | %.1f MB | %.1f MB |\n", n, f.seconds,
-                double(f.heap) / 1e6, double(f.resident) / 1e6);
+    if (what == "api")
+      std::printf("| %zu | C interface, text to profile bytes | %.3f s | %.1f MB | %.1f MB |\n", n, f.seconds,
+                  double(f.heap) / 1e6, double(f.resident) / 1e6);
+    else
+      std::printf("| %zu | %s | %s, grid %u | %.3f s | %.1f MB | %.1f MB |\n", n, what.c_str(),
+                  report.displayModel == TESSO_DISPLAY_MODEL_LUT ? "LUT" : "shaper+matrix", report.gridPoints,
+                  f.seconds, double(f.heap) / 1e6, double(f.resident) / 1e6);
   } else {
     const Figures f = Measure(runs, [&] {
       const tesso::profiling::Measurements m = tesso::profiling::ReadTi3(chart.text, 256);
@@ -226,5 +249,13 @@ int main(int argc, char** argv) {
       // others run once, each in a fresh process.
       if (!Spawn({argv[0], n, what, std::string(n) == "1000" ? "5" : "1"})) return 1;
     }
-  return HostAndTool(argv[0]);
+  if (const int e = HostAndTool(argv[0])) return e;
+  std::printf(
+      "\n| patches | model asked | made | C interface, text to profile bytes | heap | resident |\n"
+      "|---|---|---|---|---|---|\n");
+  std::fflush(stdout);
+  for (const char* n : {"1000", "3000"})
+    for (const char* what : {"lut", "auto"})
+      if (!Spawn({argv[0], n, what, std::string(n) == "1000" ? "3" : "1"})) return 1;
+  return 0;
 }

@@ -272,7 +272,8 @@ std::shared_ptr<Readings> ReadingsFromCgats(const CgatsFile& file) {
   return r;
 }
 
-Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tableSize, bool withBlack) {
+Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tableSize, bool withBlack,
+                                      FittedDisplay* fitted) {
   if (tableSize != 256 && tableSize != 1024) Fail("a table size of " + std::to_string(tableSize) + " (256 or 1024)");
   if (!readings.deviceFault.empty()) Fail(readings.deviceFault);
   const std::vector<Patch>& patches = readings.patches;
@@ -353,6 +354,7 @@ Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tabl
     Fail("the three channels' colours span almost no gamut: their xy triangle has an area of " + Num(area) +
          " (sRGB's is 0.112; is one channel a mix of the other two?)");
 
+  if (fitted) *fitted = {r, K, W};
   Measurements m;
   m.white = ToXyz(r.white);
   m.black = ToXyz(r.black);

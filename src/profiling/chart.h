@@ -10,12 +10,14 @@
 // so the builder is to apply no black of its own (both black switches off).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "profiling/cgats.h"
+#include "profiling/fit.h"
 #include "profiling/measurements.h"
 #include "profiling/objects.h"
 
@@ -29,10 +31,19 @@ namespace tesso::profiling {
 // tells.
 std::shared_ptr<Readings> ReadingsFromCgats(const CgatsFile& file);
 
+// The fitted model, the measured black it was fitted with and the
+// measured white (the mean of the full-drive patches), in the patches'
+// scale, for a model made on top of it.
+struct FittedDisplay {
+  FitResult result;
+  std::array<double, 3> black{}, white{};
+};
+
 // The measurements of the model fitted to the readings, with curve tables
 // of tableSize (256 or 1024) entries. withBlack false: zero drive gives no
-// light. Throws InputError.
-Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tableSize, bool withBlack = true);
+// light. fitted, when not null, gets the model itself. Throws InputError.
+Measurements MeasurementsFromReadings(const Readings& readings, std::size_t tableSize, bool withBlack = true,
+                                      FittedDisplay* fitted = nullptr);
 
 // ParseCgats, ReadingsFromCgats, then MeasurementsFromReadings. Throws
 // InputError (CgatsError for the syntax).

@@ -20,6 +20,7 @@
 #include "profiling/calibration.h"
 #include "profiling/cgats.h"
 #include "profiling/chart.h"
+#include "profiling/display_lut.h"
 #include "profiling/handles.h"
 #include "profiling/measurements.h"
 #include "profiling/messages.h"
@@ -193,7 +194,9 @@ TESSO_API TessoError TessoFitDisplayProfileWithReport(int32_t readings, const Te
     const auto r = TheReadings(readings);
     // The fitted model puts the black, with its colour, into the curves it
     // hands over, so the builder adds none (docs/measurements.md).
-    const Measurements m = MeasurementsFromReadings(*r, s.tableSize, !(s.flags & TESSO_PROFILE_NO_BLACK));
+    const bool withBlack = !(s.flags & TESSO_PROFILE_NO_BLACK);
+    FittedDisplay fitted;
+    const Measurements m = MeasurementsFromReadings(*r, s.tableSize, withBlack, &fitted);
     CheckColours(m);
     const auto given = CallerCalibration(s);
     const CalibrationCurves* calibration = given ? &given->curves : nullptr;
@@ -202,18 +205,29 @@ TESSO_API TessoError TessoFitDisplayProfileWithReport(int32_t readings, const Te
       if (r->calibration) calibration = &*r->calibration;
     }
     for (const std::string& w : m.warnings) AddWarning(w);
-    if (s.displayModel != TESSO_DISPLAY_MODEL_MATRIX)
-      return SetFailure(TessoErrorFailed, "LUT display profiles are not built yet");
     NewProfile made;
     BuildProfile(s, m, false, false, calibration, made);
+    LutChoice choice;
+    if (s.displayModel == TESSO_DISPLAY_MODEL_MATRIX) {
+      choice.model = TESSO_DISPLAY_MODEL_MATRIX;
+      choice.reason = "the shaper+matrix model, as asked";
+    } else {
+      choice = ChooseDisplayModel(made.Get(), s.displayModel, s.gridPoints, *r, fitted, withBlack, s.tableSize);
+      if (choice.model == TESSO_DISPLAY_MODEL_LUT) WriteLutTags(made.Get(), s.version, choice.lut, choice.white);
+    }
     if (report) {
       TessoFitReport out;
       std::memset(&out, 0, sizeof out);
       out.size = sizeof out;
-      out.displayModel = TESSO_DISPLAY_MODEL_MATRIX;
+      out.displayModel = choice.model;
+      out.gridPoints = choice.model == TESSO_DISPLAY_MODEL_LUT ? WrittenGrid(s.version, choice.lut) : 0;
       out.patches = uint32_t(r->patches.size());
-      out.matrixMean = out.lutMean = out.heldOutMatrix = out.heldOutLut = out.noise = -1.0;
-      std::snprintf(out.reason, sizeof out.reason, "the shaper+matrix model, as asked");
+      out.matrixMean = choice.matrixMean;
+      out.lutMean = choice.lutMean;
+      out.heldOutMatrix = choice.heldOutMatrix;
+      out.heldOutLut = choice.heldOutLut;
+      out.noise = choice.noise;
+      std::snprintf(out.reason, sizeof out.reason, "%s", choice.reason.c_str());
       *report = out;
     }
     return Finish(made, profile);
