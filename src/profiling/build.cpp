@@ -95,6 +95,7 @@ ProfileSettings Settings(const TessoProfileOptions* o) {
                                             std::to_string(TESSO_PROFILE_MIN_GRID) + " to " +
                                             std::to_string(TESSO_PROFILE_MAX_GRID) + ", or 0 for the chart's choice");
     if (o->displayModel) s.displayModel = o->displayModel;
+    s.modelGiven = o->displayModel > TESSO_DISPLAY_MODEL_MATRIX || o->gridPoints;
     s.gridPoints = o->gridPoints;
   }
   if (o->version) s.version = o->version;

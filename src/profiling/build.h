@@ -10,7 +10,8 @@
 
 namespace tesso::profiling {
 
-// TessoProfileOptions checked, the defaults put in.
+// TessoProfileOptions checked, the defaults put in (the display model
+// given, if any, in modelGiven: a document takes no model).
 struct ProfileSettings {
   uint32_t version = 0x04020000;
   const char* description = "Display";
@@ -19,8 +20,9 @@ struct ProfileSettings {
   uint32_t tableSize = 256;
   uint32_t flags = 0;
   int32_t calibration = 0;
-  uint32_t displayModel = TESSO_DISPLAY_MODEL_MATRIX;  // never TESSO_DISPLAY_MODEL_DEFAULT
-  uint32_t gridPoints = 0;                             // 0: from the chart
+  uint32_t displayModel = TESSO_DISPLAY_MODEL_AUTO;  // never TESSO_DISPLAY_MODEL_DEFAULT
+  uint32_t gridPoints = 0;                           // 0: from the chart
+  bool modelGiven = false;                           // displayModel or gridPoints set by the caller
 };
 
 // The options (null: the defaults) checked; throws Failure.

@@ -163,6 +163,10 @@ TESSO_API TessoError TessoCreateProfileFromDocument(const char* text, uint32_t l
     if (!profile) return SetFailure(TessoErrorFailed, "profile is null");
     const std::string_view t = TextOf(text, length);
     const ProfileSettings s = Settings(options);
+    if (s.modelGiven)
+      throw Failure(TessoErrorBadValue,
+                    "options: a measurement document describes a matrix/TRC display; the LUT and auto models and "
+                    "their grid are for fits to readings");
     const nlohmann::json doc = ReadJsonDocument(std::string(t));
     const Measurements m = MeasurementsFromJson(doc);
     std::optional<CalibrationCurves> own;

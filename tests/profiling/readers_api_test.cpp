@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "api_support.h"
@@ -284,6 +285,18 @@ TEST_F(Readers, OptionsOfTheFirstFormAndTheModelAreChecked) {
   EXPECT_EQ(report.gridPoints, 0u);
   EXPECT_EQ(report.patches, 25u);
   EXPECT_STRNE(report.reason, "");
+  // A document describes a matrix/TRC display: the matrix model (or the
+  // default) only, no grid.
+  const std::string doc = ReadFile(TESSOKIT_EXAMPLE);
+  for (const auto& [model, grid, code] : {std::tuple{TESSO_DISPLAY_MODEL_MATRIX, 0u, TessoErrorNone},
+                                          std::tuple{TESSO_DISPLAY_MODEL_LUT, 0u, TessoErrorBadValue},
+                                          std::tuple{TESSO_DISPLAY_MODEL_AUTO, 0u, TessoErrorBadValue},
+                                          std::tuple{TESSO_DISPLAY_MODEL_DEFAULT, 9u, TessoErrorBadValue}}) {
+    o = Options();
+    o.displayModel = model;
+    o.gridPoints = grid;
+    EXPECT_EQ(TessoCreateProfileFromDocument(doc.data(), uint32_t(doc.size()), &o, &a), code) << model << " " << grid;
+  }
 }
 
 TEST_F(Readers, FitRefusesWhatMakesNoDisplay) {
