@@ -42,6 +42,9 @@ constexpr Eigen::Index kWarmSteps = 30;
 // The steps of the first plain pass, with the curves free.
 constexpr Eigen::Index kFreeStartSteps = 30;
 constexpr double kBetterLoss = 2.0;
+// The stronger smoothings tried on the chosen model (factors on the
+// noise's penalty).
+constexpr double kStrengths[] = {1.7, 3.0, 6.0};
 // A smaller model that leaves this many times the noise of a larger one
 // misses what the data show (taken on at least kMinFreedom free rows).
 constexpr double kMisfit = 2.0;
@@ -447,6 +450,8 @@ struct Residuals {
   PatchSet patches;
   std::vector<double> weight;  // square roots of the Huber weights
   double penalty = kMinPenalty;
+  // The smoothing's strength: the factor on the noise's penalty.
+  double strength = 1.0;
   MatrixXd penaltyRows;  // the rows after the patches', linear in p
   MatrixXd penaltyGram;  // their J^T J
   // The curves' parameters tied across the channels: p = tie q, q what
@@ -724,7 +729,7 @@ double HuberWeights(const std::vector<double>& e, std::vector<double>& weight) {
 // the smoothing set by the noise they show, then Levenberg-Marquardt.
 void RobustPass(Residuals& res, VectorXd& p, bool smooth, Eigen::Index maxSteps = 200) {
   const double sigma = HuberWeights(res.Differences(p), res.weight);
-  if (smooth) res.SetPenalties(std::max(kMinPenalty, sigma / kCurvatureScale));
+  if (smooth) res.SetPenalties(std::max(kMinPenalty, res.strength * sigma / kCurvatureScale));
   Minimise(res, p, maxSteps);
 }
 
@@ -777,27 +782,33 @@ FitCurves ChooseAndFit(Residuals& res, VectorXd& p) {
     half[h].push_back(res.patches[i]);
     index[h].push_back(i);
   }
-  std::vector<double> losses[3];
-  for (int m = 0; m < 3 && half[0].size() && half[1].size(); ++m) {
+  // The held-out losses of a model tied as how, fitted at at: refitted with
+  // the penalty given on each half, judged on the other.
+  const auto heldOut = [&](FitCurves how, const VectorXd& at, double penalty) {
+    std::vector<double> loss;
+    if (half[0].empty() || half[1].empty()) return loss;
     std::vector<double> weight;
-    const double sigma = HuberWeights(res.Differences(fitted[m]), weight);
+    const double sigma = HuberWeights(res.Differences(at), weight);
     const double huber = std::max(2.0 * sigma, 1e-3);
     Residuals fold = res;
-    fold.SetTie(ties[m]);
-    fold.SetPenalties(smoothing[m]);
-    losses[m].reserve(res.patches.count);
+    fold.SetTie(how);
+    fold.SetPenalties(penalty);
+    loss.reserve(res.patches.count);
     for (int h = 0; h < 2; ++h) {
       fold.patches.first = half[h].data();
       fold.patches.count = half[h].size();
       fold.weight.resize(half[h].size());
       for (std::size_t i = 0; i < half[h].size(); ++i) fold.weight[i] = weight[index[h][i]];
-      VectorXd q = fitted[m];
+      VectorXd q = at;
       Minimise(fold, q, kFoldSteps);
       fold.patches.first = half[1 - h].data();
       fold.patches.count = half[1 - h].size();
-      for (double e : fold.Differences(q)) losses[m].push_back(e <= huber ? e * e : huber * (2.0 * e - huber));
+      for (double e : fold.Differences(q)) loss.push_back(e <= huber ? e * e : huber * (2.0 * e - huber));
     }
-  }
+    return loss;
+  };
+  std::vector<double> losses[3];
+  for (int m = 0; m < 3; ++m) losses[m] = heldOut(ties[m], fitted[m], smoothing[m]);
   // The noise each model leaves: its weighted squares (under the free
   // fit's weights) over the rows less its parameters (each set of
   // increments has a gauge).
@@ -833,6 +844,30 @@ FitCurves ChooseAndFit(Residuals& res, VectorXd& p) {
   res.SetTie(ties[chosen]);
   res.SetPenalties(smoothing[chosen]);
   p = fitted[chosen];
+
+  // The smoothing's strength, from the data too: stronger penalties on
+  // the chosen model, each judged by the same halves; the one of least
+  // held-out loss is taken, and the model refitted with it.
+  const double total = [&] {
+    double t = 0.0;
+    for (double l : losses[chosen]) t += l;
+    return t;
+  }();
+  double best = total, bestStrength = 1.0;
+  for (double strength : kStrengths) {
+    const std::vector<double> loss = heldOut(ties[chosen], fitted[chosen], smoothing[chosen] * strength);
+    double t = 0.0;
+    for (double l : loss) t += l;
+    if (!loss.empty() && t < best) {
+      best = t;
+      bestStrength = strength;
+    }
+  }
+  if (bestStrength != 1.0) {
+    res.strength = bestStrength;
+    res.SetPenalties(smoothing[chosen] * bestStrength);
+    Minimise(res, p, kWarmSteps);
+  }
   return ties[chosen];
 }
 

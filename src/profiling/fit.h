@@ -24,8 +24,10 @@
 // their own powers, and each its own, each from the last; then a larger
 // model is taken where it predicts better, by two-fold cross-validation
 // over the patches (its held-out loss less by two standard errors), or
-// where the smaller one leaves twice the noise. The same patches give the
-// same result, bit for bit.
+// where the smaller one leaves twice the noise. The smoothing's strength
+// (a factor of 1 to 6 on the noise's penalty) is chosen for that model by
+// the same halves: the one of least held-out loss. The same patches give
+// the same result, bit for bit.
 //
 // Levenberg-Marquardt works on the sums J^T J and J^T r of the patches'
 // rows, gathered patch by patch, so memory does not grow with the patches
