@@ -9,6 +9,8 @@
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCore>
 
+#include "IccProfile.h"
+#include "frame/registry.h"
 #include "profiling/messages.h"
 #include "tessokit.h"
 
@@ -666,7 +668,7 @@ std::vector<double> InputCurve(int channel) {
   return curve;
 }
 
-// The exports of one B2A tag.
+// The exports that write the B2A0 tag.
 struct TagOps {
   const char* name;
   TessoError (*basic)(int32_t, int32_t, const uint32_t*, int32_t, uint32_t, uint32_t);
@@ -678,23 +680,34 @@ struct TagOps {
   TessoError (*abClut)(int32_t, uint32_t, const double*);
 };
 
-const TagOps kTags[3] = {
-    {"B2A0", TessoSetBToA0TagBasic, TessoSetBToA0TagInputChannelInLutType, TessoSetBToA0TagOutputChannelInLutType,
-     TessoSetBToA0TagCLUTEntriesInLutType, TessoSetBToA0TagBCurveEntriesInLutAtoBType,
-     TessoSetBToA0TagACurveEntriesInLutAtoBType, TessoSetBToA0TagCLUTEntriesInLutAtoBType},
-    {"B2A1", TessoSetBToA1TagBasic, TessoSetBToA1TagInputChannelInLutType, TessoSetBToA1TagOutputChannelInLutType,
-     TessoSetBToA1TagCLUTEntriesInLutType, TessoSetBToA1TagBCurveEntriesInLutAtoBType,
-     TessoSetBToA1TagACurveEntriesInLutAtoBType, TessoSetBToA1TagCLUTEntriesInLutAtoBType},
-    {"B2A2", TessoSetBToA2TagBasic, TessoSetBToA2TagInputChannelInLutType, TessoSetBToA2TagOutputChannelInLutType,
-     TessoSetBToA2TagCLUTEntriesInLutType, TessoSetBToA2TagBCurveEntriesInLutAtoBType,
-     TessoSetBToA2TagACurveEntriesInLutAtoBType, TessoSetBToA2TagCLUTEntriesInLutAtoBType},
-};
+const TagOps kB2A0 = {"B2A0",
+                      TessoSetBToA0TagBasic,
+                      TessoSetBToA0TagInputChannelInLutType,
+                      TessoSetBToA0TagOutputChannelInLutType,
+                      TessoSetBToA0TagCLUTEntriesInLutType,
+                      TessoSetBToA0TagBCurveEntriesInLutAtoBType,
+                      TessoSetBToA0TagACurveEntriesInLutAtoBType,
+                      TessoSetBToA0TagCLUTEntriesInLutAtoBType};
 
 void Check(TessoError e, const TagOps& tag, const char* step) {
   if (e == TessoErrorNone) return;
   throw Failure(e == TessoErrorNoProfile ? e : TessoErrorFailed, std::string("the library could not write the ") +
                                                                      tag.name + " tag (" + step + ": error " +
                                                                      std::to_string(int(e)) + ")");
+}
+
+// B2A1 and B2A2 hold B2A0's table: entries that share its data, written
+// once in the file (a change made through one signature later is made to a
+// copy of its own).
+void ShareInverse(int32_t profile) {
+  const ProfileRef ref = FindProfile(profile);
+  if (!ref) throw Failure(TessoErrorNoProfile, "handle " + std::to_string(profile) + " names no profile");
+  CIccTag* table = const_cast<CIccTag*>(ref->FindTag(icTagSignature(0x42324130) /* 'B2A0' */));
+  for (const icTagSignature sig : {icTagSignature(0x42324131) /* 'B2A1' */, icTagSignature(0x42324132) /* 'B2A2' */}) {
+    ref->DeleteTag(sig);
+    if (!table || !ref->AttachTag(sig, table))
+      throw Failure(TessoErrorFailed, "the library could not share the B2A0 table with the other intents");
+  }
 }
 
 }  // namespace
@@ -720,7 +733,8 @@ void WriteInverseTags(int32_t profile, uint32_t version, const ForwardFunction& 
   const std::array<std::vector<double>, 3> curves{InputCurve(0), InputCurve(1), InputCurve(2)};
   const uint32_t grid[3] = {gridPoints, gridPoints, gridPoints};
   const bool lut16 = (version >> 24) == 2;
-  for (const TagOps& tag : kTags) {
+  {
+    const TagOps& tag = kB2A0;
     if (lut16) {
       // lut16: identity matrix (used for XYZ input), the input curves,
       // the table, identity output curves (as made).
@@ -738,6 +752,7 @@ void WriteInverseTags(int32_t profile, uint32_t version, const ForwardFunction& 
       Check(tag.abClut(profile, kSpaceRgb, clut.data()), tag, "table");
     }
   }
+  ShareInverse(profile);
 }
 
 }  // namespace tesso::profiling
