@@ -64,8 +64,11 @@ struct ShaperMatrix {
 
 // How far above full drive's encoded value, and below no light's, a
 // correction reaches (a channel's light may need to go negative where the
-// matrix's gamut is not the display's).
-constexpr double kUpperMargin = 0.6, kLowerMargin = 0.3;
+// matrix's gamut is not the display's: on a panel with a white subpixel
+// the matrix fitted to it makes saturated colours of light that a channel
+// must take back, about a tenth of its full light; the lower margin of 1.0,
+// -0.11 of full light, reaches that, where 0.3, -0.03, clipped them).
+constexpr double kUpperMargin = 0.6, kLowerMargin = 1.0;
 
 // A field of corrections of the encoded values over a grid x grid x grid
 // of their cube, the first channel slowest.

@@ -67,10 +67,9 @@ const Recorded kRecorded[] = {
 //     shaper+matrix keeps alike curves but misses the dark cube (1.45
 //     against colprof -aS's 0.62): the black reading's noise, taken as the
 //     display's black, is the likely cause.
-//   Woled200, WoledPatches12: a white subpixel. The LUT reaches colprof
-//     -ax's mean within 0.01 on 200 patches; on 12 the correction is not
-//     fitted at all (the patches do not spread over the cube) and the
-//     profile is the shaper+matrix.
+//   WoledPatches12: a white subpixel measured on 12 patches; the
+//     correction is not fitted at all (the patches do not spread over the
+//     cube) and the profile is the shaper+matrix.
 struct Gap {
   const char* name;
   bool lut;  // the LUT goal; else the shaper+matrix one
@@ -78,7 +77,6 @@ struct Gap {
 };
 constexpr Gap kGaps[] = {
     {"SrgbNoise2_50", false, 0.49, 1.13},
-    {"Woled200", true, 0.73, 2.05},
     {"WoledPatches12", true, 16.2, 25.3},
 };
 const Gap* GapOf(const char* name, bool lut) {
