@@ -181,7 +181,9 @@ std::string Goals(const dm::Case& c, const Outcome& r, std::size_t column, std::
   if (!f.ok) return f.error == "unsupported" ? "-" : "error";
   std::string fails;
   const auto check = [&](bool ok, const char* what) {
-    if (!ok) fails += (fails.empty() ? "" : ",") + std::string(what);
+    if (ok) return;
+    if (!fails.empty()) fails += ',';
+    fails += what;
   };
   const bool additive = dm::Additive(c);
   const bool sm = kind == Kind::kMatrix || kind == Kind::kAuto;
