@@ -148,7 +148,10 @@ Outcome RunCase(const dm::Case& c, const Options& o, const std::map<std::string,
   if (!dm::WriteCase(c, folder, "chart", &out.patches, &out.error)) return out;
   out.hash = Fnv1a(ReadFile(folder / "chart.ti3"));
   for (std::size_t i = 0; i < o.toolArgs.size(); ++i) {
-    const std::string profile = "t" + std::to_string(i) + ".icc";
+    // Built by appending: g++ 12 takes "t" + string&& for an overlapping copy.
+    std::string profile = "t";
+    profile += std::to_string(i);
+    profile += ".icc";
     out.tools.push_back(
         Make(folder, Quote(o.tool) + " create chart.ti3 -o " + profile + " " + o.toolArgs[i], profile, *model));
   }
