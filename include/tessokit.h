@@ -1445,7 +1445,7 @@ TESSO_API TessoError TessoSetVCGTtagFromCalibration(int32_t profile, int32_t cal
 #define TESSO_PROFILE_NO_CALIBRATION 0x8u     /* a linear 'vcgt' whatever the input carries */
 
 /* The display models a fit makes (TessoProfileOptions.displayModel). */
-#define TESSO_DISPLAY_MODEL_DEFAULT 0u /* the library's choice: TESSO_DISPLAY_MODEL_AUTO */
+#define TESSO_DISPLAY_MODEL_DEFAULT 0u /* the library's choice: TESSO_DISPLAY_MODEL_MATRIX */
 #define TESSO_DISPLAY_MODEL_MATRIX 1u  /* shaper curves and the matrix of the primaries (matrix/TRC tags) */
 #define TESSO_DISPLAY_MODEL_LUT 2u     /* the matrix/TRC tags, and A2B0 with B2A0-2 tables that correct what the
                                           matrix cannot describe (a panel whose channels do not add up) */
@@ -1504,8 +1504,8 @@ TESSO_API TessoError TessoCreateProfileFromDocument(const char* text, uint32_t l
                                                     const TessoProfileOptions* options, int32_t* profile);
 /* A display profile fitted to the readings: per-channel shaper curves and
  * the matrix of the primaries, the black with its colour, and with the LUT
- * model (options.displayModel; by default the auto choice) A2B0 and
- * B2A0-2 tables that correct what the matrix cannot. Needs a white, a
+ * model (options.displayModel: _LUT, or _AUTO's choice) A2B0 and B2A0-2
+ * tables that correct what the matrix cannot. Needs a white, a
  * black and 8 patches in all whose channels vary apart. options: null for
  * the defaults. profile: non-null out, a new handle. */
 TESSO_API TessoError TessoFitDisplayProfile(int32_t readings, const TessoProfileOptions* options, int32_t* profile);

@@ -246,7 +246,7 @@ def _create(args: Any) -> int:
                 }
                 print(json.dumps(out, indent=2, ensure_ascii=False))
                 return 0
-            if report is not None:
+            if report is not None and args.model is not None:
                 print(f"Display model: {report.reason}")
             print(f"Wrote {args.output} (ICC version {profile.version:.1f}, {size} bytes)")
     return 0
@@ -408,7 +408,7 @@ def _parser() -> argparse.ArgumentParser:
     cal.add_argument("--calibration", default=None, help="take the 'vcgt' from this ArgyllCMS .cal file")
     cal.add_argument("--no-calibration", action="store_true", help="write a linear 'vcgt'")
     c.add_argument("--model", choices=("matrix", "lut", "auto"), default=None,
-                   help="the display model fitted to a .ti3: matrix, lut or auto (the default)")
+                   help="the display model fitted to a .ti3: matrix, lut or auto (default: matrix)")
     c.add_argument("--grid", type=_grid, default=None, help="grid points per axis of a LUT profile's tables (5 to 33)")
     c.add_argument("--json", action="store_true", help="print what was made (the display model and its figures) as JSON")
 

@@ -562,7 +562,7 @@ def fit_display_profile(
     (shaper curves and the matrix only), "lut" (A2B0 and B2A0-2 tables too,
     for a panel whose channels do not add up; ``grid_points`` per axis, 0
     for the chart's choice) or "auto" (the one that predicts held-out
-    patches better; None, the default, is auto);
+    patches better; None, the default, is "matrix");
     :func:`fit_display_profile_with_report` also says which and why."""
     profile, _ = fit_display_profile_with_report(
         readings, icc_version, description, copyright, table_size=table_size, black=black,

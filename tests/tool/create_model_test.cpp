@@ -64,23 +64,23 @@ TEST_F(CreateModel, JsonTellsWhatWasMade) {
   EXPECT_TRUE(json::parse(doc.out)["fit"].is_null());
 }
 
-// A fit tells the model it made, and why, on a line of its own before
-// the "Wrote" line, by default (auto) too; a document only what it wrote.
-TEST_F(CreateModel, TheModelMadeIsTold) {
+// A model asked for is told, and why, on a line of its own before the
+// "Wrote" line; the default (the shaper+matrix) and a document only what
+// was written.
+TEST_F(CreateModel, TheModelAskedForIsTold) {
   const fs::path chart = dir_ / "chart.ti3", out = dir_ / "p.icc";
-  for (const std::vector<std::string>& more :
-       {std::vector<std::string>{"--model", "lut"}, std::vector<std::string>{}}) {
-    std::vector<std::string> args{chart.string(), "-o", out.string()};
-    args.insert(args.end(), more.begin(), more.end());
-    const toolrun::Result told = Create(args);
+  for (const char* model : {"lut", "auto"}) {
+    const toolrun::Result told = Create({chart.string(), "-o", out.string(), "--model", model});
     ASSERT_EQ(told.code, 0) << told.err;
     EXPECT_EQ(told.out.rfind("Display model: ", 0), 0u) << told.out;
     EXPECT_NE(told.out.find("\nWrote "), std::string::npos) << told.out;
     EXPECT_EQ(std::count(told.out.begin(), told.out.end(), '\n'), 2) << told.out;
   }
-  const toolrun::Result plain = Create({TESSOKIT_EXAMPLE, "-o", out.string()});
-  ASSERT_EQ(plain.code, 0) << plain.err;
-  EXPECT_EQ(plain.out.rfind("Wrote ", 0), 0u) << plain.out;
+  for (const std::string& input : {chart.string(), std::string(TESSOKIT_EXAMPLE)}) {
+    const toolrun::Result plain = Create({input, "-o", out.string()});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.out.rfind("Wrote ", 0), 0u) << plain.out;
+  }
 }
 
 // Options that do not fit the input are usage errors; nothing is written.

@@ -136,7 +136,7 @@ int RunCreate(const CreateOptions& o) {
       return Fail(name + ": the library could not write the calibration ('vcgt': " + ErrorText(e) + ")");
     }
   }
-  // A fit tells the model it made and why; --json tells everything.
+  // A model asked for is told with its reason; --json tells everything.
   const int rc = SaveProfile(h, o.output, [&](const std::string& path, double version, uint32_t size) {
     if (o.asJson) {
       Json j;
@@ -147,7 +147,7 @@ int RunCreate(const CreateOptions& o) {
       std::printf("%s\n", j.dump(2).c_str());
       return;
     }
-    if (fitted)
+    if (fitted && !o.model.empty())
       std::printf("Display model: %s\n",
                   std::string(report.reason, strnlen(report.reason, sizeof report.reason)).c_str());
     std::printf("Wrote %s (ICC version %.1f, %u bytes)\n", path.c_str(), version, unsigned(size));

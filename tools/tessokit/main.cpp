@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
       ->add_option("--model", create.model,
                    "The display model fitted to a .ti3: matrix (shaper curves and the primaries' matrix), lut (also "
                    "A2B0/B2A0-2 tables for a panel whose channels do not add up) or auto (the one that predicts "
-                   "held-out patches better, the default)")
+                   "held-out patches better); default: matrix")
       ->check(CLI::IsMember({"matrix", "lut", "auto"}));
   createCmd
       ->add_option("--grid", create.gridPoints,
