@@ -21,8 +21,8 @@ struct ProfileSettings {
   uint32_t flags = 0;
   int32_t calibration = 0;
   uint32_t displayModel = TESSO_DISPLAY_MODEL_MATRIX;  // never TESSO_DISPLAY_MODEL_DEFAULT
-  uint32_t gridPoints = 0;                           // 0: from the chart
-  bool modelGiven = false;                           // displayModel or gridPoints set by the caller
+  uint32_t gridPoints = 0;                             // 0: from the chart
+  bool modelGiven = false;                             // displayModel or gridPoints set by the caller
 };
 
 // The options (null: the defaults) checked; throws Failure.
