@@ -280,20 +280,11 @@ TEST_P(ShaperMatrix, AsCloseToTheDisplayAsColprof) {
 class LutProfile : public ModelAccuracy {};
 TEST_P(LutProfile, BeatsColprofsLutAndKeepsTheMatrixAccuracy) {
   const dm::Case c = GetParam();
-  // A tool without --model exits 2 (a usage error) before it reads the
-  // chart; a library that cannot build LUT profiles yet says so.
-  const toolrun::Result probe =
-      toolrun::Capture(toolrun::CommandLine(TESSOKIT_TOOL, {"create", "--model", "lut", (dir_ / "none.ti3").string(),
-                                                            "-o", (dir_ / "none.icc").string()}),
-                       dir_);
-  if (probe.code == 2) GTEST_SKIP() << "the tool has no --model option yet";
   if (!Prepare(c)) {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
     return;
   }
   const toolrun::Result lut = Create("lut.icc", {"--model", "lut"});
-  if (lut.code != 0 && lut.err.find("not built yet") != std::string::npos)
-    GTEST_SKIP() << "the library builds no LUT profiles yet: " << lut.err;
   ASSERT_EQ(lut.code, 0) << lut.err;
   const toolrun::Result matrix = Create("matrix.icc", {"--model", "matrix"});
   ASSERT_EQ(matrix.code, 0) << matrix.err;
